@@ -1,0 +1,35 @@
+#include "db/database.h"
+
+#include "db/crc32.h"
+#include "platform/errors.h"
+
+namespace db {
+
+bool BbsDatabase::Open(const std::string& path) {
+  CurrentNumber = 1;
+  auto file = std::make_shared<platform::File>();
+  if (file->Open(path, platform::OpenMode::kRead) != 0) return false;
+  try {
+    file->Seek(0);
+    file->ReadExact(&Header, sizeof Header);
+  } catch (const platform::RuntimeError&) {
+    return false;
+  }
+  DbFile = std::move(file);
+  return true;
+}
+
+bool BbsDatabase::CheckFileStamp() const { return true; }
+
+void BbsDatabase::Select(int32_t n) {
+  CurrentNumber = n;
+  if (!DbFile) throw platform::RuntimeError(platform::kFileNotOpen);
+  // The position is computed in 32-bit arithmetic, as the file format defines it.
+  const int32_t position = static_cast<int32_t>(
+      static_cast<uint32_t>(kHeaderSize) + static_cast<uint32_t>(n - 1) * static_cast<uint32_t>(kRecordSize));
+  DbFile->Seek(position);
+  DbFile->ReadExact(&CurrentRecord, sizeof CurrentRecord);
+  if (RecordCheckValue(CurrentRecord) != CurrentRecord.CheckValue.Get()) StopOnDamagedRecord();
+}
+
+}  // namespace db

@@ -1,0 +1,41 @@
+// zalvor: the Zalvor BBS DataBase viewer and converter.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/startup.h"
+#include "platform/errors.h"
+#include "platform/keyboard_buffer.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  platform::TerminalBackend terminal;
+  if (!terminal.Open()) {
+    std::fputs("zalvor: no controlling terminal; run it from a terminal\n", stderr);
+    return 2;
+  }
+  platform::SetBackend(&terminal);
+  int code = 0;
+  try {
+    code = app::Run(argc, argv);
+  } catch (const platform::ProgramEnd& end) {
+    // The one path of every fatal end: the terminal back, the report, the exit code.
+    terminal.LeaveFullScreen(end.KeepFrame());
+    if (!end.ConsoleText().empty()) terminal.ConsoleWrite(end.ConsoleText() + "\r\n", -1, false);
+    code = end.ExitCode();
+  }
+  terminal.Close();
+  platform::SetBackend(nullptr);
+  if (code == 0) {
+    // The keystrokes left in the keyboard buffer go to the program that reads us next.
+    const std::string keys = platform::Keyboard().Characters();
+    size_t done = 0;
+    while (done < keys.size()) {
+      ssize_t n = ::write(STDOUT_FILENO, keys.data() + done, keys.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  return code;
+}

@@ -1,0 +1,29 @@
+#include "platform/errors.h"
+
+#include <cerrno>
+
+namespace platform {
+
+int DosErrorFromErrno(int err, bool writing) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST: return kAccessDenied;
+    case EBADF: return kFileNotOpen;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskWriteError;
+    case EROFS: return kWriteProtected;
+    default: return writing ? kDiskWriteError : kDiskReadError;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/headless.h"
+
+#include "platform/cp866.h"
+#include "platform/video.h"
+
+namespace platform {
+
+HeadlessBackend::HeadlessBackend() {
+  ClearVideo();
+  SetBackend(this);
+}
+
+HeadlessBackend::~HeadlessBackend() { SetBackend(nullptr); }
+
+uint16_t HeadlessBackend::ReadKey() {
+  if (on_read_) on_read_();
+  if (keys_.empty()) throw KeysExhausted();
+  uint16_t k = keys_.front();
+  keys_.pop_front();
+  ++keys_read_;
+  return k;
+}
+
+std::string HeadlessBackend::RowText(int row, int from, int to) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s += GlyphUtf8(CellChar(c, row));
+  return s;
+}
+
+uint8_t HeadlessBackend::AttrAt(int col, int row) { return CellAttr(col, row); }
+
+void HeadlessBackend::ClearVideo() {
+  VideoState& v = Video();
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    v.cells[i] = ' ';
+    v.cells[i + 1] = 0x07;
+  }
+  v.cursor_col = 1;
+  v.cursor_row = 1;
+  v.cursor_shape = 0x0506;
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// The terminal back end: the screen on the controlling terminal (/dev/tty), so that standard
+// output stays free for the dial command. Raw mode, the alternate screen and the key modes
+// are switched on while the full screen is up; every mode switched on pushes its own undo,
+// and every end (orderly, fatal, by signal) unwinds them.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;  // gives the terminal back if that has not happened yet
+
+  // Opens the controlling terminal. False when there is none.
+  bool Open();
+  // Gives the terminal back: leaves the full screen if it is up, restores the modes found.
+  void Close();
+
+  uint16_t ReadKey() override;
+  void Flush() override;
+  void Bell() override;
+  LocalTime Now() override;
+  void ConsoleWrite(std::string_view cp866, int foreground, bool blink) override;
+  void EnterFullScreen() override;
+  void LeaveFullScreen(bool keep_frame) override;
+  bool FullScreen() const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A file that this start created and that a signal must not leave behind (the empty settings
+// file of a first start before its wizard has saved). Empty: none.
+void SetFileToRemoveOnSignal(const std::string& path);
+
+}  // namespace platform

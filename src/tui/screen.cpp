@@ -1,0 +1,132 @@
+#include "tui/screen.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/video.h"
+
+namespace tui {
+
+namespace {
+
+using SavedScreen = std::array<uint8_t, platform::kScreenBytes>;
+
+struct ScreenStack {
+  std::vector<std::unique_ptr<SavedScreen>> slots;  // slot k is slots[k-1]
+};
+
+ScreenStack& Stack() {
+  static ScreenStack stack;
+  return stack;
+}
+
+uint8_t g_text_attr = 0x07;
+
+void ScrollUp() {
+  uint8_t* cells = platform::Video().cells;
+  const int row_bytes = platform::kScreenCols * 2;
+  std::memmove(cells, cells + row_bytes, platform::kScreenBytes - row_bytes);
+  for (int i = platform::kScreenBytes - row_bytes; i < platform::kScreenBytes; i += 2) {
+    cells[i] = ' ';
+    cells[i + 1] = g_text_attr;
+  }
+}
+
+}  // namespace
+
+void FillScreen(uint8_t ch, uint8_t attr) {
+  uint8_t* cells = platform::Video().cells;
+  for (int i = 0; i < platform::kScreenBytes; i += 2) {
+    cells[i] = ch;
+    cells[i + 1] = attr;
+  }
+}
+
+void ClearScreen() {
+  FillScreen(' ', g_text_attr);
+  GotoXY(1, 1);
+}
+
+void SaveScreen() {
+  ScreenStack& st = Stack();
+  if (st.slots.size() >= kScreenStackSlots)
+    throw platform::CapacityError("more than 20 saved screens");
+  auto copy = std::make_unique<SavedScreen>();
+  std::memcpy(copy->data(), platform::Video().cells, platform::kScreenBytes);
+  st.slots.push_back(std::move(copy));
+}
+
+void RestoreScreen() {
+  ScreenStack& st = Stack();
+  if (st.slots.empty()) throw platform::CapacityError("a screen restored that was never saved");
+  std::memcpy(platform::Video().cells, st.slots.back()->data(), platform::kScreenBytes);
+  st.slots.pop_back();
+}
+
+void DropSavedScreen() {
+  ScreenStack& st = Stack();
+  if (!st.slots.empty()) st.slots.pop_back();
+}
+
+int ScreenStackDepth() { return static_cast<int>(Stack().slots.size()); }
+
+uint16_t ReadKeyCode() { return platform::CurrentBackend().ReadKey(); }
+
+void SetCursorShape(uint16_t shape) { platform::Video().cursor_shape = shape; }
+
+void Beep() { platform::CurrentBackend().Bell(); }
+
+void ConsoleWrite(std::string_view text) {
+  platform::VideoState& v = platform::Video();
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case 7:
+        Beep();
+        continue;
+      case 8:
+        if (v.cursor_col > 1) --v.cursor_col;
+        continue;
+      case 10:
+        if (v.cursor_row < platform::kScreenRows) ++v.cursor_row;
+        else ScrollUp();
+        continue;
+      case 13:
+        v.cursor_col = 1;
+        continue;
+      default:
+        break;
+    }
+    platform::CellChar(v.cursor_col, v.cursor_row) = ch;
+    platform::CellAttr(v.cursor_col, v.cursor_row) = g_text_attr;
+    if (++v.cursor_col > platform::kScreenCols) {
+      v.cursor_col = 1;
+      if (v.cursor_row < platform::kScreenRows) ++v.cursor_row;
+      else ScrollUp();
+    }
+  }
+}
+
+void SetTextAttr(uint8_t attr) { g_text_attr = attr; }
+uint8_t TextAttr() { return g_text_attr; }
+
+void GotoXY(int col, int row) {
+  platform::VideoState& v = platform::Video();
+  if (col < 1 || col > platform::kScreenCols || row < 1 || row > platform::kScreenRows) return;
+  v.cursor_col = col;
+  v.cursor_row = row;
+}
+
+int WhereX() { return platform::Video().cursor_col; }
+int WhereY() { return platform::Video().cursor_row; }
+
+void WriteAt(int col, int row, uint8_t attr, std::string_view text) {
+  SetTextAttr(attr);
+  GotoXY(col, row);
+  ConsoleWrite(text);
+}
+
+}  // namespace tui

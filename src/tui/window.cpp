@@ -1,0 +1,74 @@
+#include "tui/window.h"
+
+#include "tui/screen.h"
+
+namespace tui {
+
+WindowStyle& SharedWindowStyle() {
+  static WindowStyle style = [] {
+    WindowStyle s{};
+    ResetWindowStyle(s);
+    return s;
+  }();
+  return style;
+}
+
+void ResetWindowStyle(WindowStyle& s) {
+  s.FrameAttr = 0x1B;
+  s.TitleAttr = 0x3F;
+  s.BodyAttr = 0x1F;
+  s.CurrentAttr = 0xF0;
+  s.ItemAttr = 0x17;
+  s.MarkedAttr = 0x4F;
+  s.EditAttr = 0x5B;
+  s.SearchColor = 0x1F;
+  s.LineAttr = 0x1F;
+  s.ButtonAttr = 0x1A;
+  s.SelectedAttr = 0x2F;
+  s.FillChar = ' ';
+  s.FrameLength = 8;
+  const uint8_t frame[8] = {0xDA, 0xC4, 0xBF, 0xB3, 0xD9, 0xC4, 0xC0, 0xB3};  // ┌─┐│┘─└│
+  for (int i = 0; i < 8; ++i) s.FrameChars[i] = frame[i];
+}
+
+uint8_t CentreOffset(std::string_view text, uint8_t width) {
+  return static_cast<uint8_t>(static_cast<uint8_t>(width - static_cast<uint8_t>(text.size())) / 2);
+}
+
+std::string RepeatChar(char ch, uint8_t count) { return std::string(count, ch); }
+
+void DrawWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_view title, WindowStyle style) {
+  auto frame = [&](int i) { return std::string(1, static_cast<char>(style.FrameChars[i])); };
+  SetTextAttr(style.FrameAttr);
+  for (int x = x1 + 1; x <= x2 - 1; ++x) {
+    GotoXY(x, y1);
+    ConsoleWrite(frame(1));
+  }
+  for (int x = x1 + 1; x <= x2 - 1; ++x) {
+    GotoXY(x, y2);
+    ConsoleWrite(frame(5));
+  }
+  for (int y = y1 + 1; y <= y2 - 1; ++y) {
+    GotoXY(x1, y);
+    ConsoleWrite(frame(7));
+    GotoXY(x2, y);
+    ConsoleWrite(frame(3));
+  }
+  GotoXY(x1, y1);
+  ConsoleWrite(frame(0));
+  GotoXY(x2, y1);
+  ConsoleWrite(frame(2));
+  GotoXY(x1, y2);
+  ConsoleWrite(frame(6));
+  GotoXY(x2, y2);
+  ConsoleWrite(frame(4));
+  if (!title.empty()) {
+    SetTextAttr(style.TitleAttr);
+    GotoXY(x1 + CentreOffset(title, static_cast<uint8_t>(x2 - x1 - 1)) + 1, y1);
+    ConsoleWrite(title);
+  }
+  for (int y = y1 + 1; y <= y2 - 1; ++y)
+    WriteAt(x1 + 1, y, style.BodyAttr, RepeatChar(static_cast<char>(style.FillChar), static_cast<uint8_t>(x2 - x1 - 1)));
+}
+
+}  // namespace tui
