@@ -1,23 +1,108 @@
+// Start-up, the main screen and shutdown, strictly in their order: the list is checked before
+// anything is shown; the banner goes to the console of the normal screen; the full screen
+// follows with the wizard when it is needed, the main screen and the browse; the end gives the
+// user's screen back.
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
 #include "app/paths.h"
-#include "db/database.h"
+#include "app/shell.h"
+#include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/program.h"
+#include "platform/terminal.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+#include "util/dates.h"
 #include "util/text.h"
+#include "viewer/bbs_list.h"
 
 using namespace platform::literals;
 
 namespace app {
 
-int Run(int, char**) {
+namespace {
+
+// "Zalvor BBS Viewer/Converter". and the notice, 67 characters with the carriage return.
+const char kBanner[] = "\"Zalvor BBS Viewer/Converter\". Free software (c) 1996, no warranty\r";
+static_assert(sizeof kBanner - 1 == 67);
+
+void DrawKeyLine() {
+  static const std::string text = " [F1] Информация, [F2] Конвертация, [F3] *Регистрация BBS, [F4] *Импорт "_cp;
+  tui::WriteAt(tui::CentreOffset(text, 80), 25, 0x70, text);
+}
+
+void DrawTopLine(const db::BbsDatabase& database) {
+  const util::DayNumber list_date = database.Header.ListDate.Get();
+  // The age is a signed 32-bit count of days, written as it comes out (also 0 or negative).
+  const auto age = static_cast<int32_t>(static_cast<int64_t>(util::TodayDayNumber()) - list_date);
+  const std::string text = "Датиpован: "_cp + util::DayNumberText(list_date) + ", списку уже "_cp +
+                           util::LongToStr(age) + " дней"_cp;
+  tui::WriteAt(tui::CentreOffset(text, 80), 1, 0x70, text);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Opens the settings file, or creates it and runs the wizard; with "CONFIG" the wizard runs
+// on an existing file too.
+void OpenSettings(Shell& shell, const std::string& path, bool config_asked) {
+  if (shell.Settings.Open(path) != 0) {
+    const bool existed = Exists(path);
+    shell.Settings.Create(path);
+    // Until the wizard has saved, a signal must not leave an empty settings file behind that
+    // would stop every later start; a file that was there before is never removed.
+    if (!existed) platform::SetFileToRemoveOnSignal(path);
+    shell.Config.ListCurrent.Set(1);
+    shell.Config.ListTop.Set(1);
+    RunConfigWizard(shell);
+  } else if (config_asked) {
+    RunConfigWizard(shell);
+  }
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
   const ProgramPaths paths = BuildPaths(platform::ExecutablePath());
-  db::BbsDatabase database;
-  if (!database.Open(paths.DatabasePath)) util::FatalExit("Невозможно открыть файл базы данных!"_cp, true);
-  if (!database.CheckFileStamp()) util::FatalExit("Файл данных был изменен!"_cp, true);
-  database.Rewind();
-  const int n = database.RecordCount();
-  for (int i = 1; i <= n; ++i) database.Select(i);
+  Shell shell;
+  if (!shell.Database.Open(paths.DatabasePath)) util::FatalExit("Невозможно открыть файл базы данных!"_cp, true);
+  if (!shell.Database.CheckFileStamp()) util::FatalExit("Файл данных был изменен!"_cp, true);
+
+  platform::Backend& backend = platform::CurrentBackend();
+  tui::SetCursorShape(tui::CursorHidden);
+  backend.ConsoleWrite(std::string(kBanner) + "\r\n", -1, false);
+  backend.EnterFullScreen();
+  // The user's screen is the first saved screen; the alternate screen gives the terminal's
+  // own screen and cursor back at the end.
+  tui::SaveScreen();
+  tui::FillScreen(0xB1, 0x1F);
+
+  std::memset(&shell.Config, 0, sizeof shell.Config);
+  const bool config_asked = argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "CONFIG") == 0;
+  OpenSettings(shell, paths.ConfigPath, config_asked);
+
+  DrawKeyLine();
+  shell.Settings.LoadConfig(shell.Config);
+  DrawTopLine(shell.Database);
+  viewer::BuildBbsList(shell.BbsList, shell.Database);
+  tui::DrawWindow(33, 2, 79, 24, " Информация "_cp, tui::SharedWindowStyle());
+  viewer::DrawInfoLabels();
+  shell.BbsList.SetKeyCallback(
+      [&shell](uint16_t key, int16_t current, int16_t top) { return ShellKeyHandler(shell, key, current, top); });
+  shell.BbsList.SetDrawCallback([&shell](int16_t current) { viewer::DrawInfoPane(shell.Database, current); });
+  shell.BbsList.Browse(shell.Config.ListCurrent.Get(), shell.Config.ListTop.Get());
+
+  shell.Settings.Close();
+  tui::RestoreScreen();
+  tui::SetCursorShape(tui::CursorNormal);
+  backend.LeaveFullScreen(false);
   return 0;
 }
 

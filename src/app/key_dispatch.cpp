@@ -1,0 +1,48 @@
+// The key callback of the BBS list: every key the user presses in the list passes here first.
+// The steps are tests one after the other, so one key can run more than one command.
+#include "app/shell.h"
+#include "dial/dial.h"
+#include "export/convert_menu.h"
+#include "tui/screen.h"
+#include "viewer/full_info.h"
+#include "viewer/working_hours.h"
+
+namespace app {
+
+uint16_t ShellKeyHandler(Shell& shell, uint16_t key, int16_t current, int16_t top) {
+  using namespace tui::keys;
+  ConfigRecord& config = shell.Config;
+  // An empty list has no current BBS: nothing to dial, show or mark.
+  const bool has_entries = shell.BbsList.Count > 0;
+  uint16_t result = key;
+
+  // The current record is the one the list's redraw selected for the highlighted entry.
+  if (key == config.DialKey.Get() && has_entries) {
+    if (dial::DialCurrentBbs(shell.Database.CurrentRecord, config)) {
+      // Dialled: the program ends as after Esc, and the position is saved below.
+      key = Esc;
+      result = Esc;
+    }
+  }
+  if (key == config.InfoKey.Get() && has_entries) viewer::ShowFullInfo(shell.Database.CurrentRecord);
+  // Enter never ends the browse: code 1 only empties the search text.
+  if (key == Enter) result = 1;
+
+  if (key == F1) {
+    ShowHelp();
+  } else if (key == F2) {
+    exporting::ConvertMenu(shell.Database);
+  } else if (key == Tab) {
+    if (has_entries) viewer::MarkWorkingNow(shell.Database, shell.BbsList);
+  } else if (key == Esc) {
+    // The position is written only when it changed; an empty list has no position to keep.
+    if (has_entries && (current != config.ListCurrent.Get() || top != config.ListTop.Get())) {
+      config.ListCurrent.Set(current);
+      config.ListTop.Set(top);
+      shell.Settings.SaveConfig(config);
+    }
+  }
+  return result;
+}
+
+}  // namespace app
