@@ -1,0 +1,479 @@
+"""Runs a program in a real terminal for the end-to-end tests: its own tmux server, an 80x25
+pane, keys typed with send-keys, the screen read with capture-pane.
+
+    from tmux_harness import Terminal, Suite
+
+    with Terminal([build + "/zalvor"], cwd=build) as t:
+        t.wait_for_text("Esc")
+        t.send_keys("Down", "Enter")
+        t.send_text("йцук")
+        cells = t.cells()                 # cells[row][col].ch / .fg / .bg / .blink (0-based)
+        code = t.wait_exit()
+        t.stdout, t.stderr, t.stty_before, t.stty_after
+
+The program runs under a small wrapper shell that records `stty -g` before and after it, its
+exit code, its standard output and standard error into files of the terminal's own temporary
+folder. After the program has ended the pane stays open (the wrapper waits), so the screen
+that the program left behind can still be read.
+
+Every Terminal has its own tmux server (`tmux -L <unique name>`) with a configuration of its
+own (no status line, so the pane is the whole 80x25 window), and clean-up always kills that
+server and removes the folder. Waits poll with generous time-outs, so the tests hold on a busy
+machine. Set ZALVOR_E2E_KEEP=1 to keep the folders for a look after a failure.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import signal as _signal
+import subprocess
+import tempfile
+import time
+import traceback
+import uuid
+
+DEFAULT_TIMEOUT = 30.0
+_POLL = 0.05
+
+# The key names that tmux's send-keys knows (tmux types an unknown name as text, which would
+# make a test silently send the wrong thing).
+_KEY_NAME = re.compile(
+    r"^(?:[CMS]-)*(?:F(?:[1-9]|1[0-2])|Up|Down|Left|Right|Home|End|IC|DC|Insert|Delete|PPage|"
+    r"NPage|PageUp|PageDown|PgUp|PgDn|Tab|BTab|BSpace|Enter|Escape|Space|KP[0-9/*+.-]|KPEnter|.)$")
+
+_WRAPPER = r"""#!/bin/sh
+# Records the terminal modes around the program, its exit code and its output streams.
+d=$1
+shift
+# The wrapper survives the signals typed at the terminal; the program gets them as usual
+# (a trapped signal is reset to its default in the program it starts).
+trap ':' INT QUIT TERM HUP TSTP
+if [ -n "$ZH_PRELUDE" ]; then printf '%s\r\n' "$ZH_PRELUDE"; fi
+stty -g > "$d/stty_before" 2>&1
+/bin/sh -c 'echo $$ > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"' "$d/pid" "$@" > "$d/stdout" 2> "$d/stderr"
+rc=$?
+stty -g > "$d/stty_after" 2>&1
+echo "$rc" > "$d/exit_code.tmp"
+mv "$d/exit_code.tmp" "$d/exit_code"
+exec sleep 2147483647
+"""
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+class Cell:
+    """One screen cell as tmux shows it: the character and its SGR state (colours are ANSI
+    numbers 0-15, or None for the terminal's default)."""
+
+    __slots__ = ("ch", "fg", "bg", "blink", "bold", "reverse")
+
+    def __init__(self, ch=" ", fg=None, bg=None, blink=False, bold=False, reverse=False):
+        self.ch, self.fg, self.bg = ch, fg, bg
+        self.blink, self.bold, self.reverse = blink, bold, reverse
+
+    def __repr__(self):
+        flags = ("B" if self.blink else "") + ("b" if self.bold else "") + ("r" if self.reverse else "")
+        return f"Cell({self.ch!r},fg={self.fg},bg={self.bg}{',' + flags if flags else ''})"
+
+
+# The VGA colour order of the PC against the ANSI order of the terminal.
+_VGA_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+_ANSI_TO_VGA = [_VGA_TO_ANSI.index(i) for i in range(8)]
+
+
+def vga_attr(cell):
+    """The PC attribute byte that a cell's colours stand for (default colours as 0x07), so a
+    test can compare with the design's attributes: 0x1F, 0xF0 ..."""
+    fg = 7 if cell.fg is None else cell.fg
+    bg = 0 if cell.bg is None else cell.bg
+    fg_vga = _ANSI_TO_VGA[fg & 7] | (8 if fg >= 8 else 0)
+    bg_vga = _ANSI_TO_VGA[bg & 7]
+    return (0x80 if cell.blink else 0) | (bg_vga << 4) | fg_vga
+
+
+def parse_capture(text, cols, rows):
+    """Parses `capture-pane -p -e` output into rows of Cells (padded to cols x rows)."""
+    state = Cell()
+    grid = []
+    for line in text.split("\n")[:rows]:
+        row = []
+        i = 0
+        while i < len(line):
+            c = line[i]
+            if c == "\x1b" and i + 1 < len(line) and line[i + 1] == "[":
+                j = i + 2
+                while j < len(line) and not ("\x40" <= line[j] <= "\x7e"):
+                    j += 1
+                if j < len(line) and line[j] == "m":
+                    _apply_sgr(state, line[i + 2:j])
+                i = j + 1
+                continue
+            if c == "\x1b":
+                i += 1
+                continue
+            row.append(Cell(c, state.fg, state.bg, state.blink, state.bold, state.reverse))
+            i += 1
+        while len(row) < cols:
+            row.append(Cell())
+        grid.append(row[:cols])
+    while len(grid) < rows:
+        grid.append([Cell() for _ in range(cols)])
+    return grid
+
+
+def _apply_sgr(state, params):
+    parts = [p for p in re.split("[;:]", params)] if params else ["0"]
+    nums = [int(p) if p.isdigit() else 0 for p in parts]
+    k = 0
+    while k < len(nums):
+        n = nums[k]
+        if n == 0:
+            state.fg = state.bg = None
+            state.blink = state.bold = state.reverse = False
+        elif n == 1:
+            state.bold = True
+        elif n == 22:
+            state.bold = False
+        elif n in (5, 6):
+            state.blink = True
+        elif n == 25:
+            state.blink = False
+        elif n == 7:
+            state.reverse = True
+        elif n == 27:
+            state.reverse = False
+        elif 30 <= n <= 37:
+            state.fg = n - 30
+        elif n == 39:
+            state.fg = None
+        elif 40 <= n <= 47:
+            state.bg = n - 40
+        elif n == 49:
+            state.bg = None
+        elif 90 <= n <= 97:
+            state.fg = n - 90 + 8
+        elif 100 <= n <= 107:
+            state.bg = n - 100 + 8
+        elif n in (38, 48) and k + 1 < len(nums):
+            if nums[k + 1] == 5 and k + 2 < len(nums):
+                value = nums[k + 2]
+                if n == 38:
+                    state.fg = value
+                else:
+                    state.bg = value
+                k += 2
+            elif nums[k + 1] == 2:
+                k += 4
+        k += 1
+
+
+def _tmux_env():
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    env.pop("TMUX_PANE", None)
+    env["LC_ALL"] = "C.UTF-8"
+    return env
+
+
+class Terminal:
+    """A program in its own tmux server, in a pane of cols x rows."""
+
+    _counter = 0
+
+    def __init__(self, argv, cwd=None, env=None, cols=80, rows=25, term="tmux-256color",
+                 escape_time=10, prelude=None, extended_keys=None, tmp=None):
+        Terminal._counter += 1
+        self.argv = list(argv)
+        self.cwd = cwd
+        self.env = dict(env or {})
+        self.cols, self.rows = cols, rows
+        self.term = term
+        self.escape_time = escape_time
+        self.prelude = prelude
+        self.extended_keys = extended_keys
+        self.server = f"zh{os.getpid()}x{Terminal._counter}x{uuid.uuid4().hex[:8]}"
+        self._own_tmp = tmp is None
+        self.tmp = tmp or tempfile.mkdtemp(prefix="zalvor-e2e-")
+        self.results = os.path.join(self.tmp, "term")
+        os.makedirs(self.results, exist_ok=True)
+        self._started = False
+        self._log = None
+
+    # --- life cycle -------------------------------------------------------------------------
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def tmux(self, *args, check=True, capture=True):
+        """Runs one tmux command against this terminal's own server; returns its stdout."""
+        cmd = ["tmux", "-u", "-L", self.server] + list(args)
+        r = subprocess.run(cmd, env=_tmux_env(), stdout=subprocess.PIPE if capture else None,
+                           stderr=subprocess.PIPE, timeout=60)
+        if check and r.returncode != 0:
+            raise HarnessError(f"tmux {' '.join(args)}: {r.stderr.decode(errors='replace').strip()}")
+        return r.stdout.decode("utf-8", errors="replace") if capture else ""
+
+    def start(self):
+        wrapper = os.path.join(self.results, "wrapper.sh")
+        with open(wrapper, "w") as f:
+            f.write(_WRAPPER)
+        conf = os.path.join(self.results, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write(f'set -g default-terminal "{self.term}"\n')
+            f.write(f"set -s escape-time {int(self.escape_time)}\n")
+            f.write("set -g status off\n")
+            f.write("set -g remain-on-exit off\n")
+            f.write("set -g history-limit 5000\n")
+            if self.extended_keys:
+                f.write(f"set -s extended-keys {self.extended_keys}\n")
+        env_args = [f"{k}={v}" for k, v in self.env.items()]
+        program = (["/usr/bin/env"] + env_args if env_args else []) + self.argv
+        shell = ["/usr/bin/env", f"ZH_PRELUDE={self.prelude}"] if self.prelude else []
+        command = " ".join(shlex.quote(a) for a in shell + ["/bin/sh", wrapper, self.results] + program)
+        if self.cwd:
+            command = f"cd {shlex.quote(self.cwd)} && exec {command}"
+        else:
+            command = f"exec {command}"
+        self.tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(self.cols), "-y",
+                  str(self.rows), command)
+        self._started = True
+        self.wait_until(lambda: os.path.exists(self._path("pid")), what="the program to start")
+        return self
+
+    def close(self):
+        if self._started:
+            self.tmux("kill-server", check=False)
+            self._started = False
+        if self._own_tmp and not os.environ.get("ZALVOR_E2E_KEEP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # --- keys -------------------------------------------------------------------------------
+
+    def send_keys(self, *names):
+        """tmux key names: "Down", "F1", "C-j", "Escape", "KP+", "KPEnter", "BSpace", "IC",
+        "DC", "Home", "End", "PPage", "NPage", "Tab", "Enter" ... (a name that tmux does not
+        know is typed as text, so the names are checked here)."""
+        for name in names:
+            if not _KEY_NAME.match(name):
+                raise HarnessError(f"not a tmux key name: {name!r} (use send_text for text)")
+            self.tmux("send-keys", "-t", "main", name)
+
+    def send_text(self, text):
+        """Types the text literally (UTF-8, Cyrillic included)."""
+        self.tmux("send-keys", "-t", "main", "-l", text)
+
+    def send_bytes(self, data):
+        """Sends raw bytes to the program, as a terminal would (escape sequences included)."""
+        if data:
+            self.tmux("send-keys", "-t", "main", "-H", *[f"{b:02x}" for b in data])
+
+    # --- screen -----------------------------------------------------------------------------
+
+    def capture(self, escapes=False):
+        """The visible screen as text lines joined with newlines (trailing spaces kept)."""
+        args = ["capture-pane", "-p", "-N", "-t", "main"]
+        if escapes:
+            args.insert(2, "-e")
+        return self.tmux(*args)
+
+    def lines(self):
+        lines = self.capture().split("\n")[: self.rows]
+        lines += [""] * (self.rows - len(lines))
+        return [ln.ljust(self.cols) for ln in lines]
+
+    def row_text(self, row, col_from=1, col_to=None):
+        """Text of a row, counted from 1 as on the PC screen, columns from..to inclusive."""
+        col_to = col_to or self.cols
+        return self.lines()[row - 1][col_from - 1:col_to]
+
+    def cells(self):
+        return parse_capture(self.capture(escapes=True), self.cols, self.rows)
+
+    def attr_at(self, col, row):
+        """The PC attribute byte shown at (col, row), counted from 1."""
+        return vga_attr(self.cells()[row - 1][col - 1])
+
+    def cursor(self):
+        """(col, row, visible), counted from 1."""
+        out = self.tmux("display-message", "-p", "-t", "main",
+                        "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(out[0]) + 1, int(out[1]) + 1, out[2] == "1"
+
+    def alternate_screen(self):
+        return self.tmux("display-message", "-p", "-t", "main", "#{alternate_on}").strip() == "1"
+
+    # --- waiting ----------------------------------------------------------------------------
+
+    def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="a condition"):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}\n"
+                                   f"screen:\n{self._screen_for_error()}")
+            time.sleep(_POLL)
+
+    def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT):
+        """Waits until the text (a str, or a compiled regular expression) is on the screen;
+        returns the screen."""
+        def seen():
+            screen = self.capture()
+            if hasattr(text, "search"):
+                return screen if text.search(screen) else None
+            return screen if text in screen else None
+        return self.wait_until(seen, timeout, what=repr(getattr(text, "pattern", text)))
+
+    def wait_for_gone(self, text, timeout=DEFAULT_TIMEOUT):
+        return self.wait_until(lambda: (s := self.capture()) if text not in s else None,
+                               timeout, what=f"{text!r} to go")
+
+    def wait_for_row(self, row, predicate, timeout=DEFAULT_TIMEOUT, what=None):
+        return self.wait_until(lambda: predicate(self.row_text(row)), timeout,
+                               what=what or f"row {row}")
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program has ended; returns its exit code."""
+        self.wait_until(lambda: os.path.exists(self._path("exit_code")), timeout,
+                        what="the program to end")
+        return self.exit_code
+
+    def exited(self):
+        return os.path.exists(self._path("exit_code"))
+
+    # --- the program ------------------------------------------------------------------------
+
+    @property
+    def pid(self):
+        return int(self._read("pid").strip())
+
+    def kill(self, sig=_signal.SIGTERM):
+        os.kill(self.pid, sig)
+
+    def process_state(self):
+        """The program's state letter from /proc ("S", "R", "T" when stopped), None when gone."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            return None
+
+    @property
+    def exit_code(self):
+        return int(self._read("exit_code").strip())
+
+    @property
+    def stdout(self):
+        return self._read_bytes("stdout")
+
+    @property
+    def stderr(self):
+        return self._read_bytes("stderr")
+
+    @property
+    def stty_before(self):
+        return self._read("stty_before").strip()
+
+    @property
+    def stty_after(self):
+        return self._read("stty_after").strip()
+
+    # --- output measurement -----------------------------------------------------------------
+
+    def start_output_log(self):
+        """From now on every byte that the program writes to the terminal is copied into a log
+        (tmux pipe-pane); output_size() tells how many have arrived."""
+        self._log = os.path.join(self.results, "output.log")
+        open(self._log, "wb").close()
+        self.tmux("pipe-pane", "-O", "-t", "main", f"cat >> {shlex.quote(self._log)}")
+
+    def output_size(self):
+        return os.path.getsize(self._log)
+
+    def output_bytes(self):
+        with open(self._log, "rb") as f:
+            return f.read()
+
+    def wait_output_settled(self, quiet=0.3, timeout=DEFAULT_TIMEOUT):
+        """Waits until no output has arrived for `quiet` seconds; returns the log size."""
+        deadline = time.monotonic() + timeout
+        size, since = self.output_size(), time.monotonic()
+        while True:
+            time.sleep(_POLL)
+            now_size = self.output_size()
+            if now_size != size:
+                size, since = now_size, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return size
+            if time.monotonic() > deadline:
+                raise HarnessError("the program's output did not settle")
+
+    # --- internals --------------------------------------------------------------------------
+
+    def _path(self, name):
+        return os.path.join(self.results, name)
+
+    def _read(self, name):
+        with open(self._path(name), encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def _read_bytes(self, name):
+        with open(self._path(name), "rb") as f:
+            return f.read()
+
+    def _screen_for_error(self):
+        try:
+            return self.capture()
+        except Exception as e:  # the server may be gone
+            return f"(no screen: {e})"
+
+
+class Suite:
+    """A tiny runner: each test is a function; run() prints one line per test and the closing
+    line "N passed, M failed" and returns the process exit code (0 only if all passed)."""
+
+    def __init__(self, name):
+        self.name = name
+        self.tests = []
+
+    def test(self, fn):
+        self.tests.append(fn)
+        return fn
+
+    def run(self, *args):
+        only = os.environ.get("ZALVOR_E2E_ONLY")
+        passed = failed = 0
+        for fn in self.tests:
+            if only and only not in fn.__name__:
+                continue
+            start = time.monotonic()
+            try:
+                fn(*args)
+            except Exception:
+                failed += 1
+                print(f"FAIL {self.name}.{fn.__name__} ({time.monotonic() - start:.1f} s)")
+                traceback.print_exc()
+            else:
+                passed += 1
+                print(f"ok   {self.name}.{fn.__name__} ({time.monotonic() - start:.1f} s)")
+        print(f"{passed} passed, {failed} failed")
+        return 0 if failed == 0 and passed > 0 else 1
+
+
+def check(condition, message):
+    if not condition:
+        raise HarnessError(message)
+
+
+def check_equal(got, want, what):
+    if got != want:
+        raise HarnessError(f"{what}: got {got!r}, want {want!r}")
