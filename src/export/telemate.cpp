@@ -1,7 +1,80 @@
+// The Telemate dialing directory: one fixed-column line of 131 bytes per BBS (name, phone and
+// the same line settings for every entry), and beside it the memo file with each entry's
+// working hours as a text line.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "dial/phone.h"
 #include "export/convert_menu.h"
+#include "export/output_file.h"
+#include "util/text.h"
 
 namespace exporting {
 
-void WriteTelemateDirectory(db::BbsDatabase database) { (void)database; }
+namespace {
+
+constexpr size_t kEntrySize = 131;
+constexpr size_t kNameColumn = 0, kNameWidth = 64;
+constexpr size_t kPhoneColumn = 64, kPhoneWidth = 21;
+constexpr size_t kSettingsColumn = 85;
+// Columns 85 to 130: 57600 bits per second, no parity, 8 data bits, 1 stop bit, the entry's
+// empty call statistics and its option letters, then the line end.
+constexpr std::string_view kSettings = " 57600N810     0  ..-..-.. AMNNNYNNNN0YN 00Z\r\n";
+static_assert(kSettingsColumn + kSettings.size() == kEntrySize);
+// The directory's room.
+constexpr int kMaxEntries = 1000;
+
+constexpr std::string_view kAllDay = "00:00-24:00";
+
+// The hours text of the memo line: "24h" for the whole day, otherwise the range.
+std::string_view MemoHours(const char* range) {
+  std::string_view text(range, kHoursRangeLength);
+  return text == kAllDay ? std::string_view("24h") : text;
+}
+
+void PutColumn(char* entry, size_t column, size_t width, std::string_view text) {
+  std::memcpy(entry + column, text.data(), std::min(text.size(), width));
+}
+
+}  // namespace
+
+void WriteTelemateDirectory(db::BbsDatabase database) {
+  const std::string name = AskOutputFile("TELE_ZBD.FON");
+  OutputFile directory;
+  directory.Create(name);
+  // The memo file belongs to the directory file: it lies beside it, under its name part.
+  OutputFile memo;
+  memo.Create(util::PathPart(name, 1) + util::FileNameOf(name) + ".MEM");
+  database.Rewind();
+
+  char entry[kEntrySize];
+  std::string line;
+  line.reserve(64);
+  const int count = std::min<int>(database.RecordCount(), kMaxEntries);
+  for (int n = 1; n <= count; ++n) {
+    database.Select(n);
+    const db::BbsRecord& record = database.CurrentRecord;
+    std::memset(entry, ' ', kSettingsColumn);
+    std::memcpy(entry + kSettingsColumn, kSettings.data(), kSettings.size());
+    PutColumn(entry, kNameColumn, kNameWidth, FieldText(record.Name));
+    PutColumn(entry, kPhoneColumn, kPhoneWidth, dial::FormatPhone(FieldText(record.Phone)));
+
+    char weekdays[kHoursRangeLength], weekend[kHoursRangeLength];
+    HoursRangeInto(weekdays, record.WorkStart.Get(), record.WorkEnd.Get());
+    HoursRangeInto(weekend, record.WorkStartWeekend.Get(), record.WorkEndWeekend.Get());
+    const std::string_view w = MemoHours(weekdays), e = MemoHours(weekend);
+    char number[12];
+    const auto digits = std::to_chars(number, number + sizeof number, n);
+    line.assign(number, digits.ptr).append(":").append(w);
+    if (e != w) line.append(", WE: ").append(e);
+    memo.WriteLine(line);
+
+    directory.Write(entry, kEntrySize);
+  }
+
+  memo.Close();
+  directory.Close();
+}
 
 }  // namespace exporting

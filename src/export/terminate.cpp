@@ -1,7 +1,104 @@
+// The Terminate phone directory: a 101-byte header, a blank entry, then one 247-byte entry per
+// BBS. The header holds the number of entries, so it is built last and written over the room
+// left for it at the start of the file.
+#include <algorithm>
+#include <cstring>
+
 #include "export/convert_menu.h"
+#include "export/output_file.h"
+#include "util/text.h"
 
 namespace exporting {
 
-void WriteTerminateDirectory(db::BbsDatabase database, const char* version) { (void)database; (void)version; }
+namespace {
+
+constexpr size_t kHeaderSize = 101;
+constexpr size_t kEntrySize = 247;
+// The directory's room: the blank entry and this many BBS entries.
+constexpr int kMaxEntries = 500;
+
+constexpr std::string_view kNotice = "Made by Zalvor list team, 1996";
+static_assert(kNotice.size() == 30);
+
+void PutByte(uint8_t* area, size_t offset, uint8_t value) { area[offset] = value; }
+
+void PutWord(uint8_t* area, size_t offset, uint16_t value) {
+  area[offset] = static_cast<uint8_t>(value);
+  area[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLong(uint8_t* area, size_t offset, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (size_t i = 0; i < 4; ++i) area[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A counted text of up to capacity characters: the length byte, then the characters; the
+// bytes behind them stay as they are (zero in a cleared area).
+void PutCounted(uint8_t* area, size_t offset, std::string_view text, size_t capacity) {
+  const size_t n = std::min(text.size(), capacity);
+  area[offset] = static_cast<uint8_t>(n);
+  std::memcpy(area + offset + 1, text.data(), n);
+}
+
+void FillEntry(uint8_t* entry, const db::BbsRecord& record) {
+  std::memset(entry, 0, kEntrySize);
+  PutCounted(entry, 0, FieldText(record.Name), 30);
+  // The phone without its first six characters (the area part), always 20 characters long.
+  char phone[20];
+  const std::string_view rest = From(FieldText(record.Phone), 6);
+  std::memset(phone, ' ', sizeof phone);
+  std::memcpy(phone, rest.data(), std::min(rest.size(), sizeof phone));
+  PutCounted(entry, 31, std::string_view(phone, sizeof phone), 24);
+  PutLong(entry, 57, record.MaxSpeed.Get());
+  PutByte(entry, 74, 1);
+  PutByte(entry, 75, 1);
+  PutWord(entry, 101, record.WorkStart.Get());
+  PutWord(entry, 103, record.WorkEnd.Get());
+  PutByte(entry, 105, 1);
+  PutCounted(entry, 106, FieldText(record.SysOpName), 40);
+  PutCounted(entry, 147, FieldText(record.NetAddress), 40);
+  PutByte(entry, 219, 1);
+  PutByte(entry, 220, 7);
+}
+
+void FillHeader(uint8_t* header, const char* version, int written) {
+  std::memset(header, 0, kHeaderSize);
+  PutCounted(header, 5, std::string_view(version, 4), 5);
+  PutCounted(header, 11, kNotice, 30);
+  // The count words hold the number of entries written minus one; 0 for an empty directory.
+  const auto count = static_cast<uint16_t>(written > 0 ? written - 1 : 0);
+  PutWord(header, 42, count);
+  PutWord(header, 93, 1);
+  PutByte(header, 95, 1);
+  PutByte(header, 96, 1);
+  PutWord(header, 97, 1);
+  PutWord(header, 99, count);
+}
+
+}  // namespace
+
+void WriteTerminateDirectory(db::BbsDatabase database, const char* version) {
+  const bool old_version = std::strcmp(version, "1.50") == 0;
+  const char* const version_text = old_version ? "1.50" : "3.00";
+  OutputFile out;
+  out.Create(AskOutputFile(old_version ? "TERM15.FON" : "TERM30.FON"));
+  database.Rewind();
+
+  uint8_t area[kEntrySize] = {};
+  // Room for the header, which is known only at the end, then the blank entry.
+  out.Write(area, kHeaderSize);
+  out.Write(area, kEntrySize);
+  const int count = std::min<int>(database.RecordCount(), kMaxEntries);
+  for (int n = 1; n <= count; ++n) {
+    database.Select(n);
+    FillEntry(area, database.CurrentRecord);
+    out.Write(area, kEntrySize);
+  }
+
+  FillHeader(area, version_text, count);
+  out.Seek(0);
+  out.Write(area, kHeaderSize);
+  out.Close();
+}
 
 }  // namespace exporting

@@ -1,0 +1,148 @@
+#include "export/output_file.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/cp866.h"
+#include "tui/input_dialog.h"
+#include "util/text.h"
+
+using namespace platform::literals;
+
+namespace exporting {
+
+std::string AskOutputFile(const std::string& default_name) {
+  tui::InputDialog dialog;
+  dialog.Init(40, default_name, " Конвертация... "_cp);
+  dialog.AddLine("");
+  dialog.AddLine("Введите имя выходного файла:"_cp);
+  dialog.AddLine("");
+  // After Esc the dialog gives the default name back: Esc does not cancel the export.
+  std::string name = util::TrimSpaces(dialog.Run());
+  dialog.Done();
+  return name;
+}
+
+namespace {
+
+constexpr std::string_view kBannerLeadIn = "Converted from \"Zalvor BBS DataBase\". ";
+constexpr std::string_view kBannerNotice = "Copyright (C) 1996 Zalvor list team";
+static_assert(kBannerLeadIn.size() == 38);
+static_assert(kBannerNotice.size() == 35);
+
+// Two digits of an hour or minute count as the clock text writes them: below 10 with a leading
+// zero, otherwise the first two digits of the number (1092 hours give "10").
+void TwoDigitsInto(char* out, unsigned value) {
+  if (value < 10) {
+    out[0] = '0';
+    out[1] = static_cast<char>('0' + value);
+    return;
+  }
+  while (value >= 100) value /= 10;
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+}
+
+void MinutesInto(char* out, uint16_t minutes) {
+  TwoDigitsInto(out, minutes / 60u);
+  out[2] = ':';
+  TwoDigitsInto(out + 3, minutes % 60u);
+}
+
+}  // namespace
+
+const std::string& ExportBanner() {
+  static const std::string banner = std::string(kBannerLeadIn) + std::string(kBannerNotice);
+  return banner;
+}
+
+void HoursRangeInto(char* out, uint16_t start, uint16_t end) {
+  MinutesInto(out, start);
+  out[5] = '-';
+  MinutesInto(out + 6, end);
+}
+
+std::string HoursRange(uint16_t start, uint16_t end) {
+  std::string text(kHoursRangeLength, ' ');
+  HoursRangeInto(text.data(), start, end);
+  return text;
+}
+
+std::string_view FirstSysOp(const db::BbsRecord& record) {
+  std::string_view name = FieldText(record.SysOpName);
+  return name.substr(0, name.find('/'));
+}
+
+std::string_view BareAddress(const db::BbsRecord& record) {
+  std::string_view address = FieldText(record.NetAddress);
+  return address.substr(0, address.find('@'));
+}
+
+RowBuilder& RowBuilder::Number(int32_t value, size_t width) {
+  char digits[12];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  return Padded(std::string_view(digits, static_cast<size_t>(result.ptr - digits)), width);
+}
+
+RowBuilder& RowBuilder::Hours(uint16_t start, uint16_t end) {
+  char range[kHoursRangeLength];
+  HoursRangeInto(range, start, end);
+  row_.append(range, kHoursRangeLength);
+  return *this;
+}
+
+OutputFile::OutputFile() : buffer_(new char[kBufferSize]) {}
+
+OutputFile::~OutputFile() {
+  // The program is stopping with the file still open: hand over what was written so far, and
+  // report nothing, since the stop that is under way is what the user will see.
+  if (file_.IsOpen() && used_ > 0) {
+    try {
+      Flush();
+    } catch (...) {
+    }
+  }
+}
+
+void OutputFile::Create(const std::string& cp866_name) {
+  used_ = 0;
+  file_.Create(platform::NativeFileName(cp866_name));
+}
+
+void OutputFile::Flush() {
+  if (used_ == 0) return;
+  // The buffer counts as handed over before the write: a failed write is not tried again.
+  const size_t count = used_;
+  used_ = 0;
+  file_.Write(buffer_.get(), count);
+}
+
+void OutputFile::Write(const void* bytes, size_t count) {
+  const auto* p = static_cast<const char*>(bytes);
+  if (count > kBufferSize - used_) {
+    Flush();
+    if (count >= kBufferSize) {
+      file_.Write(p, count);
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, p, count);
+  used_ += count;
+}
+
+void OutputFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n", 2);
+}
+
+void OutputFile::Seek(int64_t position) {
+  Flush();
+  file_.Seek(position);
+}
+
+void OutputFile::Close() {
+  Flush();
+  file_.Close();
+}
+
+}  // namespace exporting

@@ -1,0 +1,105 @@
+// What the six writers share: the output-file prompt, the banner line of the text tables, the
+// texts made from the working hours, the operator and the address, and a buffered output file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/record.h"
+#include "platform/file.h"
+
+namespace exporting {
+
+// Shows the prompt " Конвертация... " with the default name in a field of 40 and returns the
+// name to create, spaces trimmed at both ends. Esc accepts the default name. The name is code
+// page 866, as typed; OutputFile::Create hands it to the file system.
+std::string AskOutputFile(const std::string& default_name);
+
+// The first line of the text tables: the 38-character lead-in and our 35-character notice.
+const std::string& ExportBanner();
+inline constexpr size_t kExportBannerLength = 38 + 35;
+
+// Minutes after midnight of start and end as "HH:MM-HH:MM" (11 characters).
+std::string HoursRange(uint16_t start, uint16_t end);
+// The same into out[0..10], without building a text.
+void HoursRangeInto(char* out, uint16_t start, uint16_t end);
+inline constexpr size_t kHoursRangeLength = 11;
+
+// SysOpName up to its first "/", and NetAddress up to its first "@".
+std::string_view FirstSysOp(const db::BbsRecord& record);
+std::string_view BareAddress(const db::BbsRecord& record);
+
+// The characters of a counted field, as stored (a length beyond the capacity is cut to it).
+template <size_t N>
+std::string_view FieldText(const util::CountedText<N>& field) {
+  return {reinterpret_cast<const char*>(field.chars), field.length < N ? field.length : N};
+}
+// A text from its (from + 1)th character on; empty when it is shorter.
+inline std::string_view From(std::string_view text, size_t from) {
+  return from < text.size() ? text.substr(from) : std::string_view{};
+}
+
+// A line under construction of a fixed-width table: pieces are appended, each cut or filled
+// with spaces to its width. Holds its room once, so building a row costs no allocation.
+class RowBuilder {
+ public:
+  explicit RowBuilder(size_t capacity) { row_.reserve(capacity); }
+  void Clear() { row_.clear(); }
+  RowBuilder& Add(std::string_view text) {
+    row_.append(text);
+    return *this;
+  }
+  RowBuilder& Padded(std::string_view text, size_t width) {
+    if (text.size() >= width) {
+      row_.append(text.substr(0, width));
+    } else {
+      row_.append(text);
+      row_.append(width - text.size(), ' ');
+    }
+    return *this;
+  }
+  // A signed number in decimal, cut or filled to width.
+  RowBuilder& Number(int32_t value, size_t width);
+  RowBuilder& Hours(uint16_t start, uint16_t end);
+  const std::string& Text() const { return row_; }
+  size_t Size() const { return row_.size(); }
+
+ private:
+  std::string row_;
+};
+
+// An output file written through a buffer, over platform::File: the buffer goes to the file
+// through File::Write when it is full, before a seek and at Close, and every failure raises the
+// run-time error with its DOS number at once. When the program stops on the way (a damaged
+// record, a read error) the bytes already handed in still reach the file, so what was written
+// up to that point stays in it.
+class OutputFile {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  OutputFile();
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates or truncates the file. The name is code page 866 and goes to the file system as
+  // its native form; the contents stay code page 866.
+  void Create(const std::string& cp866_name);
+  void Write(const void* bytes, size_t count);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  // The text and a carriage return and line feed.
+  void WriteLine(std::string_view text);
+  void Seek(int64_t position);
+  void Close();
+
+ private:
+  void Flush();
+
+  platform::File file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+};
+
+}  // namespace exporting
