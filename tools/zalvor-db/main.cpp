@@ -1,1 +1,18 @@
-int main() { return 1; }
+// zalvor-db: the list tool for the people who compile the list.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "zalvor-db/cli.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int rc = listtool::RunTool(args, std::cout, std::cerr);
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "zalvor-db: cannot write to standard output\n";
+    return 1;
+  }
+  return rc;
+}

@@ -1,0 +1,303 @@
+#include "zalvor-db/cli.h"
+
+#include <optional>
+
+#include "db/crc32.h"
+#include "zalvor-db/fields.h"
+#include "zalvor-db/generate.h"
+#include "zalvor-db/list_file.h"
+#include "zalvor-db/source.h"
+
+namespace listtool {
+
+namespace {
+
+constexpr const char* kTool = "zalvor-db";
+constexpr size_t kMaxErrorsShown = 50;
+constexpr int32_t kDefaultDate = 2450144;  // 01/03/1996
+
+std::string Bbses(size_t n) { return std::to_string(n) + (n == 1 ? " BBS" : " BBSes"); }
+
+const char* const kUsage =
+    "Usage: zalvor-db COMMAND [ARGUMENTS]\n"
+    "\n"
+    "The list tool of the Zalvor BBS DataBase: makes, prints and checks list files (RODO_ZEV.DAT).\n"
+    "\n"
+    "Commands:\n"
+    "  build SOURCE OUT      make the list file OUT from the text source SOURCE\n"
+    "  dump DATABASE         print the source of a list file\n"
+    "  check DATABASE        verify the header and every record's check value\n"
+    "  generate COUNT OUT [--seed N] [--date DD/MM/YYYY]\n"
+    "                        write a list of COUNT invented BBSes\n"
+    "\n"
+    "'zalvor-db COMMAND --help' tells more about a command.\n"
+    "\n"
+    "Exit codes: 0 done; 1 a bad source, a damaged or unreadable list, or a file that cannot be\n"
+    "written; 2 bad arguments; 3 (dump) the list holds bytes that its source cannot express.\n";
+
+const char* const kBuildHelp =
+    "Usage: zalvor-db build SOURCE OUT\n"
+    "\n"
+    "Makes the list file OUT from SOURCE, a UTF-8 text:\n"
+    "\n"
+    "  ListDate: 01/03/1996        the header: the list's date, DD/MM/YYYY\n"
+    "  [BBS]                       each BBS starts at a line [BBS]\n"
+    "  Name: Северная Звезда       then its fields, one per line: Field: value\n"
+    "  WorkDays: Пн-Пт Сб\n"
+    "  WorkStart: 22:00\n"
+    "\n"
+    "Blank lines and lines starting with # are passed over. A value is taken without the spaces\n"
+    "around it; in double quotes it keeps everything between them. Fields left out are empty or\n"
+    "zero. Texts are stored in code page 866, character by character. Working days: Пн Вт Ср Чт\n"
+    "Пт Сб Вс (or Сp with a Latin p, or Mon..Sun), ranges such as Пн-Пт, or a byte such as 0x80.\n"
+    "Hours: HH:MM from 00:00 to 24:00 (or a minute count such as 0x05A0). Speeds: whole numbers.\n"
+    "Flags: yes or no (or a byte value 0 to 255).\n"
+    "\n"
+    "Every error is reported with its line and field, and then nothing is written: OUT appears\n"
+    "whole or not at all, and an existing OUT stays as it was.\n";
+
+const char* const kDumpHelp =
+    "Usage: zalvor-db dump DATABASE\n"
+    "\n"
+    "Prints the source of the list file DATABASE; building that source gives the same file,\n"
+    "byte for byte. Where the file holds bytes that a source cannot express (a text's length\n"
+    "byte beyond its field, nonzero bytes behind a text or in unread places, a damaged check\n"
+    "value, missing records, bytes after the last record), each is named in a # WARNING line of\n"
+    "the source and on standard error, and the exit code is 3.\n";
+
+const char* const kCheckHelp =
+    "Usage: zalvor-db check DATABASE\n"
+    "\n"
+    "Verifies that the 88-byte header is present and that every record it counts is present and\n"
+    "carries a matching check value. Each damaged or missing record is reported on a line of its\n"
+    "own, by number. The exit code is 0 only when all are good.\n";
+
+const char* const kGenerateHelp =
+    "Usage: zalvor-db generate COUNT OUT [--seed N] [--date DD/MM/YYYY]\n"
+    "\n"
+    "Writes a list of COUNT (0 to 65535) invented, varied BBSes to OUT, for tests and\n"
+    "measurements. The same seed (default 1) gives the same file. The list's date is 01/03/1996\n"
+    "unless --date gives another.\n";
+
+struct Command {
+  const char* name;
+  const char* help;
+  size_t positionals;
+  std::vector<std::string> options;  // each takes a value
+};
+
+const std::vector<Command> kCommands = {
+    {"build", kBuildHelp, 2, {}},
+    {"dump", kDumpHelp, 1, {}},
+    {"check", kCheckHelp, 1, {}},
+    {"generate", kGenerateHelp, 2, {"--seed", "--date"}},
+};
+
+struct Parsed {
+  std::vector<std::string> positionals;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::optional<std::string> Option(const std::string& name) const {
+    std::optional<std::string> v;
+    for (const auto& [n, value] : options)
+      if (n == name) v = value;
+    return v;
+  }
+};
+
+int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
+  err << kTool << ": " << message << "\n";
+  err << "Try '" << kTool << (command.empty() ? "" : " " + command) << " --help'.\n";
+  return kExitUsage;
+}
+
+int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
+  const std::string& source = p.positionals[0];
+  const std::string& target = p.positionals[1];
+  std::string text, reason;
+  if (!ReadWholeFile(source, text, reason)) {
+    err << kTool << ": " << source << ": cannot read: " << reason << "\n";
+    return kExitFailed;
+  }
+  ParsedSource parsed = ParseSource(text);
+  if (!parsed.errors.empty()) {
+    for (size_t i = 0; i < parsed.errors.size() && i < kMaxErrorsShown; ++i)
+      err << FormatError(source, parsed.errors[i]) << "\n";
+    if (parsed.errors.size() > kMaxErrorsShown)
+      err << source << ": " << parsed.errors.size() - kMaxErrorsShown << " more errors\n";
+    err << kTool << ": " << parsed.errors.size() << (parsed.errors.size() == 1 ? " error" : " errors") << "; "
+        << target << " is not written\n";
+    return kExitFailed;
+  }
+  if (!WriteFileWhole(target, ListBytes(parsed.list), reason)) {
+    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
+    return kExitFailed;
+  }
+  out << target << ": " << Bbses(parsed.list.records.size()) << ", list of "
+      << FormatListDate(parsed.list.header.ListDate.Get()) << "\n";
+  return kExitOk;
+}
+
+int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
+  const std::string& path = p.positionals[0];
+  ListFileContents file;
+  std::string reason;
+  if (!ReadListFile(path, file, reason)) {
+    err << kTool << ": " << path << ": cannot read: " << reason << "\n";
+    return kExitFailed;
+  }
+  if (!file.has_header) {
+    err << kTool << ": " << path << ": not a list: " << file.size << " bytes, fewer than its 88-byte header\n";
+    return kExitFailed;
+  }
+  DumpedSource dumped = DumpSource(file);
+  out << dumped.text;
+  if (dumped.warnings.empty()) return kExitOk;
+  for (const auto& w : dumped.warnings) err << kTool << ": " << path << ": warning: " << w << "\n";
+  err << kTool << ": " << path << ": building this source does not give back the same file\n";
+  return kExitIncomplete;
+}
+
+int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
+  const std::string& path = p.positionals[0];
+  ListFileContents file;
+  std::string reason;
+  if (!ReadListFile(path, file, reason)) {
+    err << kTool << ": " << path << ": cannot read: " << reason << "\n";
+    return kExitFailed;
+  }
+  if (!file.has_header) {
+    out << path << ": header: missing (the file holds " << file.size << " of its 88 bytes)\n";
+    return kExitFailed;
+  }
+  const uint32_t count = file.header.RecordCount.Get();
+  uint32_t damaged = 0;
+  for (uint32_t i = 0; i < file.records.size(); ++i)
+    if (file.records[i].CheckValue.Get() != db::RecordCheckValue(file.records[i])) {
+      out << path << ": record " << i + 1 << ": damaged: its check value does not match\n";
+      ++damaged;
+    }
+  const auto whole = static_cast<uint32_t>(file.records.size());
+  for (uint32_t n = whole + 1; n <= count; ++n) {
+    out << path << ": record " << n << ": missing";
+    if (n == whole + 1 && file.size > static_cast<uint64_t>(db::kHeaderSize) + uint64_t{whole} * db::kRecordSize)
+      out << " (the file ends inside it)";
+    out << "\n";
+  }
+  const uint32_t missing = count - whole;
+  out << path << ": " << count << " records, list of " << FormatListDate(file.header.ListDate.Get()) << ": ";
+  if (damaged == 0 && missing == 0) {
+    out << "all good";
+    if (file.trailing > 0) out << " (" << file.trailing << " bytes after the last record are not read)";
+    out << "\n";
+    return kExitOk;
+  }
+  out << damaged << " damaged, " << missing << " missing\n";
+  return kExitFailed;
+}
+
+int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
+  const std::string& count_text = p.positionals[0];
+  const std::string& target = p.positionals[1];
+  uint32_t count = 0;
+  bool ok = !count_text.empty() && count_text.size() <= 5;
+  for (char c : count_text) {
+    if (c < '0' || c > '9') ok = false;
+    else count = count * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (!ok || count > 65535) return UsageError(err, "generate", "COUNT must be a number from 0 to 65535, not '" + count_text + "'");
+  uint64_t seed = 1;
+  if (auto s = p.Option("--seed")) {
+    bool good = !s->empty();
+    uint64_t v = 0;
+    for (char c : *s) {
+      const auto digit = static_cast<uint64_t>(c - '0');
+      if (c < '0' || c > '9' || v > (UINT64_MAX - digit) / 10) {
+        good = false;
+        break;
+      }
+      v = v * 10 + digit;
+    }
+    if (!good) return UsageError(err, "generate", "--seed must be a whole number from 0 to 2^64-1, not '" + *s + "'");
+    seed = v;
+  }
+  int32_t date = kDefaultDate;
+  if (auto d = p.Option("--date")) {
+    auto n = ParseListDate(*d);
+    if (!n || d->find_first_of("/.") == std::string::npos)
+      return UsageError(err, "generate", "--date must be a date DD/MM/YYYY, not '" + *d + "'");
+    date = *n;
+  }
+  ListImage list = GenerateList(count, seed, date);
+  std::string reason;
+  if (!WriteFileWhole(target, ListBytes(list), reason)) {
+    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
+    return kExitFailed;
+  }
+  out << target << ": " << Bbses(count) << ", list of " << FormatListDate(date) << ", seed " << seed << "\n";
+  return kExitOk;
+}
+
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  if (IsHelp(args[0]) || args[0] == "help") {
+    if (args.size() > 1)
+      for (const auto& c : kCommands)
+        if (args[1] == c.name) {
+          out << c.help;
+          return kExitOk;
+        }
+    out << kUsage;
+    return kExitOk;
+  }
+  const Command* cmd = nullptr;
+  for (const auto& c : kCommands)
+    if (args[0] == c.name) cmd = &c;
+  if (!cmd) return UsageError(err, "", "unknown command '" + args[0] + "'");
+
+  Parsed p;
+  bool options_end = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options_end && a == "--") {
+      options_end = true;
+    } else if (!options_end && IsHelp(a)) {
+      out << cmd->help;
+      return kExitOk;
+    } else if (!options_end && a.size() > 1 && a[0] == '-') {
+      const size_t eq = a.find('=');
+      const std::string name = a.substr(0, eq);
+      bool known = false;
+      for (const auto& o : cmd->options) known = known || o == name;
+      if (!known) return UsageError(err, cmd->name, "unknown option '" + name + "'");
+      if (eq != std::string::npos) {
+        p.options.emplace_back(name, a.substr(eq + 1));
+      } else if (i + 1 < args.size()) {
+        p.options.emplace_back(name, args[++i]);
+      } else {
+        return UsageError(err, cmd->name, "option " + name + " needs a value");
+      }
+    } else {
+      p.positionals.push_back(a);
+    }
+  }
+  if (p.positionals.size() != cmd->positionals)
+    return UsageError(err, cmd->name,
+                      std::string(cmd->name) + " takes " + std::to_string(cmd->positionals) +
+                          (cmd->positionals == 1 ? " argument" : " arguments") + ", not " +
+                          std::to_string(p.positionals.size()));
+
+  const std::string name = cmd->name;
+  if (name == "build") return Build(p, out, err);
+  if (name == "dump") return Dump(p, out, err);
+  if (name == "check") return Check(p, out, err);
+  return Generate(p, out, err);
+}
+
+}  // namespace listtool

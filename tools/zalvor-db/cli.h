@@ -1,0 +1,19 @@
+// The commands of zalvor-db: build, dump, check and generate.
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace listtool {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,      // a bad source, a damaged or unreadable list, a file that cannot be written
+  kExitUsage = 2,       // bad arguments
+  kExitIncomplete = 3,  // dump: the list holds bytes that its source cannot express
+};
+
+// Runs one command line (without the program's name); results on out, messages on err.
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace listtool

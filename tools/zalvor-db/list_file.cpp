@@ -1,0 +1,156 @@
+#include "zalvor-db/list_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace listtool {
+
+namespace {
+
+// Reads up to count bytes; returns how many arrived (fewer only at the end of the file), or
+// -1 on an error.
+int64_t ReadUpTo(int fd, void* buffer, size_t count) {
+  auto* p = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::read(fd, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string ListBytes(const ListImage& list) {
+  db::DbHeader header = list.header;
+  header.RecordCount.Set(static_cast<uint16_t>(list.records.size()));
+  std::string bytes;
+  bytes.reserve(sizeof header + list.records.size() * sizeof(db::BbsRecord));
+  bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+  for (const auto& r : list.records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  return bytes;
+}
+
+bool ReadListFile(const std::string& path, ListFileContents& out, std::string& error) {
+  out = ListFileContents{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = true;
+  uint64_t consumed = 0;
+  int64_t n = ReadUpTo(fd, &out.header, sizeof out.header);
+  if (n < 0) ok = false;
+  else consumed += static_cast<uint64_t>(n);
+  out.has_header = n == static_cast<int64_t>(sizeof out.header);
+  if (ok && out.has_header) {
+    const uint16_t count = out.header.RecordCount.Get();
+    out.records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      db::BbsRecord r;
+      n = ReadUpTo(fd, &r, sizeof r);
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      consumed += static_cast<uint64_t>(n);
+      if (n < static_cast<int64_t>(sizeof r)) break;
+      out.records.push_back(r);
+    }
+    // What lies behind the last counted record: measured, not read, in a regular file.
+    if (ok && out.records.size() == count) {
+      if (regular && static_cast<uint64_t>(st.st_size) >= consumed) {
+        out.trailing = static_cast<uint64_t>(st.st_size) - consumed;
+        consumed = static_cast<uint64_t>(st.st_size);
+      } else {
+        char chunk[65536];
+        while ((n = ReadUpTo(fd, chunk, sizeof chunk)) > 0) {
+          out.trailing += static_cast<uint64_t>(n);
+          consumed += static_cast<uint64_t>(n);
+        }
+        if (n < 0) ok = false;
+      }
+    }
+  }
+  if (!ok) error = std::strerror(errno);
+  out.size = consumed;
+  ::close(fd);
+  return ok;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char chunk[65536];
+  int64_t n;
+  while ((n = ReadUpTo(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
+  if (n < 0) error = std::strerror(errno);
+  ::close(fd);
+  return n == 0;
+}
+
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") {
+    error = "names a folder, not a file";
+    return false;
+  }
+  std::string temp = dir + "/." + base.substr(0, 200) + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : NewFileMode();
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = std::strerror(saved);
+  }
+  return ok;
+}
+
+}  // namespace listtool
