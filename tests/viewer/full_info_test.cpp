@@ -9,7 +9,6 @@
 #include "platform/video.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
-#include "util/text.h"
 
 using platform::HeadlessBackend;
 using testing_support::Cp;
@@ -18,12 +17,13 @@ using testing_support::MakeRecord;
 namespace {
 
 std::string Row(int row, int from, int to) { return HeadlessBackend::RowText(row, from, to); }
-// The cells of a row from col on, as many as the expected text has characters.
+// The number of characters of a UTF-8 text.
 int Glyphs(const std::string& utf8) {
   int n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
   return n;
 }
+// The cells of a row from col on, as many as the expected text has characters.
 std::string Cells(int row, int col, const std::string& like) { return Row(row, col, col + Glyphs(like) - 1); }
 #define EXPECT_SHOWN(row, col, text) EXPECT_EQ(Cells(row, col, text), text)
 std::string Repeat(const std::string& s, int n) {
