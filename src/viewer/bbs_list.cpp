@@ -83,7 +83,9 @@ void BuildBbsList(tui::ListBox& list, db::BbsDatabase& database) {
   const int n = database.RecordCount();
   for (int i = 1; i <= n; ++i) {
     database.Select(i);  // every record is verified once here
-    list.Add(database.CurrentRecord.Name.Get());
+    // The list holds as many entries as its positions can count; records beyond them are
+    // still verified here and still exported, only not listed.
+    if (i <= tui::kMaxListItems) list.Add(database.CurrentRecord.Name.Get());
   }
 }
 

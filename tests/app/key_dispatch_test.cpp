@@ -84,6 +84,8 @@ TEST_F(KeyDispatchTest, DefaultKeysRunTheirCommandsAndPassTheRestOn) {
   EXPECT_EQ(WindowsShown(), Shown{"full info"});
   EXPECT_EQ(Press(F1, {0x1E61, F1, Enter}), F1);  // help closes only on Enter or Esc
   EXPECT_EQ(WindowsShown(), (Shown{"help", "help", "help"}));
+  EXPECT_EQ(Press(F2, {Down, Esc}), F2);  // the conversion menu, left with Esc
+  EXPECT_EQ(WindowsShown(), (Shown{"conversion", "conversion"}));
   const uint16_t passed[] = {F3, F4, F5, Down, Ins, Del, KeypadPlus, 0x1E61, 0x3920, 0x21A0};
   for (uint16_t key : passed) {
     EXPECT_EQ(Press(key), key);

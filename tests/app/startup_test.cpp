@@ -267,6 +267,20 @@ TEST_F(StartupTest, AListOfMoreThanAThousandRecordsIsBrowsedWhole) {
   EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, 1500).Word(86, 1480).Bytes());
 }
 
+TEST_F(StartupTest, AListBeyondTheListsCapacityShowsItsFirst32767Records) {
+  List(32769);
+  WriteSettings(SettingsImage::Defaults());
+  Keys({End, Esc});
+  std::vector<Frame> frames;
+  backend_.OnReadKey([&] { frames.push_back(Frame::Take()); });
+  EXPECT_EQ(RunProgram(), 0);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].Text(24, 24, 7), "1/32767");
+  EXPECT_EQ(frames[1].Text(3, 23, 9), "BBS 32767");
+  EXPECT_EQ(frames[1].Text(40, 3, 9), "BBS 32767");
+  EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, 32767).Word(86, 32747).Bytes());
+}
+
 TEST_F(StartupTest, FailedStartsEndWithTheirCodes) {
   // No list: the fatal line and nothing else, before the screen is touched.
   EXPECT_EQ(RunProgram(), 2);
