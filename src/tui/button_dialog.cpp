@@ -23,13 +23,7 @@ void ButtonDialog::Init(std::string title) {
   Buttons.clear();
 }
 
-void ButtonDialog::AddLine(std::string text) {
-  if (LineCount >= kMaxBoxLines) throw platform::CapacityError("more than 50 lines in a button dialog");
-  if (text.size() > 255) text.resize(255);
-  if (text.size() > Width) Width = static_cast<uint8_t>(text.size());
-  Lines.push_back(std::move(text));
-  ++LineCount;
-}
+void ButtonDialog::AddLine(std::string text) { AppendBoxLine(Lines, LineCount, Width, std::move(text), "a button dialog"); }
 
 void ButtonDialog::AddButton(std::string caption) {
   if (ButtonCount >= kMaxButtons) throw platform::CapacityError("more than 10 buttons in a button dialog");
@@ -49,14 +43,9 @@ uint8_t ButtonDialog::Run(uint8_t default_button) {
   const int start = 40 - total / 2;
   if (Width < total) Width = static_cast<uint8_t>(std::min(total, 255));
 
-  const uint8_t x1 = static_cast<uint8_t>(38 - Width / 2);
-  const uint8_t x2 = static_cast<uint8_t>(80 - x1);
-  const uint8_t y1 = static_cast<uint8_t>(13 - LineCount / 2);
-  const uint8_t y2 = static_cast<uint8_t>(y1 + LineCount + 3);
-  WindowStyle& style = SharedWindowStyle();
-  ResetWindowStyle(style);
-  DrawWindow(x1, y1, x2, y2, Title, style);
-  for (int i = 0; i < LineCount; ++i) WriteAt(CentreOffset(Lines[i], 80) + 1, y1 + 1 + i, style.LineAttr, Lines[i]);
+  const uint8_t y1 = DrawCentredBox(Width, LineCount, 3, Title);
+  const WindowStyle& style = SharedWindowStyle();
+  WriteCentredLines(Lines, y1 + 1, style.LineAttr);
 
   const int button_row = y1 + LineCount + 1;
   int selection = default_button;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/errors.h"
 #include "tui/message_box.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -24,26 +23,15 @@ void InputDialog::Init(uint8_t field_length, std::string text, std::string title
   Lines.clear();
 }
 
-void InputDialog::AddLine(std::string text) {
-  if (LineCount >= kMaxBoxLines) throw platform::CapacityError("more than 50 lines in an input dialog");
-  if (text.size() > 255) text.resize(255);
-  if (text.size() > Width) Width = static_cast<uint8_t>(text.size());
-  Lines.push_back(std::move(text));
-  ++LineCount;
-}
+void InputDialog::AddLine(std::string text) { AppendBoxLine(Lines, LineCount, Width, std::move(text), "an input dialog"); }
 
 std::string InputDialog::Run() {
   SaveScreen();
   saved_ = true;
   if (Width < FieldLength) Width = FieldLength;
-  const uint8_t x1 = static_cast<uint8_t>(38 - Width / 2);
-  const uint8_t x2 = static_cast<uint8_t>(80 - x1);
-  const uint8_t y1 = static_cast<uint8_t>(13 - LineCount / 2);
-  const uint8_t y2 = static_cast<uint8_t>(y1 + LineCount + 3);
-  WindowStyle& style = SharedWindowStyle();
-  ResetWindowStyle(style);
-  DrawWindow(x1, y1, x2, y2, Title, style);
-  for (int i = 0; i < LineCount; ++i) WriteAt(CentreOffset(Lines[i], 80) + 1, y1 + 1 + i, style.LineAttr, Lines[i]);
+  const uint8_t y1 = DrawCentredBox(Width, LineCount, 3, Title);
+  const WindowStyle& style = SharedWindowStyle();
+  WriteCentredLines(Lines, y1 + 1, style.LineAttr);
   // The field is centred on the screen, on the row below the last prompt line.
   std::string result = EditLine(static_cast<uint8_t>(40 - FieldLength / 2), static_cast<uint8_t>(y1 + LineCount + 1),
                                 FieldLength, Text, style.EditAttr);

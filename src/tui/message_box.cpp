@@ -17,28 +17,46 @@ void MessageBox::Init(std::string title) {
   Lines.clear();
 }
 
-void MessageBox::AddLine(std::string text) {
-  if (LineCount >= kMaxBoxLines) throw platform::CapacityError("more than 50 lines in a message box");
+void AppendBoxLine(std::vector<std::string>& lines, uint8_t& line_count, uint8_t& width, std::string text,
+                   const char* component) {
+  if (line_count >= kMaxBoxLines) throw platform::CapacityError(std::string("more than 50 lines in ") + component);
   if (text.size() > 255) text.resize(255);
-  if (text.size() > Width) Width = static_cast<uint8_t>(text.size());
-  Lines.push_back(std::move(text));
-  ++LineCount;
+  if (text.size() > width) width = static_cast<uint8_t>(text.size());
+  lines.push_back(std::move(text));
+  ++line_count;
 }
 
-uint16_t MessageBox::Show(bool wait) {
-  SaveScreen();
-  shown_ = true;
+void WriteCentredLines(const std::vector<std::string>& lines, int first_row, uint8_t attr) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    WriteAt(CentreOffset(lines[i], 80) + 1, first_row + static_cast<int>(i), attr, lines[i]);
+}
+
+uint8_t DrawCentredBox(uint8_t width, uint8_t line_count, uint8_t extra_rows, std::string_view title) {
+  const uint8_t x1 = static_cast<uint8_t>(38 - width / 2);
+  const uint8_t x2 = static_cast<uint8_t>(80 - x1);
+  const uint8_t y1 = static_cast<uint8_t>(13 - line_count / 2);
+  const uint8_t y2 = static_cast<uint8_t>(y1 + line_count + extra_rows);
   WindowStyle& style = SharedWindowStyle();
   ResetWindowStyle(style);
-  const uint8_t x1 = static_cast<uint8_t>(38 - Width / 2);
-  const uint8_t x2 = static_cast<uint8_t>(80 - x1);
-  const uint8_t y1 = static_cast<uint8_t>(13 - LineCount / 2);
-  const uint8_t y2 = static_cast<uint8_t>(y1 + LineCount);
-  DrawWindow(x1, y1, x2, y2, Title, style);
+  DrawWindow(x1, y1, x2, y2, title, style);
+  return y1;
+}
+
+void MessageBox::AddLine(std::string text) { AppendBoxLine(Lines, LineCount, Width, std::move(text), "a message box"); }
+
+uint16_t MessageBox::Show(bool wait) {
+  // Shown again before Done, the box keeps the one screen saved under it.
+  if (!shown_) {
+    SaveScreen();
+    shown_ = true;
+  }
+  // The last line falls on the bottom edge: callers end their lines with an empty one.
+  const uint8_t y1 = DrawCentredBox(Width, LineCount, 0, Title);
+  const WindowStyle& style = SharedWindowStyle();
   bool ok_line = false;
-  for (int i = 0; i < LineCount; ++i) {
+  for (size_t i = 0; i < Lines.size() && i < LineCount; ++i) {
     std::string& line = Lines[i];
-    const int row = y1 + 1 + i;
+    const int row = y1 + 1 + static_cast<int>(i);
     if (!line.empty() && line[0] == '@') {
       line.erase(0, 1);
       WriteAt(CentreOffset(line, 80) + 1, row, style.SelectedAttr, line);

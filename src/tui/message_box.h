@@ -3,11 +3,23 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tui {
 
 inline constexpr int kMaxBoxLines = 50;
+
+// Shared by the boxes and dialogs. Appends a line cut to 255 characters and widens width to
+// it; a 51st line is refused with a fatal error naming the component.
+void AppendBoxLine(std::vector<std::string>& lines, uint8_t& line_count, uint8_t& width, std::string text,
+                   const char* component);
+// Loads the default window style and draws the window of a box as wide as width with
+// line_count lines and extra_rows rows below them, centred on the screen (in the 8-bit
+// arithmetic of the screen bytes). Returns the top frame row.
+uint8_t DrawCentredBox(uint8_t width, uint8_t line_count, uint8_t extra_rows, std::string_view title);
+// Writes line i of lines at row first_row + i, centred on the screen, in attr.
+void WriteCentredLines(const std::vector<std::string>& lines, int first_row, uint8_t attr);
 
 class MessageBox {
  public:

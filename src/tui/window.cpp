@@ -62,13 +62,19 @@ void DrawWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_view
   ConsoleWrite(frame(6));
   GotoXY(x2, y2);
   ConsoleWrite(frame(4));
-  if (!title.empty()) {
+  // A title longer than the top edge is cut to it, so that it never covers the corners.
+  const int inner = x2 - x1 - 1;
+  if (inner > 0 && !title.empty()) {
+    const std::string_view shown = title.substr(0, static_cast<size_t>(inner));
     SetTextAttr(style.TitleAttr);
-    GotoXY(x1 + CentreOffset(title, static_cast<uint8_t>(x2 - x1 - 1)) + 1, y1);
-    ConsoleWrite(title);
+    GotoXY(x1 + CentreOffset(shown, static_cast<uint8_t>(inner)) + 1, y1);
+    ConsoleWrite(shown);
   }
-  for (int y = y1 + 1; y <= y2 - 1; ++y)
-    WriteAt(x1 + 1, y, style.BodyAttr, RepeatChar(static_cast<char>(style.FillChar), static_cast<uint8_t>(x2 - x1 - 1)));
+  if (inner > 0) {
+    const std::string fill = RepeatChar(static_cast<char>(style.FillChar), static_cast<uint8_t>(inner));
+    for (int y = y1 + 1; y <= y2 - 1; ++y) WriteAt(x1 + 1, y, style.BodyAttr, fill);
+  }
+  SetTextAttr(style.BodyAttr);
 }
 
 }  // namespace tui

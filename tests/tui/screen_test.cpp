@@ -1,0 +1,139 @@
+#include "tui/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/headless.h"
+#include "platform/video.h"
+
+using platform::HeadlessBackend;
+
+namespace {
+
+std::vector<uint8_t> Snapshot() {
+  const uint8_t* c = platform::Video().cells;
+  return std::vector<uint8_t>(c, c + platform::kScreenBytes);
+}
+
+// Every cell a different character and attribute, so that a shifted copy shows.
+void Pattern(int seed) {
+  for (int i = 0; i < platform::kScreenBytes; ++i) platform::Video().cells[i] = static_cast<uint8_t>(i * 7 + seed);
+}
+
+TEST(ScreenStack, SaveDrawRestoreNested) {
+  HeadlessBackend hb;
+  Pattern(1);
+  const auto outer = Snapshot();
+  tui::SaveScreen();
+  tui::FillScreen(0xB1, 0x1F);
+  tui::WriteAt(10, 10, 0x4F, "inner");
+  const auto inner = Snapshot();
+  tui::SaveScreen();
+  EXPECT_EQ(tui::ScreenStackDepth(), 2);
+  Pattern(9);
+  tui::RestoreScreen();
+  EXPECT_EQ(Snapshot(), inner);
+  tui::RestoreScreen();
+  EXPECT_EQ(Snapshot(), outer);
+  EXPECT_EQ(tui::ScreenStackDepth(), 0);
+}
+
+TEST(ScreenStack, TwentySlotsThenRefused) {
+  HeadlessBackend hb;
+  std::vector<std::vector<uint8_t>> saved;
+  for (int i = 0; i < tui::kScreenStackSlots; ++i) {
+    Pattern(i);
+    saved.push_back(Snapshot());
+    tui::SaveScreen();
+  }
+  Pattern(99);
+  EXPECT_THROW(tui::SaveScreen(), platform::CapacityError);
+  EXPECT_EQ(tui::ScreenStackDepth(), 20);
+  for (int i = tui::kScreenStackSlots - 1; i >= 0; --i) {
+    tui::RestoreScreen();
+    EXPECT_EQ(Snapshot(), saved[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_THROW(tui::RestoreScreen(), platform::CapacityError);  // nothing left to restore
+  // Dropping releases the top copy without drawing it.
+  tui::SaveScreen();
+  Pattern(5);
+  const auto now = Snapshot();
+  tui::DropSavedScreen();
+  EXPECT_EQ(Snapshot(), now);
+  EXPECT_EQ(tui::ScreenStackDepth(), 0);
+}
+
+TEST(Screen, FillAndEmptyWriteTouchOnlyWhatTheyShould) {
+  HeadlessBackend hb;
+  tui::GotoXY(7, 9);
+  tui::SetTextAttr(0x4F);
+  tui::FillScreen(0xB1, 0x1F);
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(platform::CellChar(c, r), 0xB1);
+      ASSERT_EQ(platform::CellAttr(c, r), 0x1F);
+    }
+  EXPECT_EQ(tui::WhereX(), 7);
+  EXPECT_EQ(tui::WhereY(), 9);
+  EXPECT_EQ(tui::TextAttr(), 0x4F);
+
+  const auto before = Snapshot();
+  tui::WriteAt(30, 12, 0x2F, "");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(tui::WhereX(), 30);
+  EXPECT_EQ(tui::WhereY(), 12);
+  EXPECT_EQ(tui::TextAttr(), 0x2F);
+}
+
+TEST(Screen, ConsoleControlsWrapAndScroll) {
+  struct Case {
+    const char* name;
+    int col, row;
+    std::string text;
+    int want_col, want_row;
+    std::vector<std::pair<int, std::string>> rows;  // row, its text from column 1 to 8
+    int bells;
+  };
+  const Case cases[] = {
+      {"bell", 1, 1, "AB\x07" "C", 4, 1, {{1, "ABC     "}}, 1},
+      {"backspace", 1, 1, "AB\x08" "C", 3, 1, {{1, "AC      "}}, 0},
+      {"backspace stops at column 1", 1, 1, "\x08\x08X", 2, 1, {{1, "X       "}}, 0},
+      {"line feed keeps the column", 2, 3, "A\nB", 4, 4, {{3, " A      "}, {4, "  B     "}}, 0},
+      {"carriage return", 1, 1, "ABC\rX", 2, 1, {{1, "XBC     "}}, 0},
+      {"line feed on the last row scrolls", 1, 25, "A\nB", 3, 25, {{24, "A       "}, {25, " B      "}}, 0},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend hb;
+    tui::WriteAt(c.col, c.row, 0x1E, c.text);
+    EXPECT_EQ(tui::WhereX(), c.want_col) << c.name;
+    EXPECT_EQ(tui::WhereY(), c.want_row) << c.name;
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(HeadlessBackend::RowText(row, 1, 8), text) << c.name;
+    EXPECT_EQ(hb.Bells(), c.bells) << c.name;
+  }
+
+  // Past column 80 the output goes on at column 1 of the next row.
+  HeadlessBackend hb;
+  tui::WriteAt(79, 2, 0x1E, "XYZ");
+  EXPECT_EQ(HeadlessBackend::RowText(2, 79, 80), "XY");
+  EXPECT_EQ(HeadlessBackend::RowText(3, 1, 2), "Z ");
+  EXPECT_EQ(HeadlessBackend::AttrAt(1, 3), 0x1E);
+  EXPECT_EQ(tui::WhereX(), 2);
+  EXPECT_EQ(tui::WhereY(), 3);
+
+  // Past the bottom-right cell the whole screen scrolls up one row; the new row is blank in
+  // the current attribute.
+  tui::WriteAt(1, 1, 0x07, "top");
+  tui::WriteAt(1, 2, 0x07, "second");
+  tui::WriteAt(80, 25, 0x4F, "Q");
+  EXPECT_EQ(HeadlessBackend::RowText(1, 1, 6), "second");
+  EXPECT_EQ(HeadlessBackend::RowText(24, 80, 80), "Q");
+  EXPECT_EQ(HeadlessBackend::AttrAt(80, 24), 0x4F);
+  EXPECT_EQ(HeadlessBackend::RowText(25), std::string(80, ' '));
+  EXPECT_EQ(HeadlessBackend::AttrAt(1, 25), 0x4F);
+  EXPECT_EQ(tui::WhereX(), 1);
+  EXPECT_EQ(tui::WhereY(), 25);
+}
+
+}  // namespace
