@@ -2,6 +2,7 @@
 // and their exit codes, and shutdown giving the user's screen back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "app_fixture.h"
@@ -156,6 +157,24 @@ TEST_F(StartupTest, TopLineWritesTheListsAgeAsItComesOut) {
     const std::string text = Cp(c.text);
     EXPECT_EQ(screen.Text(c.col, 1, static_cast<int>(text.size())), text);
     EXPECT_EQ(screen.Text(c.col - 1, 1, 1), "\xB1");
+  }
+}
+
+TEST_F(StartupTest, TopLineOfAListDatedAtTheEndsOfTheRangeCountsIn32Bits) {
+  // 2450156 - (-2147483648) does not fit 32 bits and comes out wrapped, as the count is kept.
+  const struct {
+    int32_t date;
+    const char* age;
+  } cases[] = {{INT32_MIN, ", списку уже -2145033492 дней"}, {INT32_MAX, ", списку уже -2145033491 дней"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    List(1, c.date);
+    WriteSettings(SettingsImage::Defaults());
+    const Frame& screen = MainScreen();
+    Keys({Esc});
+    ASSERT_EQ(RunProgram(), 0);
+    const std::string row = screen.Text(1, 1, 80);
+    EXPECT_NE(row.find(Cp(c.age)), std::string::npos) << testing_support::Utf8(row);
   }
 }
 
