@@ -24,7 +24,7 @@ std::vector<uint8_t> Snapshot() {
 const std::string kOk = "\x10 OK \x11";
 const std::string kText = Cp("Нажмите клавишу вызова:");  // 23 characters
 
-// The box of the designed example: empty, a 23-character text, empty, the OK line, empty.
+// The wizard's kind of box: empty, a 23-character text, empty, the OK line, empty.
 void MakeBox(tui::MessageBox& box, bool ok_line) {
   box.Init(Cp(" Клавиша "));
   box.AddLine("");

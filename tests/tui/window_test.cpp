@@ -67,7 +67,7 @@ TEST(DrawWindow, NarrowWindowsWriteNothingOutside) {
   }
 }
 
-TEST(CentreOffsetAndRepeatChar, AsDesigned) {
+TEST(CentreOffsetAndRepeatChar, OffsetsAndCounts) {
   EXPECT_EQ(tui::CentreOffset(std::string(20, 'x'), 80), 30);
   EXPECT_EQ(tui::CentreOffset(std::string(23, 'x'), 80), 28);
   EXPECT_EQ(tui::CentreOffset("", 80), 40);
