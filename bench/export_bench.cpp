@@ -1,0 +1,178 @@
+// The cost of each export over a list of 32767 BBSes, beside two limits: writing the same
+// bytes with one buffered write, and that write after reading and verifying the records the
+// writer reads (work that every export must do). At the end the ratios are printed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/crc32.h"
+#include "db/database.h"
+#include "export/convert_menu.h"
+#include "platform/file.h"
+#include "platform/headless.h"
+#include "support/test_support.h"
+#include "tui/screen.h"
+
+namespace {
+
+constexpr int kRecords = 32767;
+
+// A varied list: names, phones, hours and texts of many lengths, so that no row is a copy.
+std::vector<db::BbsRecord> MakeList() {
+  static const char* const phones[] = {"(095) 123-45-67", "8-095-765-4321", "(096) 212-34-56",
+                                       "123-4567, 7654321", "12-34", "7 096 123 45 67"};
+  static const uint16_t hours[][4] = {{0, 1440, 0, 1440}, {540, 1080, 540, 1080}, {540, 1080, 0, 1440},
+                                      {1320, 360, 0, 0},  {600, 1200, 600, 960}};
+  std::vector<db::BbsRecord> records;
+  records.reserve(kRecords);
+  for (int i = 1; i <= kRecords; ++i) {
+    const std::string n = std::to_string(i);
+    db::BbsRecord r = testing_support::MakeRecord(std::string(static_cast<size_t>(i % 17), 'Z') + " BBS " + n,
+                                                  phones[i % 6]);
+    const auto* h = hours[i % 5];
+    r.WorkStart.Set(h[0]);
+    r.WorkEnd.Set(h[1]);
+    r.WorkStartWeekend.Set(h[2]);
+    r.WorkEndWeekend.Set(h[3]);
+    r.WorkTime.Set(i % 3 ? "09:00-18:00" : "");
+    r.FreqTime.Set(i % 4 ? "10:00-16:00, " + n : "   ");
+    r.Modem.Set("USR Courier V.Everything");
+    r.MinSpeed.Set(i % 2 ? 2400 : 14400);
+    r.MaxSpeed.Set(28800 + i);
+    r.SysOpName.Set("Ivan Petrov " + n + (i % 2 ? "/Oleg Sidorov" : ""));
+    r.SysOpPhone.Set("8-095-" + n);
+    r.NetAddress.Set("2:5020/" + n + (i % 3 ? "@fidonet" : ""));
+    r.Location.Set("Zalvor");
+    r.BbsSoftware.Set("Maximus 3.01");
+    r.Orientation.Set(std::string(static_cast<size_t>(i % 70), 'o'));
+    r.ExtraInfo.Set(std::string(static_cast<size_t>(i % 161), 'x'));
+    r.WorkDays = static_cast<uint8_t>(i % 128);
+    r.HasRip = static_cast<uint8_t>(i % 2);
+    db::SealRecord(r);
+    records.push_back(r);
+  }
+  return records;
+}
+
+struct Format {
+  const char* name;
+  std::function<void(db::BbsDatabase)> write;
+  std::string file;
+  int records_read;  // how many records the writer selects
+  std::string bytes;  // what it writes, taken from one run
+};
+
+struct World {
+  platform::HeadlessBackend backend;
+  testing_support::TempDir dir;
+  db::BbsDatabase database;
+  std::vector<Format> formats;
+
+  World() {
+    if (::chdir(dir.Path().c_str()) != 0) std::perror("chdir");
+    testing_support::WriteList(dir.File("RODO_ZEV.DAT"), 2450143, MakeList());
+    if (!database.Open(dir.File("RODO_ZEV.DAT"))) std::fprintf(stderr, "cannot open the list\n");
+    formats = {
+        {"Terminate30", [](db::BbsDatabase d) { exporting::WriteTerminateDirectory(d, "3.00"); }, "TERM30.FON", 500, {}},
+        {"Terminate15", [](db::BbsDatabase d) { exporting::WriteTerminateDirectory(d, "1.50"); }, "TERM15.FON", 500, {}},
+        {"Telemate", [](db::BbsDatabase d) { exporting::WriteTelemateDirectory(d); }, "TELE_ZBD.FON", 1000, {}},
+        {"MbList", [](db::BbsDatabase d) { exporting::WriteMbListTable(d); }, "MBLIST", kRecords, {}},
+        {"BoardList", [](db::BbsDatabase d) { exporting::WriteBoardListTable(d); }, "BOARDLST.TXT", kRecords, {}},
+        {"TextTable", [](db::BbsDatabase d) { exporting::WriteTextTable(d); }, "ZAL_BBS.TXT", kRecords, {}},
+    };
+    for (Format& f : formats) {
+      Run(f);
+      f.bytes = testing_support::ReadFile(dir.File(f.file));
+      // The Telemate export also writes its memo file.
+      if (f.file == "TELE_ZBD.FON") f.bytes += testing_support::ReadFile(dir.File("TELE_ZBD.MEM"));
+    }
+  }
+  void Run(Format& f) {
+    backend.PushKey(tui::keys::Esc);  // the prompt: the default name
+    f.write(database);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void WriteOnce(const std::string& bytes) {
+  platform::File out;
+  out.Create("limit.out");
+  out.Write(bytes.data(), bytes.size());
+  out.Close();
+}
+
+void Writer(benchmark::State& state, size_t index) {
+  World& w = TheWorld();
+  Format& f = w.formats[index];
+  for (auto _ : state) w.Run(f);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+}
+
+void OneWrite(benchmark::State& state, size_t index) {
+  const Format& f = TheWorld().formats[index];
+  for (auto _ : state) WriteOnce(f.bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+}
+
+void ReadsAndOneWrite(benchmark::State& state, size_t index) {
+  World& w = TheWorld();
+  const Format& f = w.formats[index];
+  for (auto _ : state) {
+    db::BbsDatabase copy = w.database;
+    copy.Rewind();
+    for (int n = 1; n <= f.records_read; ++n) copy.Select(n);
+    benchmark::DoNotOptimize(copy.CurrentRecord);
+    WriteOnce(f.bytes);
+  }
+}
+
+// Keeps the real time of every run by name, for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& r : reports)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(reports);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* names[] = {"Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "TextTable"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const std::string base = std::string("Export/") + names[i];
+    benchmark::RegisterBenchmark((base + "/writer").c_str(), Writer, i)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/one_write").c_str(), OneWrite, i)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((base + "/reads_and_one_write").c_str(), ReadsAndOneWrite, i)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  TheWorld();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-12s %10s %12s %22s\n", "format", "bytes", "vs one write", "vs reads + one write");
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const std::string base = std::string("Export/") + names[i];
+    const auto writer = reporter.times.find(base + "/writer");
+    const auto once = reporter.times.find(base + "/one_write");
+    const auto reads = reporter.times.find(base + "/reads_and_one_write");
+    if (writer == reporter.times.end() || once == reporter.times.end() || reads == reporter.times.end()) continue;
+    std::printf("%-12s %10zu %11.2fx %21.2fx\n", names[i], TheWorld().formats[i].bytes.size(),
+                writer->second / once->second, writer->second / reads->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
