@@ -52,6 +52,7 @@ int File::Open(const std::string& path, OpenMode mode) {
   if (const FileFault* f = CheckFault(FileOp::kOpen, path)) return DosErrorFromErrno(f->error, false);
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  position_ = 0;
   if (fd_ < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -67,6 +68,7 @@ void File::Create(const std::string& path) {
   if (const FileFault* f = CheckFault(FileOp::kCreate, path)) throw RuntimeError(DosErrorFromErrno(f->error, true));
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  position_ = 0;
   if (fd_ < 0) throw RuntimeError(path.empty() ? kFileNotFound : DosErrorFromErrno(errno, true));
   path_ = path;
 }
@@ -75,7 +77,10 @@ void File::Seek(int64_t position) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   if (const FileFault* f = CheckFault(FileOp::kSeek, path_)) throw RuntimeError(DosErrorFromErrno(f->error, false));
   if (position < 0) throw RuntimeError(kDiskReadError);
+  if (position == position_) return;
+  position_ = -1;
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw RuntimeError(DosErrorFromErrno(errno, false));
+  position_ = position;
 }
 
 void File::ReadExact(void* buffer, size_t count) {
@@ -87,6 +92,8 @@ void File::ReadExact(void* buffer, size_t count) {
   }
   auto* p = static_cast<char*>(buffer);
   size_t done = 0;
+  const int64_t start = position_;
+  position_ = -1;
   while (done < limit) {
     ssize_t n = ::read(fd_, p + done, limit - done);
     if (n < 0) {
@@ -97,6 +104,7 @@ void File::ReadExact(void* buffer, size_t count) {
     done += static_cast<size_t>(n);
   }
   if (done < count) throw RuntimeError(kDiskReadError);
+  if (start >= 0) position_ = start + static_cast<int64_t>(done);
 }
 
 void File::Write(const void* buffer, size_t count) {
@@ -108,6 +116,8 @@ void File::Write(const void* buffer, size_t count) {
   }
   const auto* p = static_cast<const char*>(buffer);
   size_t done = 0;
+  const int64_t start = position_;
+  position_ = -1;
   while (done < limit) {
     ssize_t n = ::write(fd_, p + done, limit - done);
     if (n < 0) {
@@ -117,6 +127,7 @@ void File::Write(const void* buffer, size_t count) {
     done += static_cast<size_t>(n);
   }
   if (done < count) throw RuntimeError(kDiskWriteError);  // the disk took fewer bytes: full
+  if (start >= 0) position_ = start + static_cast<int64_t>(done);
 }
 
 void File::Close() {
@@ -125,6 +136,7 @@ void File::Close() {
   int rc = ::close(fd_);
   int err = errno;
   fd_ = -1;
+  position_ = -1;
   if (f) throw RuntimeError(DosErrorFromErrno(f->error, true));
   if (rc != 0 && err != EINTR) throw RuntimeError(DosErrorFromErrno(err, true));
 }

@@ -35,6 +35,9 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  // Where the descriptor stands, or -1 when that is not known: a seek to where it already
+  // stands (the next record of a pass through a file) needs no call to the system.
+  int64_t position_ = -1;
 };
 
 // The seam through which tests make a chosen file operation fail. A fault applies to the
