@@ -193,6 +193,16 @@ TEST(BuildErrors, HeaderErrors) {
   }
 }
 
+TEST(BuildErrors, NoMoreBbsesThanTheHeaderCanCount) {
+  std::string source = "ListDate: 01/03/1996\n";
+  for (int i = 0; i < 65535; ++i) source += "[BBS]\n";
+  EXPECT_TRUE(listtool::ParseSource(source).errors.empty());
+  source += "[BBS]\nName: one too many\n";
+  auto parsed = listtool::ParseSource(source);
+  ASSERT_EQ(parsed.errors.size(), 1u);
+  EXPECT_EQ(listtool::FormatError("f", parsed.errors[0]), "f:65537: more than 65535 BBSes: a list holds no more");
+}
+
 TEST(BuildErrors, EveryErrorIsReportedAndAnExistingListStays) {
   TempDir dir;
   testing_support::WriteFile(dir.File("out.dat"), "the previous list");

@@ -9,6 +9,7 @@
 #include "db/crc32.h"
 #include "support/test_support.h"
 #include "zalvor-db/cli.h"
+#include "zalvor-db/fields.h"
 #include "zalvor-db/list_file.h"
 
 using testing_support::ReadFile;
@@ -100,6 +101,14 @@ TEST(DumpRoundTrip, FullLengthFieldsAndOddValuesGiveTheSameBytes) {
   semi.MaxSpeed.Set(115200);
   semi.WorkEnd.Set(360);
   db::SealRecord(semi);
+  // The texts hold every byte value but the two line breaks.
+  const db::BbsRecord odd = OddRecord();
+  bool seen[256] = {};
+  const auto* bytes_of = reinterpret_cast<const uint8_t*>(&odd);
+  for (const auto& f : listtool::Fields())
+    for (size_t i = 1; i <= f.capacity; ++i) seen[bytes_of[f.offset + i]] = true;
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(seen[b], b != '\n' && b != '\r') << b;
+
   for (int32_t date : {2450144, -1, 0, INT32_MIN, INT32_MAX}) {
     listtool::ListImage list;
     list.header.ListDate.Set(date);

@@ -18,6 +18,12 @@ constexpr int32_t kDefaultDate = 2450144;  // 01/03/1996
 
 std::string Bbses(size_t n) { return std::to_string(n) + (n == 1 ? " BBS" : " BBSes"); }
 
+// "list of 01/03/1996", or the day number when it is no date of the years 1 to 9999.
+std::string ListOf(int32_t date) {
+  const std::string text = FormatListDate(date);
+  return text.find('/') != std::string::npos ? "list of " + text : "list date: day number " + text;
+}
+
 const char* const kUsage =
     "Usage: zalvor-db COMMAND [ARGUMENTS]\n"
     "\n"
@@ -132,8 +138,8 @@ int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
-  out << target << ": " << Bbses(parsed.list.records.size()) << ", list of "
-      << FormatListDate(parsed.list.header.ListDate.Get()) << "\n";
+  out << target << ": " << Bbses(parsed.list.records.size()) << ", " << ListOf(parsed.list.header.ListDate.Get())
+      << "\n";
   return kExitOk;
 }
 
@@ -152,7 +158,11 @@ int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
   DumpedSource dumped = DumpSource(file);
   out << dumped.text;
   if (dumped.warnings.empty()) return kExitOk;
-  for (const auto& w : dumped.warnings) err << kTool << ": " << path << ": warning: " << w << "\n";
+  for (size_t i = 0; i < dumped.warnings.size() && i < kMaxErrorsShown; ++i)
+    err << kTool << ": " << path << ": warning: " << dumped.warnings[i] << "\n";
+  if (dumped.warnings.size() > kMaxErrorsShown)
+    err << kTool << ": " << path << ": " << dumped.warnings.size() - kMaxErrorsShown
+        << " more warnings, each in a # WARNING line of the source\n";
   err << kTool << ": " << path << ": building this source does not give back the same file\n";
   return kExitIncomplete;
 }
@@ -184,7 +194,7 @@ int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
     out << "\n";
   }
   const uint32_t missing = count - whole;
-  out << path << ": " << count << " records, list of " << FormatListDate(file.header.ListDate.Get()) << ": ";
+  out << path << ": " << count << " records, " << ListOf(file.header.ListDate.Get()) << ": ";
   if (damaged == 0 && missing == 0) {
     out << "all good";
     if (file.trailing > 0) out << " (" << file.trailing << " bytes after the last record are not read)";
@@ -233,7 +243,7 @@ int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
-  out << target << ": " << Bbses(count) << ", list of " << FormatListDate(date) << ", seed " << seed << "\n";
+  out << target << ": " << Bbses(count) << ", " << ListOf(date) << ", seed " << seed << "\n";
   return kExitOk;
 }
 
