@@ -1,7 +1,7 @@
 #include "export/output_file.h"
 
 #include <charconv>
-#include <cstring>
+#include <algorithm>
 
 #include "platform/cp866.h"
 #include "tui/input_dialog.h"
@@ -126,7 +126,7 @@ void OutputFile::Write(const void* bytes, size_t count) {
       return;
     }
   }
-  std::memcpy(buffer_.get() + used_, p, count);
+  std::copy_n(p, count, buffer_.get() + used_);
   used_ += count;
 }
 

@@ -34,7 +34,7 @@ std::string_view MemoHours(const char* range) {
 }
 
 void PutColumn(char* entry, size_t column, size_t width, std::string_view text) {
-  std::memcpy(entry + column, text.data(), std::min(text.size(), width));
+  std::copy_n(text.data(), std::min(text.size(), width), entry + column);
 }
 
 }  // namespace

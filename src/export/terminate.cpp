@@ -37,7 +37,7 @@ void PutLong(uint8_t* area, size_t offset, int32_t value) {
 void PutCounted(uint8_t* area, size_t offset, std::string_view text, size_t capacity) {
   const size_t n = std::min(text.size(), capacity);
   area[offset] = static_cast<uint8_t>(n);
-  std::memcpy(area + offset + 1, text.data(), n);
+  std::copy_n(text.data(), n, area + offset + 1);
 }
 
 void FillEntry(uint8_t* entry, const db::BbsRecord& record) {
@@ -47,7 +47,7 @@ void FillEntry(uint8_t* entry, const db::BbsRecord& record) {
   char phone[20];
   const std::string_view rest = From(FieldText(record.Phone), 6);
   std::memset(phone, ' ', sizeof phone);
-  std::memcpy(phone, rest.data(), std::min(rest.size(), sizeof phone));
+  std::copy_n(rest.data(), std::min(rest.size(), sizeof phone), phone);
   PutCounted(entry, 31, std::string_view(phone, sizeof phone), 24);
   PutLong(entry, 57, record.MaxSpeed.Get());
   PutByte(entry, 74, 1);
