@@ -150,13 +150,15 @@ TEST_F(OutputFileTest, FailuresRaiseTheirRunTimeErrors) {
       EXPECT_EQ(e.Code(), c.dos) << static_cast<int>(c.op);
     }
   }
-  // A name that cannot be created: a folder that does not exist.
-  exporting::OutputFile out;
-  try {
-    out.Create("no such folder/f.bin");
-    ADD_FAILURE() << "created";
-  } catch (const platform::RuntimeError& e) {
-    EXPECT_EQ(e.Code(), 2);
+  // Names that cannot be created: in a folder that does not exist, and the empty name.
+  for (const char* name : {"no such folder/f.bin", ""}) {
+    exporting::OutputFile out;
+    try {
+      out.Create(name);
+      ADD_FAILURE() << "created " << name;
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.Code(), 2) << name;
+    }
   }
 }
 

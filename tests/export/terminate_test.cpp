@@ -98,7 +98,8 @@ TEST_F(TerminateTest, SizesAndCountWordsFromEmptyToBeyondTheRoom) {
   struct Case {
     int records, entries;
     unsigned count_word;
-  } cases[] = {{0, 0, 0}, {1, 1, 0}, {250, 250, 249}, {500, 500, 499}, {620, 500, 499}};
+  } cases[] = {{620, 500, 499}, {0, 0, 0}, {1, 1, 0}, {250, 250, 249}, {500, 500, 499}};
+  // The same name each time: every export replaces the file before it, a longer one included.
   for (const Case& c : cases) {
     OpenNumbered(c.records);
     const std::string file = Run("3.00", "TERM30.FON");
