@@ -5,28 +5,20 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "db/crc32.h"
 #include "support/test_support.h"
+#include "tools/tool_run.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/source.h"
 
 using testing_support::Cp;
 using testing_support::TempDir;
 
+using tool_testing::Outcome;
+using tool_testing::Tool;
+
 namespace {
-
-struct Outcome {
-  int rc;
-  std::string out, err;
-};
-
-Outcome Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int rc = listtool::RunTool(args, out, err);
-  return {rc, out.str(), err.str()};
-}
 
 // One BBS under a fixed header; fields are the lines of its block.
 db::BbsRecord ParseOne(const std::string& fields) {

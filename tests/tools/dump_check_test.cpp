@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 
 #include "db/crc32.h"
 #include "support/test_support.h"
+#include "tools/tool_run.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/fields.h"
 #include "zalvor-db/list_file.h"
@@ -16,23 +15,10 @@ using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
+using tool_testing::Outcome;
+using tool_testing::Tool;
+
 namespace {
-
-struct Outcome {
-  int rc;
-  std::string out, err;
-};
-
-Outcome Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int rc = listtool::RunTool(args, out, err);
-  return {rc, out.str(), err.str()};
-}
-
-std::string SampleSource() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "sample-list.txt")
-      .string();
-}
 
 // dump, then build that dump: the bytes that come back.
 std::string RoundTrip(const TempDir& dir, const std::string& list) {
@@ -87,7 +73,7 @@ db::BbsRecord OddRecord() {
 
 TEST(DumpRoundTrip, SampleListGivesTheSameBytes) {
   TempDir dir;
-  Outcome built = Tool({"build", SampleSource(), dir.File("list.dat")});
+  Outcome built = Tool({"build", tool_testing::SampleSource(), dir.File("list.dat")});
   ASSERT_EQ(built.rc, 0) << built.err;
   const std::string bytes = ReadFile(dir.File("list.dat"));
   EXPECT_EQ(RoundTrip(dir, dir.File("list.dat")), bytes);

@@ -4,14 +4,13 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "db/crc32.h"
 #include "platform/cp866.h"
 #include "support/test_support.h"
 #include "util/dates.h"
+#include "tools/tool_run.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/generate.h"
 #include "zalvor-db/source.h"
@@ -19,18 +18,10 @@
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
+using tool_testing::Outcome;
+using tool_testing::Tool;
+
 namespace {
-
-struct Outcome {
-  int rc;
-  std::string out, err;
-};
-
-Outcome Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  int rc = listtool::RunTool(args, out, err);
-  return {rc, out.str(), err.str()};
-}
 
 TEST(Generate, TheSameSeedGivesTheSameList) {
   TempDir dir;
@@ -134,8 +125,7 @@ TEST(CommandLine, HelpAndBadArguments) {
 
 // The sample list must keep the cases that the screens and the exports are shown with.
 TEST(SampleList, ShowsEveryRule) {
-  const std::string path =
-      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "sample-list.txt").string();
+  const std::string path = tool_testing::SampleSource();
   auto parsed = listtool::ParseSource(ReadFile(path));
   ASSERT_TRUE(parsed.errors.empty()) << listtool::FormatError(path, parsed.errors[0]);
   const auto& records = parsed.list.records;

@@ -143,14 +143,17 @@ int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
+bool Load(const std::string& path, ListFileContents& file, std::ostream& err) {
+  std::string reason;
+  if (ReadListFile(path, file, reason)) return true;
+  err << kTool << ": " << path << ": cannot read: " << reason << "\n";
+  return false;
+}
+
 int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& path = p.positionals[0];
   ListFileContents file;
-  std::string reason;
-  if (!ReadListFile(path, file, reason)) {
-    err << kTool << ": " << path << ": cannot read: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!Load(path, file, err)) return kExitFailed;
   if (!file.has_header) {
     err << kTool << ": " << path << ": not a list: " << file.size << " bytes, fewer than its 88-byte header\n";
     return kExitFailed;
@@ -170,11 +173,7 @@ int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
 int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& path = p.positionals[0];
   ListFileContents file;
-  std::string reason;
-  if (!ReadListFile(path, file, reason)) {
-    err << kTool << ": " << path << ": cannot read: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!Load(path, file, err)) return kExitFailed;
   if (!file.has_header) {
     out << path << ": header: missing (the file holds " << file.size << " of its 88 bytes)\n";
     return kExitFailed;

@@ -1,0 +1,29 @@
+// Running zalvor-db inside a test: its exit code and what it wrote on each stream.
+#pragma once
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zalvor-db/cli.h"
+
+namespace tool_testing {
+
+struct Outcome {
+  int rc;
+  std::string out, err;
+};
+
+inline Outcome Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int rc = listtool::RunTool(args, out, err);
+  return {rc, out.str(), err.str()};
+}
+
+// The source of the bundled sample list.
+inline std::string SampleSource() {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "sample-list.txt")
+      .string();
+}
+
+}  // namespace tool_testing
