@@ -42,10 +42,7 @@ void WriteMbListTable(db::BbsDatabase database) {
   OutputFile out;
   out.Create(AskOutputFile("MBLIST"));
   out.WriteLine(ExportBanner());
-  out.WriteLine(t.top);
-  out.WriteLine(t.caption1);
-  out.WriteLine(t.caption2);
-  out.WriteLine(t.split);
+  for (const std::string* line : {&t.top, &t.caption1, &t.caption2, &t.split}) out.WriteLine(*line);
   database.Rewind();
 
   RowBuilder row(kRowLength);

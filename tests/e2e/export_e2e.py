@@ -319,8 +319,8 @@ def every_entry_writes_its_default_file(build):
                 finish(t)
                 check_equal(t.lines(), before, f"screen after writing {name}")
                 check_written(f, index, name)
-            check_terminate_pair = f.read("TERM30.FON"), f.read("TERM15.FON")
-            differ = [i for i, (a, b) in enumerate(zip(*check_terminate_pair)) if a != b]
+            v30, v15 = f.read("TERM30.FON"), f.read("TERM15.FON")
+            differ = [i for i, (a, b) in enumerate(zip(v30, v15)) if a != b]
             check(all(6 <= i <= 9 for i in differ), f"the Terminate versions differ at {differ}")
             check_equal(f.files(), sorted(PROGRAM_FILES + DEFAULT_NAMES + ["TELE_ZBD.MEM"]), "files written")
             quit_program(t)
