@@ -246,6 +246,31 @@ int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
+// A command's help; that of build ends with every field and its kind.
+void PrintHelp(const Command& c, std::ostream& out) {
+  out << c.help;
+  if (std::string(c.name) != "build") return;
+  out << "\nThe fields of a BBS, in the order of the record:\n";
+  std::string line = " ";
+  for (const auto& f : Fields()) {
+    std::string item = " " + std::string(f.name) + " (";
+    switch (f.kind) {
+      case FieldKind::kText: item += "text " + std::to_string(f.capacity); break;
+      case FieldKind::kDays: item += "days"; break;
+      case FieldKind::kSpeed: item += "number"; break;
+      case FieldKind::kMinutes: item += "hours"; break;
+      case FieldKind::kFlag: item += "flag"; break;
+    }
+    item += ")";
+    if (line.size() + item.size() > 90) {  // lines within 90 columns
+      out << line << "\n";
+      line = " ";
+    }
+    line += item;
+  }
+  out << line << "\n";
+}
+
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
 }  // namespace
@@ -259,7 +284,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (args.size() > 1)
       for (const auto& c : kCommands)
         if (args[1] == c.name) {
-          out << c.help;
+          PrintHelp(c, out);
           return kExitOk;
         }
     out << kUsage;
@@ -277,7 +302,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!options_end && a == "--") {
       options_end = true;
     } else if (!options_end && IsHelp(a)) {
-      out << cmd->help;
+      PrintHelp(*cmd, out);
       return kExitOk;
     } else if (!options_end && a.size() > 1 && a[0] == '-') {
       const size_t eq = a.find('=');

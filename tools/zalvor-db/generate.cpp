@@ -209,9 +209,7 @@ ListImage GenerateList(uint32_t count, uint64_t seed, int32_t list_date) {
     // From the start of a sentence; a fifth of them use all 160 characters.
     size_t from = 0;
     for (uint32_t skip = rnd.Below(4); skip > 0; --skip) from = w.filler.find(". ", from) + 2;
-    std::string info = w.filler.substr(from, rnd.Chance(20) ? 160 : rnd.Below(160));
-    while (!info.empty() && info.back() == ' ') info.pop_back();
-    r.ExtraInfo.Set(info);
+    r.ExtraInfo.Set(w.filler.substr(from, rnd.Chance(20) ? 160 : rnd.Below(160)));
     if (rnd.Chance(50)) r.ValidUntil.Set(Join({Number(rnd, 1, 28), "/", Number(rnd, 1, 12), "/97"}));
     const int32_t max_speed = rnd.Pick(kMax);
     int32_t min_speed = rnd.Pick(kMin);
