@@ -153,12 +153,14 @@ def check_stopped(t, message):
     after = [ln for ln in history[at + 27:] if ln]
     check_equal(after[:1], [message] if message else [], "the report below the frame")
     check_equal(t.stdout, b"", "standard output")
+    check_equal(t.stderr, b"", "standard error")
     return frame
 
 
 def check_orderly_end(t, stdout=b""):
     check_equal(t.wait_exit(), 0, "exit code")
     check_equal(t.stdout, stdout, "standard output")
+    check_equal(t.stderr, b"", "standard error")
     check_terminal_given_back(t)
 
 
