@@ -1,0 +1,133 @@
+// Start-up with a full list of 32767 records: from the program's start to its first complete
+// frame (the moment it first waits for a key, with that frame composed for the terminal),
+// against the work that bounds it: reading the same file and checking the same CRC-32 of
+// every record, and nothing else. The goal is within 1.5 times that limit.
+//
+// Two parts of the start-up are measured on their own against the same limit, to show where
+// the time goes: selecting every record (seek, read, check) and building the list of names.
+#define PERF_DEFINE_HEAP_COUNTER
+#include <benchmark/benchmark.h>
+
+#include "db/database.h"
+#include "perf_support.h"
+#include "platform/terminal_display.h"
+#include "tui/list_box.h"
+#include "viewer/bbs_list.h"
+
+namespace {
+
+perf::ProgramFolder& FullFolder() {
+  static perf::ProgramFolder folder(perf::kFullList);
+  return folder;
+}
+
+// Sets the figures of a run: the time of the measured work and of its limit per iteration,
+// and their ratio.
+void Report(benchmark::State& state, const char* figure, double figure_ms, double limit_ms) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters[figure] = figure_ms / n;
+  state.counters["limit_ms"] = limit_ms / n;
+  state.counters["ratio"] = figure_ms / limit_ms;
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  perf::ProgramFolder& folder = FullFolder();
+  platform::HeadlessBackend backend;
+  perf::ReadAndCheck limit;
+  platform::TerminalDisplay display;
+  std::string frame;
+  perf::Clock::time_point first_frame;
+  backend.OnReadKey([&] {
+    // The first frame as the terminal is sent it: every cell.
+    frame.clear();
+    display.Invalidate();
+    display.Render(platform::Video(), frame);
+    first_frame = perf::Clock::now();
+  });
+
+  double program_ms = 0, limit_ms = 0;
+  uint64_t allocations = 0, reads = 0, seeks = 0;
+  for (auto _ : state) {
+    const auto t0 = perf::Clock::now();
+    if (limit.Run(folder.ListPath()) != folder.Records()) perf::Fail("limit read the wrong count");
+    const auto t1 = perf::Clock::now();
+
+    platform::ClearFileFaults();  // also restarts the counts of file operations
+    const uint64_t allocations_before = perf::Heap().allocations;
+    const auto t2 = perf::Clock::now();
+    if (perf::RunProgram(folder.ProgramPath()) != -1) perf::Fail("the program ended before its first key");
+    allocations += perf::Heap().allocations - allocations_before;
+    reads += static_cast<uint64_t>(platform::FileOperationCount(platform::FileOp::kRead));
+    seeks += static_cast<uint64_t>(platform::FileOperationCount(platform::FileOp::kSeek));
+
+    state.SetIterationTime(std::chrono::duration<double>(first_frame - t2).count());
+    program_ms += perf::Ms(first_frame - t2);
+    limit_ms += perf::Ms(t1 - t0);
+  }
+  Report(state, "startup_ms", program_ms, limit_ms);
+  const double per_record = static_cast<double>(state.iterations()) * folder.Records();
+  state.counters["allocations_per_record"] = static_cast<double>(allocations) / per_record;
+  state.counters["file_reads_per_record"] = static_cast<double>(reads) / per_record;
+  state.counters["file_seeks_per_record"] = static_cast<double>(seeks) / per_record;
+  state.counters["frame_bytes"] = static_cast<double>(frame.size());
+}
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Select 1 .. RecordCount on the open list: what the list's fill costs before any name is
+// kept.
+void BM_SelectEveryRecord(benchmark::State& state) {
+  perf::ProgramFolder& folder = FullFolder();
+  platform::HeadlessBackend backend;
+  perf::ReadAndCheck limit;
+  db::BbsDatabase database;
+  if (!database.Open(folder.ListPath())) perf::Fail("cannot open the list");
+  double select_ms = 0, limit_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = perf::Clock::now();
+    limit.Run(folder.ListPath());
+    const auto t1 = perf::Clock::now();
+    database.Rewind();
+    const int n = database.RecordCount();
+    for (int i = 1; i <= n; ++i) database.Select(i);
+    benchmark::DoNotOptimize(database.CurrentRecord);
+    const auto t2 = perf::Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    select_ms += perf::Ms(t2 - t1);
+    limit_ms += perf::Ms(t1 - t0);
+  }
+  Report(state, "select_all_ms", select_ms, limit_ms);
+}
+BENCHMARK(BM_SelectEveryRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The list's fill as the start-up runs it: every record selected and its name added.
+void BM_BuildBbsList(benchmark::State& state) {
+  perf::ProgramFolder& folder = FullFolder();
+  platform::HeadlessBackend backend;
+  perf::ReadAndCheck limit;
+  db::BbsDatabase database;
+  if (!database.Open(folder.ListPath())) perf::Fail("cannot open the list");
+  double build_ms = 0, limit_ms = 0;
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    const auto t0 = perf::Clock::now();
+    limit.Run(folder.ListPath());
+    const auto t1 = perf::Clock::now();
+    const uint64_t allocations_before = perf::Heap().allocations;
+    tui::ListBox list;
+    viewer::BuildBbsList(list, database);
+    const auto t2 = perf::Clock::now();
+    allocations += perf::Heap().allocations - allocations_before;
+    if (list.Count != static_cast<int>(folder.Records())) perf::Fail("the list lost entries");
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    build_ms += perf::Ms(t2 - t1);
+    limit_ms += perf::Ms(t1 - t0);
+  }
+  Report(state, "build_list_ms", build_ms, limit_ms);
+  state.counters["allocations_per_record"] =
+      static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * folder.Records());
+}
+BENCHMARK(BM_BuildBbsList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
