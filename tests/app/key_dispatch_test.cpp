@@ -107,18 +107,22 @@ TEST_F(KeyDispatchTest, DialKeyDialsTheCurrentBbsAndEndsLikeEsc) {
   EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, 3).Word(86, 2).Bytes());
 }
 
-TEST_F(KeyDispatchTest, UndialledDialKeyGoesToTheBrowserUnchanged) {
+TEST_F(KeyDispatchTest, DialPoliciesOnABbsThatIsNotWorking) {
   struct Case {
     const char* what;
     uint8_t policy;
     std::initializer_list<uint16_t> window_keys;
     Shown shown;
+    bool dialled;
   };
   const Case cases[] = {
-      {"only working BBSes: the warning, any key closes it", 2, {F5}, {"warning"}},
-      {"ask: the second button declines", 3, {Right, Enter}, {"question", "question"}},
-      {"a policy the wizard never stores", 0, {}, {}},
-      {"another such policy", 4, {}, {}},
+      {"always: dialled without a question", 1, {}, {}, true},
+      {"only working BBSes: the warning, any key closes it", 2, {F5}, {"warning"}, false},
+      {"ask: Enter on yes", 3, {Enter}, {"question"}, true},
+      {"ask: Esc takes the default yes", 3, {Right, Esc}, {"question", "question"}, true},
+      {"ask: the second button declines", 3, {Right, Enter}, {"question", "question"}, false},
+      {"a policy the wizard never stores", 0, {}, {}, false},
+      {"another such policy", 4, {}, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,33 +130,11 @@ TEST_F(KeyDispatchTest, UndialledDialKeyGoesToTheBrowserUnchanged) {
     shell_ = std::make_unique<app::Shell>();
     OpenThree(SettingsImage::Defaults().Byte(170, c.policy), 2);  // Beta, not working
     const int writes = Writes();
-    EXPECT_EQ(Press(CtrlEnter, c.window_keys, 2, 1), CtrlEnter);
+    // Undialled, the key goes to the browser unchanged and nothing is saved.
+    EXPECT_EQ(Press(CtrlEnter, c.window_keys, 2, 1), c.dialled ? Esc : CtrlEnter);
     EXPECT_EQ(WindowsShown(), c.shown);
-    EXPECT_TRUE(platform::Keyboard().Characters().empty());
-    EXPECT_EQ(Writes(), writes);
-  }
-}
-
-TEST_F(KeyDispatchTest, ANotWorkingBbsIsDialledByPolicyOrOnYes) {
-  struct Case {
-    const char* what;
-    uint8_t policy;
-    std::initializer_list<uint16_t> window_keys;
-    Shown shown;
-  };
-  const Case cases[] = {
-      {"always", 1, {}, {}},
-      {"ask, Enter on yes", 3, {Enter}, {"question"}},
-      {"ask, Esc takes the default yes", 3, {Right, Esc}, {"question", "question"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::Keyboard().Clear();
-    shell_ = std::make_unique<app::Shell>();
-    OpenThree(SettingsImage::Defaults().Byte(170, c.policy), 2);
-    EXPECT_EQ(Press(CtrlEnter, c.window_keys, 2, 1), Esc);
-    EXPECT_EQ(WindowsShown(), c.shown);
-    EXPECT_EQ(platform::Keyboard().Characters(), "ATDP1234567\r");
+    EXPECT_EQ(platform::Keyboard().Characters(), c.dialled ? "ATDP1234567\r" : "");
+    EXPECT_EQ(Writes(), c.dialled ? writes + 1 : writes);
   }
 }
 

@@ -273,31 +273,29 @@ TEST_F(StartupTest, AnEmptyListStartsWithABlankPaneAndEndsOnEsc) {
   EXPECT_EQ(screen.Text(35, 3, 5), "BBS: ");
 }
 
-TEST_F(StartupTest, AListOfMoreThanAThousandRecordsIsBrowsedWhole) {
-  List(1500);
-  WriteSettings(SettingsImage::Defaults());
-  Keys({End, Esc});
-  std::vector<Frame> frames;
-  backend_.OnReadKey([&] { frames.push_back(Frame::Take()); });
-  EXPECT_EQ(RunProgram(), 0);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[1].Text(3, 23, 9), "BBS 01500");
-  EXPECT_EQ(frames[1].Text(40, 3, 9), "BBS 01500");
-  EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, 1500).Word(86, 1480).Bytes());
-}
-
-TEST_F(StartupTest, AListBeyondTheListsCapacityShowsItsFirst32767Records) {
-  List(32769);
-  WriteSettings(SettingsImage::Defaults());
-  Keys({End, Esc});
-  std::vector<Frame> frames;
-  backend_.OnReadKey([&] { frames.push_back(Frame::Take()); });
-  EXPECT_EQ(RunProgram(), 0);
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0].Text(24, 24, 7), "1/32767");
-  EXPECT_EQ(frames[1].Text(3, 23, 9), "BBS 32767");
-  EXPECT_EQ(frames[1].Text(40, 3, 9), "BBS 32767");
-  EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, 32767).Word(86, 32747).Bytes());
+TEST_F(StartupTest, LongListsAreBrowsedUpToTheListsCapacity) {
+  // Beyond 32767 entries the list shows the first 32767 records.
+  const struct {
+    int records;
+    const char* counter;  // at the first entry
+    const char* last;
+    int16_t top_at_end;
+  } cases[] = {{1500, "1/1500\xC4", "BBS 01500", 1480}, {32769, "1/32767", "BBS 32767", 32747}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    List(c.records);
+    WriteSettings(SettingsImage::Defaults());
+    Keys({End, Esc});
+    std::vector<Frame> frames;
+    backend_.OnReadKey([&] { frames.push_back(Frame::Take()); });
+    EXPECT_EQ(RunProgram(), 0);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].Text(24, 24, 7), c.counter);
+    EXPECT_EQ(frames[1].Text(3, 23, 9), c.last);
+    EXPECT_EQ(frames[1].Text(40, 3, 9), c.last);
+    const auto end = static_cast<uint16_t>(c.top_at_end + 20);
+    EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, end).Word(86, static_cast<uint16_t>(c.top_at_end)).Bytes());
+  }
 }
 
 TEST_F(StartupTest, FailedStartsEndWithTheirCodes) {
