@@ -71,6 +71,12 @@ std::optional<std::string> Utf8ToCp866(std::string_view utf8, size_t* bad_offset
       }
       c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
     }
+    // An overlong form (C0 AF for "/") or a surrogate is not UTF-8.
+    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      if (bad_offset) *bad_offset = start;
+      return std::nullopt;
+    }
     auto byte = UnicodeToCp866(c);
     if (!byte) { if (bad_offset) *bad_offset = start; return std::nullopt; }
     out += static_cast<char>(*byte);
