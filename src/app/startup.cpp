@@ -27,7 +27,8 @@ namespace app {
 
 namespace {
 
-// "Zalvor BBS Viewer/Converter". and the notice, 67 characters with the carriage return.
+// The banner: the program's name in double quotes, a full stop and a space, the notice, and a
+// carriage return: 67 characters, shown as one line.
 const char kBanner[] = "\"Zalvor BBS Viewer/Converter\". Free software (c) 1996, no warranty\r";
 static_assert(sizeof kBanner - 1 == 67);
 

@@ -1,8 +1,8 @@
 // The configuration wizard: eleven dialogs, one after the other, each answer stored into the
 // settings record as its dialog closes; the record is written once, at the end. There is no
 // going back and no cancelling: Esc accepts a dialog's default.
-#include <string>
 #include <initializer_list>
+#include <string>
 
 #include "app/shell.h"
 #include "platform/cp866.h"
