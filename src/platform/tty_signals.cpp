@@ -99,6 +99,17 @@ void OnStop(int) {
   ::raise(SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
   ::sigaction(SIGTSTP, &g_stop_action, nullptr);
+  // Continued, SIGCONT waits (blocked here) and takes the terminal when this returns. With
+  // none pending the stop did not happen: in a process group that no shell controls (the
+  // program started as a terminal's own command) the system discards it. Then the program
+  // goes on at once, and takes the terminal back now.
+  sigset_t pending;
+  ::sigpending(&pending);
+  if (!sigismember(&pending, SIGCONT) && g_full) {
+    TakeOver();
+    g_resumed = 1;
+    Wake();
+  }
   errno = saved_errno;
 }
 

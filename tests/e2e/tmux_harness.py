@@ -11,10 +11,13 @@ pane, keys typed with send-keys, the screen read with capture-pane.
         code = t.wait_exit()
         t.stdout, t.stderr, t.stty_before, t.stty_after
 
-The program runs under a small wrapper shell that records `stty -g` before and after it, its
-exit code, its standard output and standard error into files of the terminal's own temporary
-folder. After the program has ended the pane stays open (the wrapper waits), so the screen
-that the program left behind can still be read.
+The program runs under a small wrapper that records `stty -g` before and after it, its exit
+code, its standard output and standard error into files of the terminal's own temporary
+folder, and that acts as a shell with job control: the program is the terminal's foreground
+process group, Ctrl-Z stops it (stopped()), and resume() brings it back as "fg" does. With
+job_control=False it runs as under "xterm -e program" instead, where nothing can stop it.
+After the program has ended the pane stays open (the wrapper waits), so the screen that the
+program left behind can still be read.
 
 Every Terminal has its own tmux server (`tmux -L <unique name>`) with a configuration of its
 own (no status line, so the pane is the whole 80x25 window), and clean-up always kills that
@@ -28,6 +31,7 @@ import shlex
 import shutil
 import signal as _signal
 import subprocess
+import sys
 import tempfile
 import time
 import traceback
@@ -42,22 +46,83 @@ _KEY_NAME = re.compile(
     r"^(?:[CMS]-)*(?:F(?:[1-9]|1[0-2])|Up|Down|Left|Right|Home|End|IC|DC|Insert|Delete|PPage|"
     r"NPage|PageUp|PageDown|PgUp|PgDn|Tab|BTab|BSpace|Enter|Escape|Space|KP[0-9/*+.-]|KPEnter|.)$")
 
-_WRAPPER = r"""#!/bin/sh
-# Records the terminal modes around the program, its exit code and its output streams.
-d=$1
-shift
-# The wrapper survives the signals typed at the terminal; the program gets them as usual
-# (a trapped signal is reset to its default in the program it starts).
-trap ':' INT QUIT TERM HUP TSTP
-if [ -n "$ZH_PRELUDE" ]; then printf '%s\r\n' "$ZH_PRELUDE"; fi
-stty -g > "$d/stty_before" 2>&1
-/bin/sh -c 'echo $$ > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"' "$d/pid" "$@" > "$d/stdout" 2> "$d/stderr"
-rc=$?
-stty -g > "$d/stty_after" 2>&1
-echo "$rc" > "$d/exit_code.tmp"
-mv "$d/exit_code.tmp" "$d/exit_code"
-exec sleep 2147483647
-"""
+_WRAPPER = r'''
+# The program's parent in the pane: records the terminal modes around the program, its exit
+# code and its output streams, and acts as a shell with job control: the program runs as the
+# terminal's foreground process group; when it stops (Ctrl-Z) the wrapper takes the terminal,
+# notes "stopped" and waits for SIGUSR1 ("fg") to hand it back and continue the program.
+# Without job control (ZH_JOB_CONTROL=0) the program runs in the wrapper's own group, as under
+# "xterm -e program", where a stop cannot happen.
+import os, signal, subprocess, sys, time
+
+d, argv = sys.argv[1], sys.argv[2:]
+job_control = os.environ.pop("ZH_JOB_CONTROL", "1") == "1"
+prelude = os.environ.pop("ZH_PRELUDE", "")
+
+
+def put(name, text):
+    with open(os.path.join(d, name + ".tmp"), "w") as f:
+        f.write(text)
+    os.replace(os.path.join(d, name + ".tmp"), os.path.join(d, name))
+
+
+def stty():
+    r = subprocess.run(["stty", "-g"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return r.stdout.decode()
+
+
+if prelude:
+    os.write(1, (prelude + "\r\n").encode())
+put("stty_before", stty())
+put("wrapper_pid", str(os.getpid()))
+signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
+for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(sig, lambda *a: None)  # caught here, default again in the program
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    if job_control:
+        os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_SETMASK, set())
+    out = os.open(os.path.join(d, "stdout"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    err = os.open(os.path.join(d, "stderr"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    os.dup2(out, 1)
+    os.dup2(err, 2)
+    try:
+        os.execvp(argv[0], argv)
+    finally:
+        os._exit(127)
+if job_control:
+    try:
+        os.setpgid(pid, pid)
+    except OSError:
+        pass
+    try:
+        os.tcsetpgrp(0, pid)
+    except OSError:
+        pass
+put("pid", str(pid))
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        os.tcsetpgrp(0, os.getpgrp())
+        put("stopped", "1")
+        signal.sigwait({signal.SIGUSR1})
+        os.unlink(os.path.join(d, "stopped"))
+        os.tcsetpgrp(0, pid)
+        os.killpg(pid, signal.SIGCONT)
+        continue
+    rc = os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status)
+    break
+if job_control:
+    os.tcsetpgrp(0, os.getpgrp())
+put("stty_after", stty())
+put("exit_code", str(rc))
+while True:
+    time.sleep(3600)
+'''
 
 
 class HarnessError(AssertionError):
@@ -184,7 +249,7 @@ class Terminal:
     _counter = 0
 
     def __init__(self, argv, cwd=None, env=None, cols=80, rows=25, term="tmux-256color",
-                 escape_time=10, prelude=None, extended_keys=None, tmp=None):
+                 escape_time=10, prelude=None, extended_keys=None, job_control=True, tmp=None):
         Terminal._counter += 1
         self.argv = list(argv)
         self.cwd = cwd
@@ -194,6 +259,7 @@ class Terminal:
         self.escape_time = escape_time
         self.prelude = prelude
         self.extended_keys = extended_keys
+        self.job_control = job_control
         self.server = f"zh{os.getpid()}x{Terminal._counter}x{uuid.uuid4().hex[:8]}"
         self._own_tmp = tmp is None
         self.tmp = tmp or tempfile.mkdtemp(prefix="zalvor-e2e-")
@@ -222,7 +288,7 @@ class Terminal:
         return r.stdout.decode("utf-8", errors="replace") if capture else ""
 
     def start(self):
-        wrapper = os.path.join(self.results, "wrapper.sh")
+        wrapper = os.path.join(self.results, "wrapper.py")
         with open(wrapper, "w") as f:
             f.write(_WRAPPER)
         conf = os.path.join(self.results, "tmux.conf")
@@ -236,8 +302,10 @@ class Terminal:
                 f.write(f"set -s extended-keys {self.extended_keys}\n")
         env_args = [f"{k}={v}" for k, v in self.env.items()]
         program = (["/usr/bin/env"] + env_args if env_args else []) + self.argv
-        shell = ["/usr/bin/env", f"ZH_PRELUDE={self.prelude}"] if self.prelude else []
-        command = " ".join(shlex.quote(a) for a in shell + ["/bin/sh", wrapper, self.results] + program)
+        shell = ["/usr/bin/env", f"ZH_JOB_CONTROL={1 if self.job_control else 0}"]
+        if self.prelude:
+            shell.append(f"ZH_PRELUDE={self.prelude}")
+        command = " ".join(shlex.quote(a) for a in shell + [sys.executable, wrapper, self.results] + program)
         if self.cwd:
             command = f"cd {shlex.quote(self.cwd)} && exec {command}"
         else:
@@ -277,11 +345,14 @@ class Terminal:
 
     # --- screen -----------------------------------------------------------------------------
 
-    def capture(self, escapes=False):
-        """The visible screen as text lines joined with newlines (trailing spaces kept)."""
+    def capture(self, escapes=False, history=False):
+        """The visible screen as text lines joined with newlines (trailing spaces kept); with
+        history, the lines scrolled off the top come first."""
         args = ["capture-pane", "-p", "-N", "-t", "main"]
         if escapes:
             args.insert(2, "-e")
+        if history:
+            args += ["-S", "-"]
         return self.tmux(*args)
 
     def lines(self):
@@ -294,8 +365,11 @@ class Terminal:
         col_to = col_to or self.cols
         return self.lines()[row - 1][col_from - 1:col_to]
 
-    def cells(self):
-        return parse_capture(self.capture(escapes=True), self.cols, self.rows)
+    def cells(self, history=False):
+        """The screen as rows of Cells (0-based); with history, the scrolled-off lines first."""
+        text = self.capture(escapes=True, history=history)
+        rows = text.count("\n") + 1 if history else self.rows
+        return parse_capture(text, self.cols, rows)
 
     def attr_at(self, col, row):
         """The PC attribute byte shown at (col, row), counted from 1."""
@@ -358,6 +432,14 @@ class Terminal:
 
     def kill(self, sig=_signal.SIGTERM):
         os.kill(self.pid, sig)
+
+    def stopped(self):
+        """Whether the program is stopped (Ctrl-Z) and the wrapper holds the terminal."""
+        return os.path.exists(self._path("stopped"))
+
+    def resume(self):
+        """Brings a stopped program back to the foreground and continues it, as "fg" does."""
+        os.kill(int(self._read("wrapper_pid")), _signal.SIGUSR1)
 
     def process_state(self):
         """The program's state letter from /proc ("S", "R", "T" when stopped), None when gone."""
