@@ -120,6 +120,8 @@ if job_control:
     os.tcsetpgrp(0, os.getpgrp())
 put("stty_after", stty())
 put("exit_code", str(rc))
+# The pane stays open for a look at the screen; closing the terminal (kill-server) ends us.
+signal.signal(signal.SIGHUP, signal.SIG_DFL)
 while True:
     time.sleep(3600)
 '''
@@ -320,6 +322,15 @@ class Terminal:
         if self._started:
             self.tmux("kill-server", check=False)
             self._started = False
+            # The wrapper outlives a program that is still running when the server goes.
+            try:
+                wrapper = int(self._read("wrapper_pid").strip())
+                with open(f"/proc/{wrapper}/cmdline", "rb") as f:
+                    ours = self.results.encode() in f.read()
+                if ours:
+                    os.kill(wrapper, _signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
         if self._own_tmp and not os.environ.get("ZALVOR_E2E_KEEP"):
             shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -408,8 +419,10 @@ class Terminal:
         return self.wait_until(seen, timeout, what=repr(getattr(text, "pattern", text)))
 
     def wait_for_gone(self, text, timeout=DEFAULT_TIMEOUT):
-        return self.wait_until(lambda: (s := self.capture()) if text not in s else None,
-                               timeout, what=f"{text!r} to go")
+        def gone():
+            screen = self.capture()
+            return screen if text not in screen else None
+        return self.wait_until(gone, timeout, what=f"{text!r} to go")
 
     def wait_for_row(self, row, predicate, timeout=DEFAULT_TIMEOUT, what=None):
         return self.wait_until(lambda: predicate(self.row_text(row)), timeout,
