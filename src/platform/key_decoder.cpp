@@ -273,6 +273,21 @@ uint16_t ReportedKeyWord(long code, Mods mods) {
   return CharKeyWord(static_cast<char32_t>(code), mods);
 }
 
+// The final bytes shared by CSI and SS3: the cursor keys, Home, End, keypad 5 and F1.
+std::optional<Key> CursorKeyOf(uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'E': return kBegin;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P': return kF1;
+    default: return std::nullopt;
+  }
+}
+
 struct TildeKey {
   Key key;
   bool shift;
@@ -536,6 +551,13 @@ KeyDecoder::Step KeyDecoder::ParseEscape(bool settle) const {
   return {StepKind::kKey, 1 + length, word};
 }
 
+// The input ends inside a sequence's parameters: wait for the rest, or drop what came when
+// the wait is over; a sequence grown past any real key's is dropped up to its final byte.
+KeyDecoder::Step KeyDecoder::Unfinished(size_t collected, bool settle) const {
+  if (collected - 2 > kLongestSequence) return {StepKind::kDrop, collected, 0, true};
+  return settle ? Step{StepKind::kDrop, pending_.size()} : Step{StepKind::kNeedMore};
+}
+
 KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
   const std::string_view p = pending_;
   // "ESC [" on its own is Alt-[.
@@ -560,10 +582,7 @@ KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
   }
   const size_t intermediates_at = j;
   while (j < p.size() && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
-  if (j >= p.size()) {
-    if (j - 2 > kLongestSequence) return {StepKind::kDrop, j, 0, true};
-    return settle ? Step{StepKind::kDrop, p.size()} : Step{StepKind::kNeedMore};
-  }
+  if (j >= p.size()) return Unfinished(j, settle);
   const auto final_byte = static_cast<uint8_t>(p[j]);
   // A control, ESC or a byte of 0x80 and up inside: what came before is dropped and the
   // byte is read afresh.
@@ -594,15 +613,7 @@ KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
         if (const auto key = KeyOfTilde(args.Get(0), family_)) word = KeyWord(key->key, Mods{false, false, true});
       }
       break;
-    case 'A': word = KeyWord(kUp, mods); break;
-    case 'B': word = KeyWord(kDown, mods); break;
-    case 'C': word = KeyWord(kRight, mods); break;
-    case 'D': word = KeyWord(kLeft, mods); break;
-    case 'E': word = KeyWord(kBegin, mods); break;
-    case 'H': word = KeyWord(kHome, mods); break;
-    case 'F': word = KeyWord(kEnd, mods); break;
     // F1 .. F4 with modifiers (CSI 1;m P), and in the kitty protocol also without (CSI P).
-    case 'P': word = KeyWord(kF1, mods); break;
     case 'Q': word = KeyWord(kF2, mods); break;
     case 'R': word = KeyWord(kF3, mods); break;
     case 'S': word = KeyWord(kF4, mods); break;
@@ -621,7 +632,9 @@ KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
       word = ReportedKeyWord(args.Get(0, 0, 0), mods);
       break;
     }
-    default: break;
+    default:
+      if (const auto key = CursorKeyOf(final_byte)) word = KeyWord(*key, mods);
+      break;
   }
   return {StepKind::kKey, length, word};
 }
@@ -632,10 +645,7 @@ KeyDecoder::Step KeyDecoder::ParseSs3(bool settle) const {
   if (p.size() == 2) return settle ? Step{StepKind::kKey, 2, AltWord('O')} : Step{StepKind::kNeedMore};
   size_t j = 2;
   while (j < p.size() && ((p[j] >= '0' && p[j] <= '9') || p[j] == ';')) ++j;
-  if (j >= p.size()) {
-    if (j - 2 > kLongestSequence) return {StepKind::kDrop, j, 0, true};
-    return settle ? Step{StepKind::kDrop, p.size()} : Step{StepKind::kNeedMore};
-  }
+  if (j >= p.size()) return Unfinished(j, settle);
   const auto f = static_cast<uint8_t>(p[j]);
   if (f < 0x40 || f > 0x7E) return {StepKind::kDrop, j};
   const size_t length = j + 1;
@@ -647,14 +657,6 @@ KeyDecoder::Step KeyDecoder::ParseSs3(bool settle) const {
   const bool linux_console = family_ == TerminalFamily::kLinuxConsole;
   uint16_t word = 0;
   switch (f) {
-    case 'A': word = KeyWord(kUp, mods); break;
-    case 'B': word = KeyWord(kDown, mods); break;
-    case 'C': word = KeyWord(kRight, mods); break;
-    case 'D': word = KeyWord(kLeft, mods); break;
-    case 'E': word = KeyWord(kBegin, mods); break;
-    case 'H': word = KeyWord(kHome, mods); break;
-    case 'F': word = KeyWord(kEnd, mods); break;
-    case 'P': word = KeyWord(kF1, mods); break;
     case 'Q': word = KeyWord(linux_console ? kKpSlash : kF2, mods); break;
     case 'R': word = KeyWord(linux_console ? kKpStar : kF3, mods); break;
     case 'S': word = KeyWord(linux_console ? kKpMinus : kF4, mods); break;
@@ -671,6 +673,7 @@ KeyDecoder::Step KeyDecoder::ParseSs3(bool settle) const {
     case 'd': word = KeyWord(kLeft, Mods{false, false, true}); break;
     default:
       if (f >= 'p' && f <= 'y') word = kKeypadDigits[f - 'p'];
+      else if (const auto key = CursorKeyOf(f)) word = KeyWord(*key, mods);
       break;
   }
   return {StepKind::kKey, length, word};

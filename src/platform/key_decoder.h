@@ -63,6 +63,7 @@ class KeyDecoder {
   Step ParseEscape(bool settle) const;
   Step ParseCsi(bool settle) const;
   Step ParseSs3(bool settle) const;
+  Step Unfinished(size_t collected, bool settle) const;
   // Takes one step over the pending bytes; returns a key when one is complete.
   std::optional<uint16_t> Advance(bool settle, bool* need_more);
   void SettleAll();

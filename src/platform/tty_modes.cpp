@@ -18,6 +18,9 @@ ModeStack FullScreenModes(TerminalFamily family) {
   const bool console = family == TerminalFamily::kLinuxConsole;
   ModeStack modes;
   modes.Push("\x1b[?1049h", "\x1b[?1049l");  // alternate screen, the user's screen saved
+  // The Linux console has no alternate screen: the frames would stay behind under the shell's
+  // prompt, so the screen is cleared (in the terminal's own colours) when it is given back.
+  if (console) modes.Push("", "\x1b[H\x1b[2J");
   modes.Push("\x1b[?25l", "\x1b[?25h");      // cursor hidden until a frame shows it
   modes.Push("", "\x1b[0m");                 // the frames' colours
   modes.Push("\x1b=", "\x1b>");              // application keypad: + - * Enter told apart

@@ -28,8 +28,9 @@ class ModeStack {
   std::vector<std::pair<std::string, std::string>> modes_;
 };
 
-// The modes of the full screen on a terminal of this family: the alternate screen, the hidden
-// cursor, colours, the application keypad, the cursor shape, and the reports of modified keys
+// The modes of the full screen on a terminal of this family: the alternate screen (on the
+// Linux console, which has none, a screen cleared at the end instead), the hidden cursor,
+// colours, the application keypad, the cursor shape, and the reports of modified keys
 // (xterm's modifyOtherKeys, the kitty protocol's "disambiguate" level) where the terminal can
 // give them. Unwound: kitty popped, modifyOtherKeys reset, cursor shape default, numeric
 // keypad, colours reset, cursor shown, main screen back.

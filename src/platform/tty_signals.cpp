@@ -31,7 +31,7 @@ bool g_installed = false;
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_old_end[4];
-struct sigaction g_old_tstp, g_old_cont, g_old_winch, g_old_pipe;
+struct sigaction g_old_tstp, g_old_cont, g_old_winch;
 struct sigaction g_stop_action;
 
 sigset_t HandledSet() {
@@ -180,7 +180,7 @@ void Install(int fd) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &g_old_pipe);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
   g_installed = true;
 }
 
@@ -193,7 +193,8 @@ void Uninstall() {
     ::sigaction(SIGTSTP, &g_old_tstp, nullptr);
     ::sigaction(SIGCONT, &g_old_cont, nullptr);
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
-    ::sigaction(SIGPIPE, &g_old_pipe, nullptr);
+    // SIGPIPE stays ignored: the keystrokes written to standard output after the terminal is
+    // given back meet a closed pipe as a failed write, not as a silent death.
     g_fd = -1;
   }
   for (int& p : g_pipe) {

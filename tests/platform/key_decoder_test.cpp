@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,40 @@ TEST(KeyDecoder, AnOverlongSequenceSplitOverReadsIsDroppedToItsFinalByte) {
   d.Feed("1;2;3A" "x", 10);
   EXPECT_EQ(d.Next(10), 0x2D78);
   EXPECT_FALSE(d.Next(1000));
+}
+
+// Random input, from terminal-like fragments and raw bytes: however it is split into reads
+// (within the wait), the keys are the same, nothing stays pending, and every word is one the
+// PC's keyboard gives (a character without a scan code only from code page 866's upper half).
+TEST(KeyDecoder, RandomInputDecodesTheSameHoweverItIsSplit) {
+  static const char* kFragments[] = {"\x1b", "[", "O", "1", ";", "5", "~", "u", "A", "P", "M", "k",
+                                     "й", "\xd0", "\xb9", "\x80", "\xff", "\r", "\n", "\x7f", "a",
+                                     "?", " ", "27", "13", "$", "^", "\x1b[", "\x1bO"};
+  std::mt19937 rng(16);
+  for (int round = 0; round < 2000; ++round) {
+    std::string input;
+    const int parts = 1 + static_cast<int>(rng() % 12);
+    for (int k = 0; k < parts; ++k) {
+      if (rng() % 5 == 0) input += static_cast<char>(rng() % 256);
+      else input += kFragments[rng() % (sizeof kFragments / sizeof *kFragments)];
+    }
+    const auto whole = Decode(input);
+    KeyDecoder d;
+    std::vector<uint16_t> split;
+    for (char c : input) {
+      d.Feed(static_cast<uint8_t>(c), 0);
+      if (rng() % 2) while (auto k = d.Next(0)) split.push_back(*k);
+    }
+    while (auto k = d.Next(0)) split.push_back(*k);
+    while (auto k = d.Next(100)) split.push_back(*k);
+    ASSERT_EQ(Hex(split), Hex(whole)) << "input of " << input.size() << " bytes, round " << round;
+    ASSERT_FALSE(d.Deadline());
+    for (uint16_t k : whole) {
+      const int scan = k >> 8, ch = k & 0xFF;
+      ASSERT_TRUE(scan != 0 || ch >= 0x80) << std::hex << k;
+      ASSERT_LE(scan, 0xA6) << std::hex << k;
+    }
+  }
 }
 
 TEST(KeyDecoder, ReportedSignalKeysStaySignals) {

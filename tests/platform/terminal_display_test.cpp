@@ -371,7 +371,7 @@ TEST(TerminalModes, TheFullScreenUnwindsInReverseOrder) {
   EXPECT_EQ(xterm.OnBytes(), "\x1b[?1049h\x1b[?25l\x1b=\x1b[>4;2m\x1b[>1u");
   EXPECT_EQ(xterm.OffBytes(), "\x1b[<u\x1b[>4m\x1b[0 q\x1b>\x1b[0m\x1b[?25h\x1b[?1049l");
   const auto console = platform::FullScreenModes(platform::TerminalFamily::kLinuxConsole);
-  EXPECT_EQ(console.OffBytes(), "\x1b>\x1b[0m\x1b[?25h\x1b[?1049l");
+  EXPECT_EQ(console.OffBytes(), "\x1b>\x1b[0m\x1b[?25h\x1b[H\x1b[2J\x1b[?1049l");
 
   termios found{};
   found.c_iflag = ICRNL | IXON | BRKINT;
