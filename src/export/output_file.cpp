@@ -87,8 +87,7 @@ RowBuilder& RowBuilder::Number(int32_t value, size_t width) {
 RowBuilder& RowBuilder::Hours(uint16_t start, uint16_t end) {
   char range[kHoursRangeLength];
   HoursRangeInto(range, start, end);
-  row_.append(range, kHoursRangeLength);
-  return *this;
+  return Add(std::string_view(range, kHoursRangeLength));
 }
 
 OutputFile::OutputFile() : buffer_(new char[kBufferSize]) {}

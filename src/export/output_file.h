@@ -42,32 +42,32 @@ inline std::string_view From(std::string_view text, size_t from) {
 }
 
 // A line under construction of a fixed-width table: pieces are appended, each cut or filled
-// with spaces to its width. Holds its room once, so building a row costs no allocation.
+// with spaces to its width. Holds its room once, so building a row costs no allocation; a
+// piece beyond the room is cut at its end.
 class RowBuilder {
  public:
-  explicit RowBuilder(size_t capacity) { row_.reserve(capacity); }
-  void Clear() { row_.clear(); }
-  RowBuilder& Add(std::string_view text) {
-    row_.append(text);
-    return *this;
-  }
+  explicit RowBuilder(size_t capacity) : row_(new char[capacity]), capacity_(capacity) {}
+  void Clear() { size_ = 0; }
+  RowBuilder& Add(std::string_view text) { return Padded(text, text.size()); }
   RowBuilder& Padded(std::string_view text, size_t width) {
-    if (text.size() >= width) {
-      row_.append(text.substr(0, width));
-    } else {
-      row_.append(text);
-      row_.append(width - text.size(), ' ');
-    }
+    if (width > capacity_ - size_) width = capacity_ - size_;
+    const size_t n = text.size() < width ? text.size() : width;
+    char* at = row_.get() + size_;
+    for (size_t i = 0; i < n; ++i) at[i] = text[i];
+    for (size_t i = n; i < width; ++i) at[i] = ' ';
+    size_ += width;
     return *this;
   }
   // A signed number in decimal, cut or filled to width.
   RowBuilder& Number(int32_t value, size_t width);
   RowBuilder& Hours(uint16_t start, uint16_t end);
-  const std::string& Text() const { return row_; }
-  size_t Size() const { return row_.size(); }
+  std::string_view Text() const { return {row_.get(), size_}; }
+  size_t Size() const { return size_; }
 
  private:
-  std::string row_;
+  std::unique_ptr<char[]> row_;
+  size_t capacity_;
+  size_t size_ = 0;
 };
 
 // An output file written through a buffer, over platform::File: the buffer goes to the file
@@ -77,7 +77,7 @@ class RowBuilder {
 // up to that point stays in it.
 class OutputFile {
  public:
-  static constexpr size_t kBufferSize = 64 * 1024;
+  static constexpr size_t kBufferSize = 256 * 1024;
 
   OutputFile();
   ~OutputFile();

@@ -72,7 +72,7 @@ class TableRow {
     return *this;
   }
   TableRow& YesNo(uint8_t flag) { return Text(flag != 0 ? pieces_.yes : pieces_.no); }
-  const std::string& Line() const { return row_.Text(); }
+  std::string_view Line() const { return row_.Text(); }
 
  private:
   const Pieces& pieces_;
