@@ -1,6 +1,9 @@
+#include <cerrno>
+
 #include "export/convert_menu.h"
 #include "export/output_file.h"
 #include "export_fixture.h"
+#include "platform/errors.h"
 
 namespace export_testing {
 namespace {
@@ -77,6 +80,17 @@ TEST_F(BoardListTest, RowsAndTheWeekendCodes) {
     EXPECT_EQ(Strokes(lines[i]), Strokes(lines[6])) << i;
   }
   EXPECT_EQ(lines[7 + records.size()].substr(0, 1), Cp("└"));
+}
+
+TEST_F(BoardListTest, CreateFailureStopsWithItsNumber) {
+  OpenNumbered(1);
+  platform::InjectFileFault({platform::FileOp::kCreate, "BOARDLST.TXT", 1, EACCES, false});
+  try {
+    Run();
+    ADD_FAILURE() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.Code(), 5);
+  }
 }
 
 }  // namespace

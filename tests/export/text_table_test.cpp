@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "export/convert_menu.h"
 #include "export/output_file.h"
 #include "export_fixture.h"
@@ -138,6 +140,17 @@ TEST_F(TextTableTest, DamagedRecordStopsTheProgramAndKeepsTheRowsBeforeIt) {
   const std::vector<std::string> lines = Lines("ZAL_BBS.TXT");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(Cell(lines[3], 0), Padded("BBS 2", 0));
+}
+
+TEST_F(TextTableTest, WriteFailureStopsWithItsNumber) {
+  OpenNumbered(1);
+  platform::InjectFileFault({platform::FileOp::kWrite, "ZAL_BBS.TXT", 1, ENOSPC, false});
+  try {
+    Run();
+    ADD_FAILURE() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.Code(), 101);
+  }
 }
 
 }  // namespace
