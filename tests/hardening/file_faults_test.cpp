@@ -33,7 +33,7 @@ using testing_support::MakeRecord;
 using testing_support::TempDir;
 
 constexpr int32_t k1Mar1996 = 2450144;
-constexpr int kRecords = 120;  // enough for the text tables to fill their buffer more than once
+constexpr int kRecords = 400;  // enough for the plain-text table to fill its buffer more than once
 
 // Every file under a folder, by name relative to it, with its bytes.
 using Snapshot = std::map<std::string, std::string>;
