@@ -1,6 +1,7 @@
 // zalvor: the Zalvor BBS DataBase viewer and converter.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -29,11 +30,16 @@ int main(int argc, char** argv) {
   platform::SetBackend(nullptr);
   if (code == 0) {
     // The keystrokes left in the keyboard buffer go to the program that reads us next.
+    // A dial command that cannot be handed on is a failure, never an orderly end.
     const std::string keys = platform::Keyboard().Characters();
     size_t done = 0;
     while (done < keys.size()) {
       ssize_t n = ::write(STDOUT_FILENO, keys.data() + done, keys.size() - done);
-      if (n <= 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        std::fputs("zalvor: Runtime error 101: the dial command could not be written to standard output\n", stderr);
+        return platform::kDiskWriteError;
+      }
       done += static_cast<size_t>(n);
     }
   }
