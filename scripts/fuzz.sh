@@ -60,6 +60,8 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+passed_targets=0
+failed_targets=0
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   rc=0
@@ -69,7 +71,11 @@ for i in "${!targets[@]}"; do
   echo "fuzz: $t: ${runs:-0} executions in ${seconds}s, $found failing inputs (exit $rc)"
   if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
     failed=1
+    failed_targets=$((failed_targets + 1))
     tail -40 "$build/$t.log" >&2
+  else
+    passed_targets=$((passed_targets + 1))
   fi
 done
+echo "fuzz: $passed_targets passed, $failed_targets failed"
 exit "$failed"
