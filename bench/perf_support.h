@@ -68,16 +68,22 @@ inline std::string DefaultSettings() {
   return std::string(reinterpret_cast<const char*>(&c), sizeof c);
 }
 
+// Writes into `directory` (ending in "/") a generated list of `records` entries and the
+// default settings of a program named "zalvor", and returns the list.
+inline listtool::ListImage WriteProgramFiles(const std::string& directory, uint32_t records, uint64_t seed = 1996) {
+  listtool::ListImage list = listtool::GenerateList(records, seed, util::DateToDayNumber(3, 1, 1996));
+  std::string error;
+  if (!listtool::WriteFileWhole(directory + "RODO_ZEV.DAT", listtool::ListBytes(list), error)) Fail(error);
+  testing_support::WriteFile(directory + "zalvor.CFG", DefaultSettings());
+  return list;
+}
+
 // A folder with the program's name in it, a generated list of `records` entries and the
 // default settings: the program started "from" there finds both beside itself.
 class ProgramFolder {
  public:
   explicit ProgramFolder(uint32_t records, uint64_t seed = 1996) : records_(records) {
-    const listtool::ListImage list =
-        listtool::GenerateList(records, seed, util::DateToDayNumber(3, 1, 1996));
-    std::string error;
-    if (!listtool::WriteFileWhole(ListPath(), listtool::ListBytes(list), error)) Fail(error);
-    testing_support::WriteFile(dir_.File("zalvor.CFG"), DefaultSettings());
+    const listtool::ListImage list = WriteProgramFiles(dir_.Path(), records, seed);
     for (const db::BbsRecord& r : list.records) {
       names_.push_back(r.Name.Get());
       name_bytes_ += r.Name.Get().size();

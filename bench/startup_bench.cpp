@@ -8,6 +8,8 @@
 #define PERF_DEFINE_HEAP_COUNTER
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "db/database.h"
 #include "perf_support.h"
 #include "platform/terminal_display.h"
@@ -98,6 +100,40 @@ void BM_SelectEveryRecord(benchmark::State& state) {
   Report(state, "select_all_ms", select_ms, limit_ms);
 }
 BENCHMARK(BM_SelectEveryRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// What one call to the system per record costs on this machine: the file read in calls of
+// one record each, against the same bytes read in large blocks, neither of them checked.
+// This is the part of a Select that lies outside the program.
+void BM_ReadRecordByRecord(benchmark::State& state) {
+  perf::ProgramFolder& folder = FullFolder();
+  std::vector<char> whole(static_cast<size_t>(db::kHeaderSize) + size_t{folder.Records()} * db::kRecordSize);
+  char record[db::kRecordSize];
+  double by_record_ms = 0, blocks_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = perf::Clock::now();
+    int fd = ::open(folder.ListPath().c_str(), O_RDONLY | O_CLOEXEC);
+    for (size_t done = 0; done < whole.size();) {
+      const ssize_t n = ::read(fd, whole.data() + done, std::min<size_t>(whole.size() - done, 1 << 20));
+      if (n <= 0) perf::Fail("short read");
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    const auto t1 = perf::Clock::now();
+    fd = ::open(folder.ListPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (::read(fd, record, db::kHeaderSize) != db::kHeaderSize) perf::Fail("short read");
+    for (uint32_t i = 0; i < folder.Records(); ++i)
+      if (::read(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record)) perf::Fail("short read");
+    ::close(fd);
+    const auto t2 = perf::Clock::now();
+    benchmark::DoNotOptimize(record);
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    by_record_ms += perf::Ms(t2 - t1);
+    blocks_ms += perf::Ms(t1 - t0);
+  }
+  Report(state, "record_reads_ms", by_record_ms, blocks_ms);
+  state.counters["us_per_call"] = by_record_ms * 1000.0 / (static_cast<double>(state.iterations()) * folder.Records());
+}
+BENCHMARK(BM_ReadRecordByRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The list's fill as the start-up runs it: every record selected and its name added.
 void BM_BuildBbsList(benchmark::State& state) {

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Measures what the users feel, each cost against its limit in the same run, and prints every
+# figure with its limit and ratio:
+#
+#   start-up with 32767 records to the first frame   vs reading the file and checking every record
+#   a key (Down, PgDn, End, a search letter, Tab)    per key, on 30 and 32767 entries, and its growth
+#   bytes sent to the terminal per key on a walk      vs the minimum for the changed cells, and a repaint
+#   the six exports over 32767 records                vs one buffered write of the same bytes
+#   peak resident size with 32767 records             vs the size of the list's names
+#
+# Usage: scripts/perf.sh [--quick]
+#   --quick  shorter runs (for a look, not for figures to keep)
+# Environment: PERF_BUILD (default build-bench), PERF_JOBS (default nproc).
+# Results: the table on standard output, also in $PERF_BUILD/perf/summary.md, and every
+# benchmark's JSON beside it. The figures are measurements, not tests: nothing here fails
+# on a slow or busy machine; a missed goal is marked in the table.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${PERF_BUILD:-build-bench}
+jobs=${PERF_JOBS:-$(nproc)}
+quick=0
+[[ ${1:-} == --quick ]] && quick=1
+
+echo "== building into $build (Release, benchmarks on)" >&2
+mkdir -p "$build"
+build=$(cd "$build" && pwd)  # absolute: the export measurement works in a folder of its own
+if ! { cmake -S . -B "$build" -DZALVOR_BENCH=ON -DCMAKE_BUILD_TYPE=Release &&
+  cmake --build "$build" -j"$jobs" --target zalvor zalvor-db startup_bench keys_bench terminal_output_bench \
+    memory_bench export_bench; } >"$build/perf-build.log" 2>&1; then
+  cat "$build/perf-build.log" >&2
+  echo "the build failed" >&2
+  exit 1
+fi
+
+out="$build/perf"
+rm -rf "$out"
+mkdir -p "$out"
+
+run_bench() {  # name, extra benchmark arguments...
+  local name=$1
+  shift
+  echo "== $name" >&2
+  "$build/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >"$out/$name.log" 2>&1 || {
+    echo "$name failed; its output:" >&2
+    cat "$out/$name.log" >&2
+    exit 1
+  }
+}
+
+# Timed figures are taken three times and the median kept; each ratio is taken within one run.
+if ((quick)); then
+  timed=(--benchmark_min_time=0.1)
+else
+  timed=(--benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+fi
+run_bench startup_bench "${timed[@]}"
+run_bench keys_bench "${timed[@]}"
+run_bench terminal_output_bench
+run_bench memory_bench
+run_bench export_bench "${timed[@]}"
+
+# System calls of one start-up, counted by strace (when it is there): the headless program up
+# to its first frame on a list of 32767 records.
+folder="$out/folder"
+mkdir -p "$folder"
+"$build/memory_bench" --make-folder "$folder" 32767
+if command -v strace >/dev/null; then
+  echo "== system calls of a start-up (strace)" >&2
+  strace -f -c -o "$out/startup.strace" "$build/memory_bench" --child "$folder/zalvor" >/dev/null
+fi
+
+# The real program in a real terminal (tmux, 80x25): its resident size at the first frame,
+# with 32767 records and with one.
+real_rss() {  # folder -> VmHWM in kB at the first frame, or nothing
+  local dir=$1 socket="zalvor-perf-$$" pid="" hwm=""
+  cp "$build/zalvor" "$dir/zalvor"
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "exec '$dir/zalvor'" || return 0
+  for _ in $(seq 1 100); do
+    if tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'Информация'; then
+      pid=$(tmux -L "$socket" display -p '#{pane_pid}')
+      break
+    fi
+    sleep 0.1
+  done
+  if [[ -n $pid ]]; then
+    sleep 0.2
+    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    tmux -L "$socket" send-keys Escape
+    sleep 0.3
+  fi
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  echo "$hwm"
+}
+if command -v tmux >/dev/null; then
+  echo "== the real program in tmux" >&2
+  one="$out/folder-one"
+  mkdir -p "$one"
+  "$build/memory_bench" --make-folder "$one" 1
+  echo "{\"full_kb\": \"$(real_rss "$folder")\", \"one_kb\": \"$(real_rss "$one")\"}" >"$out/real_rss.json"
+fi
+
+{
+  echo "nproc=$(nproc)"
+  echo "cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)"
+  echo "memory=$(awk '/^MemTotal:/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+  echo "kernel=$(uname -r)"
+  echo "compiler=$(${CXX:-c++} --version | head -1)"
+  echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
+} >"$out/machine.txt"
+
+python3 - "$out" <<'PY'
+import json, os, re, sys
+
+out = sys.argv[1]
+
+def runs(name):
+    """The iteration runs of a benchmark program by name (the median when repeated)."""
+    path = os.path.join(out, name + ".json")
+    with open(path) as f:
+        data = json.load(f)
+    found = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            continue
+        base = b.get("run_name", b["name"])
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                found[base] = b
+        elif base not in found or found[base].get("run_type") != "aggregate":
+            found[base] = b
+    return found
+
+def find(r, prefix):
+    for k, v in r.items():
+        if k.startswith(prefix):
+            return v
+    raise KeyError(prefix)
+
+def ms(b):
+    unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * unit
+
+rows = []
+def row(figure, value, limit, ratio, goal=None):
+    met = "" if goal is None else ("yes" if ratio <= goal else "**no**")
+    rows.append((figure, value, limit, "%.2f" % ratio if ratio is not None else "", "" if goal is None else "≤ %.2f" % goal, met))
+
+lines = []
+# Start-up.
+s = runs("startup_bench")
+st = find(s, "BM_StartupToFirstFrame")
+row("Start-up to the first frame, 32767 records", "%.1f ms" % st["startup_ms"],
+    "%.1f ms (read the file, check every record)" % st["limit_ms"], st["ratio"], 1.5)
+sel = find(s, "BM_SelectEveryRecord")
+row("  of it: Select of every record", "%.1f ms" % sel["select_all_ms"], "%.1f ms" % sel["limit_ms"], sel["ratio"])
+bl = find(s, "BM_BuildBbsList")
+row("  of it: the list's fill (Select and Add)", "%.1f ms" % bl["build_list_ms"], "%.1f ms" % bl["limit_ms"], bl["ratio"])
+rr = find(s, "BM_ReadRecordByRecord")
+row("  the system's part: one read call per record, unchecked", "%.1f ms (%.2f µs a call)" % (rr["record_reads_ms"], rr["us_per_call"]),
+    "%.1f ms (the same bytes in 1 MiB reads)" % rr["limit_ms"], rr["ratio"])
+extra = ["allocations per record at start-up: %.2f" % st["allocations_per_record"],
+         "file reads per record: %.3f, seeks asked for per record: %.3f" % (st["file_reads_per_record"], st["file_seeks_per_record"]),
+         "first frame: %d bytes" % st["frame_bytes"]]
+trace = os.path.join(out, "startup.strace")
+if os.path.exists(trace):
+    calls = {}
+    for line in open(trace):
+        m = re.match(r"\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)$", line)
+        if m:
+            calls[m.group(2)] = int(m.group(1))
+    extra.append("system calls of one start-up (strace): read %d, lseek %d, pread64 %d, for 32767 records"
+                 % (calls.get("read", 0), calls.get("lseek", 0), calls.get("pread64", 0)))
+
+# Keys.
+k = runs("keys_bench")
+keys = ["Down", "PgDn", "End", "SearchLetterFoundLast", "SearchLetterNoMatch", "Tab"]
+key_rows = []
+for name in keys:
+    small = find(k, "BM_Key/%s/30/" % name)
+    big = find(k, "BM_Key/%s/32767/" % name)
+    key_rows.append((name, small["key_us"], big["key_us"], big["key_us"] / small["key_us"], small["frame_bytes"], big["frame_bytes"]))
+    if name == "Tab":
+        row("Tab (working-now marks), 32767 entries", "%.1f ms" % (big["key_us"] / 1000),
+            "%.1f ms (read the file, check every record)" % big["limit_ms"], big["ratio"])
+
+# Terminal output.
+t = find(runs("terminal_output_bench"), "BM_TerminalOutputWalk")
+row("Bytes to the terminal per key, walk of %d keys" % t["keys"], "%.0f B" % t["bytes_per_key"],
+    "%.0f B (minimum for the changed cells)" % t["minimum_per_key"], t["ratio"], 1.25)
+row("  the same against a full repaint", "%.0f B" % t["bytes_per_key"], "%.0f B (full repaint)" % t["full_repaint_per_key"],
+    t["of_full_repaint"])
+extra.append("terminal walk: worst single key %.2f of its minimum; by part: Down %.2f, PgDn %.2f, search %.2f, windows %.2f; first frame %d bytes"
+             % (t["worst_key_ratio"], t["ratio_down"], t["ratio_pgdn"], t["ratio_search"], t["ratio_windows"], t["first_frame_bytes"]))
+
+# Exports.
+e = runs("export_bench")
+for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "TextTable"]:
+    w = e["Export/%s/writer" % fmt]
+    once = e["Export/%s/one_write" % fmt]
+    reads = e["Export/%s/reads_and_one_write" % fmt]
+    row("Export %s, 32767 records" % fmt, "%.1f ms" % ms(w), "%.2f ms (one buffered write)" % ms(once), ms(w) / ms(once), 1.5)
+    row("  the same against reading its records and one write", "%.1f ms" % ms(w), "%.1f ms" % ms(reads), ms(w) / ms(reads), 1.5)
+
+# Memory.
+m = find(runs("memory_bench"), "BM_PeakResident")
+row("Peak resident size for the list, 32767 entries", "%.2f MB" % (m["list_rss_bytes"] / 1e6),
+    "%.2f MB (the names)" % (m["names_bytes"] / 1e6), m["ratio"])
+row("  heap at its peak for the list", "%.2f MB" % (m["list_heap_peak_bytes"] / 1e6), "%.2f MB" % (m["names_bytes"] / 1e6), m["heap_ratio"])
+extra.append("peak resident size of the whole program: %.2f MB with 32767 records, %.2f MB with one record (headless)"
+             % (m["peak_rss_bytes"] / 1e6, m["peak_rss_one_record_bytes"] / 1e6))
+real = os.path.join(out, "real_rss.json")
+if os.path.exists(real):
+    r = json.load(open(real))
+    if r.get("full_kb") and r.get("one_kb"):
+        extra.append("the real program in tmux at its first frame: %.2f MB with 32767 records, %.2f MB with one record"
+                     % (int(r["full_kb"]) * 1024 / 1e6, int(r["one_kb"]) * 1024 / 1e6))
+
+machine = dict(line.rstrip("\n").split("=", 1) for line in open(os.path.join(out, "machine.txt")))
+
+md = []
+md.append("| Figure | Measured | Limit | Ratio | Goal | Met |")
+md.append("| --- | --- | --- | --- | --- | --- |")
+for r in rows:
+    md.append("| %s | %s | %s | %s | %s | %s |" % r)
+md.append("")
+md.append("| Key | 30 entries | 32767 entries | Growth | Bytes sent, 30 | Bytes sent, 32767 |")
+md.append("| --- | --- | --- | --- | --- | --- |")
+for name, a, b, g, fa, fb in key_rows:
+    md.append("| %s | %.1f µs | %.1f µs | %.2f× | %.0f | %.0f |" % (name, a, b, g, fa, fb))
+md.append("")
+for x in extra:
+    md.append("- " + x)
+md.append("")
+md.append("Machine: %s CPUs (nproc), %s, %s memory; Linux %s; %s; load average at the end %s."
+          % (machine["nproc"], machine["cpu"], machine["memory"], machine["kernel"], machine["compiler"], machine["load"]))
+text = "\n".join(md) + "\n"
+open(os.path.join(out, "summary.md"), "w").write(text)
+print(text)
+PY
