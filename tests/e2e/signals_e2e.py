@@ -274,6 +274,24 @@ def resizes_down_to_20x5_and_back(build):
 
 
 @suite.test
+def a_start_in_a_20x5_terminal_draws_the_whole_screen_once_it_grows(build):
+    with Folder() as folder:
+        with folder.run() as t:
+            wait_main(t)
+            time.sleep(0.2)
+            full = t.capture()
+            t.send_keys("Escape")
+            check_equal(t.wait_exit(), 0, "exit code at 80x25")
+        with folder.run(cols=20, rows=5) as t:
+            t.wait_until(t.alternate_screen, what="the full screen at 20x5")
+            t.tmux("resize-window", "-t", "main", "-x", "80", "-y", "25")
+            t.wait_until(lambda: t.capture() == full, what="the whole screen after growing to 80x25")
+            t.send_keys("Escape")
+            check_equal(t.wait_exit(), 0, "exit code after growing")
+            check_given_back(t)
+
+
+@suite.test
 def a_closed_terminal_ends_the_program(build):
     # Under a shell with job control the program is the terminal's foreground group; without
     # it (as under "xterm -e") it shares the group of its parent, which then reports its code.
