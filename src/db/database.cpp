@@ -26,7 +26,7 @@ void BbsDatabase::Select(int32_t n) {
   if (!DbFile) throw platform::RuntimeError(platform::kFileNotOpen);
   // The position is computed in 32-bit arithmetic, as the file format defines it.
   const int32_t position = static_cast<int32_t>(
-      static_cast<uint32_t>(kHeaderSize) + static_cast<uint32_t>(n - 1) * static_cast<uint32_t>(kRecordSize));
+      static_cast<uint32_t>(kHeaderSize) + (static_cast<uint32_t>(n) - 1u) * static_cast<uint32_t>(kRecordSize));
   DbFile->Seek(position);
   DbFile->ReadExact(&CurrentRecord, sizeof CurrentRecord);
   if (RecordCheckValue(CurrentRecord) != CurrentRecord.CheckValue.Get()) StopOnDamagedRecord();
