@@ -1,8 +1,8 @@
 // File faults through the whole program: the list, the settings file and every export file
 // fail at each of their operations (open, create, seek, read, write, close; an error number or
-// a short transfer), at the moment the program really does that operation. Each fault gives
-// its designed end (the refusal with exit 2, or "Runtime error N" with the DOS number), the
-// end travels to the top, and no file but the one at fault is touched.
+// a short transfer), at the moment the program really does that operation. Each fault ends the
+// program as it should (the refusal with exit 2, or "Runtime error N" with the DOS number),
+// the end travels to the top, and no file but the one at fault is touched.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -255,7 +255,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name << " (" << Na
 
 class FileFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(FileFaultTest, EndsAsDesignedAndTouchesNoOtherFile) {
+TEST_P(FileFaultTest, EndsWithItsReportAndTouchesNoOtherFile) {
   const FaultCase& c = GetParam();
   Machine m(c.with_settings);
   const Snapshot before = m.Files();
