@@ -412,6 +412,20 @@ def a_long_dial_command_reaches_standard_output_whole(build):
 
 
 @suite.test
+def a_dial_command_that_cannot_be_handed_on_is_error_101(build):
+    # Standard output on a full disk: the command is lost, and the end must say so.
+    with Folder() as f:
+        f.write_settings(settings(policy=1, current=3))
+        argv = ["sh", "-c", 'exec "$0" >/dev/full', f.program]
+        with Terminal(argv, cwd=f.path, prelude=PRELUDE) as t:
+            wait_main_screen(t)
+            t.send_keys("C-j")
+            check_equal(t.wait_exit(), 101, "exit code")
+            check(b"Runtime error 101" in t.stderr, f"the report on standard error: {t.stderr!r}")
+            check_equal(t.stty_after, t.stty_before, "terminal modes after the end")
+
+
+@suite.test
 def a_damaged_record_stops_with_the_warning_box_and_code_1(build):
     with Folder() as f:
         f.write_settings(DEFAULTS)
