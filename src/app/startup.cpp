@@ -13,6 +13,8 @@
 #include "app/shell.h"
 #include "platform/backend.h"
 #include "platform/cp866.h"
+#include "platform/errors.h"
+#include "platform/file.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
 #include "tui/screen.h"
@@ -62,7 +64,17 @@ void OpenSettings(Shell& shell, const std::string& path, bool config_asked) {
     if (!existed) platform::SetFileToRemoveOnSignal(path);
     shell.Config.ListCurrent.Set(1);
     shell.Config.ListTop.Set(1);
-    RunConfigWizard(shell);
+    try {
+      RunConfigWizard(shell);
+    } catch (const platform::ProgramEnd&) {
+      // The same holds for any other end before the wizard has saved (a full disk at its
+      // save): the empty or half-written file this start made goes with it.
+      if (!existed) {
+        platform::RemoveFile(path);
+        platform::SetFileToRemoveOnSignal("");
+      }
+      throw;
+    }
   } else if (config_asked) {
     RunConfigWizard(shell);
   }

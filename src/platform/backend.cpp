@@ -13,6 +13,8 @@ Backend& CurrentBackend() {
   return *g_backend;
 }
 
+Backend* CurrentBackendOrNull() { return g_backend; }
+
 void SetBackend(Backend* backend) { g_backend = backend; }
 
 }  // namespace platform

@@ -37,6 +37,7 @@ class Backend {
 
 // The back end in use. Set once by main (terminal) or by a test (headless).
 Backend& CurrentBackend();
+Backend* CurrentBackendOrNull();
 void SetBackend(Backend* backend);
 
 }  // namespace platform

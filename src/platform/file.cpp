@@ -44,6 +44,8 @@ void ClearFileFaults() { Faults() = FaultState{}; }
 
 int FileOperationCount(FileOp op) { return Faults().counts[static_cast<int>(op)]; }
 
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }

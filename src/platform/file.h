@@ -41,9 +41,9 @@ class File {
 };
 
 // The seam through which tests make a chosen file operation fail. A fault applies to the
-// nth operation of its kind (counted from 1 after it is installed) on a path that ends in
-// path_suffix (empty: any path). error is an errno value; with short_transfer a read or write
-// moves only half its bytes instead (and the next one fails with error, if given).
+// nth operation of its kind (every file counted, from the last ClearFileFaults on) when that
+// operation's path ends in path_suffix (empty: any path). error is an errno value; with
+// short_transfer a read or write moves only half its bytes instead.
 enum class FileOp { kOpen, kCreate, kSeek, kRead, kWrite, kClose };
 struct FileFault {
   FileOp op;
@@ -56,5 +56,8 @@ void InjectFileFault(const FileFault& fault);
 void ClearFileFaults();
 // How many operations of a kind have run since the last ClearFileFaults (for tests).
 int FileOperationCount(FileOp op);
+
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::string& path);
 
 }  // namespace platform

@@ -7,10 +7,12 @@ namespace platform {
 
 HeadlessBackend::HeadlessBackend() {
   ClearVideo();
+  previous_ = CurrentBackendOrNull();
   SetBackend(this);
 }
 
-HeadlessBackend::~HeadlessBackend() { SetBackend(nullptr); }
+// The back end installed before this one comes back (nested back ends in a test).
+HeadlessBackend::~HeadlessBackend() { SetBackend(previous_); }
 
 uint16_t HeadlessBackend::ReadKey() {
   if (on_read_) on_read_();

@@ -203,8 +203,11 @@ const std::vector<FaultCase>& Cases() {
       {"SettingsSaveIoError", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, EIO, false, 101},
       {"SettingsSaveShort", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, 0, true, 101, true, {"program/zalvor.CFG"}},
       {"SettingsSeekBeforeSave", kBrowse, FileOp::kSeek, "zalvor.CFG", 1, 0, EIO, false, 100},
+      // A first start whose wizard cannot save leaves no settings file behind: the next start
+      // runs the wizard again.
       {"WizardSaveDiskFull", Concat(kWizardDefaults, {Esc}), FileOp::kWrite, "zalvor.CFG", -1, 0, ENOSPC, false, 101,
-       false, {"program/zalvor.CFG"}},
+       false},
+      {"WizardSaveShort", Concat(kWizardDefaults, {Esc}), FileOp::kWrite, "zalvor.CFG", -1, 0, 0, true, 101, false},
       {"SettingsCloseAtEnd", kBrowse, FileOp::kClose, "zalvor.CFG", 1, 0, EIO, false, 101, true,
        {"program/zalvor.CFG"}},
       {"SettingsCloseDiskFull", {Esc}, FileOp::kClose, "zalvor.CFG", 0, 0, ENOSPC, false, 101},
