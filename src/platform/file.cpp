@@ -46,13 +46,55 @@ int FileOperationCount(FileOp op) { return Faults().counts[static_cast<int>(op)]
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+namespace {
+
+// The files the program holds open, by device and inode.
+std::vector<std::pair<uint64_t, uint64_t>>& OpenFiles() {
+  static std::vector<std::pair<uint64_t, uint64_t>> files;
+  return files;
+}
+
+bool IsHeldOpen(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  for (const auto& [device, inode] : OpenFiles())
+    if (device == static_cast<uint64_t>(st.st_dev) && inode == static_cast<uint64_t>(st.st_ino)) return true;
+  return false;
+}
+
+}  // namespace
+
+void File::Register() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return;
+  device_ = static_cast<uint64_t>(st.st_dev);
+  inode_ = static_cast<uint64_t>(st.st_ino);
+  OpenFiles().emplace_back(device_, inode_);
+}
+
+void File::Release() {
+  auto& files = OpenFiles();
+  for (auto it = files.begin(); it != files.end(); ++it)
+    if (it->first == device_ && it->second == inode_) {
+      files.erase(it);
+      break;
+    }
+  device_ = inode_ = 0;
+}
+
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+  }
 }
 
 int File::Open(const std::string& path, OpenMode mode) {
   if (const FileFault* f = CheckFault(FileOp::kOpen, path)) return DosErrorFromErrno(f->error, false);
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+  }
   fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   position_ = 0;
   if (fd_ < 0) return DosErrorFromErrno(errno, false);
@@ -62,16 +104,23 @@ int File::Open(const std::string& path, OpenMode mode) {
     fd_ = -1;
     return kAccessDenied;
   }
+  Register();
   path_ = path;
   return 0;
 }
 
 void File::Create(const std::string& path) {
   if (const FileFault* f = CheckFault(FileOp::kCreate, path)) throw RuntimeError(DosErrorFromErrno(f->error, true));
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (IsHeldOpen(path)) throw RuntimeError(kAccessDenied);
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   position_ = 0;
   if (fd_ < 0) throw RuntimeError(path.empty() ? kFileNotFound : DosErrorFromErrno(errno, true));
+  Register();
   path_ = path;
 }
 
@@ -135,6 +184,7 @@ void File::Write(const void* buffer, size_t count) {
 void File::Close() {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   const FileFault* f = CheckFault(FileOp::kClose, path_);
+  Release();
   int rc = ::close(fd_);
   int err = errno;
   fd_ = -1;

@@ -21,6 +21,8 @@ class File {
   // Opens an existing file. Returns 0, or the DOS error number (nothing is raised).
   int Open(const std::string& path, OpenMode mode);
   // Creates the file, or truncates an existing one, for reading and writing. Raises on failure.
+  // A file that the program holds open (the list it reads, the settings file, the other file
+  // of an export) is never replaced under it: that is access denied (5), nothing is written.
   void Create(const std::string& path);
   void Seek(int64_t position);
   // Reads exactly count bytes; fewer (the end of the file) is error 100.
@@ -38,6 +40,10 @@ class File {
   // Where the descriptor stands, or -1 when that is not known: a seek to where it already
   // stands (the next record of a pass through a file) needs no call to the system.
   int64_t position_ = -1;
+  // Which file this is on its device, while it is open.
+  uint64_t device_ = 0, inode_ = 0;
+  void Register();
+  void Release();
 };
 
 // The seam through which tests make a chosen file operation fail. A fault applies to the

@@ -1,4 +1,5 @@
 #include "export/output_file.h"
+#include "export/convert_menu.h"
 
 #include <cerrno>
 
@@ -185,6 +186,39 @@ TEST_F(OutputFileTest, WhatWasWrittenStaysWhenTheProgramStops) {
       },
       platform::RuntimeError);
   EXPECT_EQ(platform::FileOperationCount(platform::FileOp::kWrite), 1);
+}
+
+}  // namespace
+}  // namespace export_testing
+
+namespace export_testing {
+namespace {
+
+// An export never replaces a file the program holds open: the list it reads, or the other
+// file of the same export (a Telemate name ending in ".MEM" is its own memo file).
+class HeldOpenFilesTest : public ExportTest {};
+
+TEST_F(HeldOpenFilesTest, TheOpenListAndTheExportsOtherFileAreNotReplaced) {
+  OpenNumbered(3);
+  const std::string list = Bytes("RODO_ZEV.DAT");
+  struct Case { std::string typed; void (*writer)(db::BbsDatabase); };
+  const Case cases[] = {
+      {"RODO_ZEV.DAT", exporting::WriteTextTable},
+      {"RODO_ZEV.DAT", [](db::BbsDatabase d) { exporting::WriteTerminateDirectory(d, "3.00"); }},
+      {"TELE.MEM", exporting::WriteTelemateDirectory},
+  };
+  for (const Case& c : cases) {
+    TypeName(c.typed);
+    try {
+      c.writer(database_);
+      ADD_FAILURE() << c.typed << ": no error";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.Code(), 5) << c.typed;
+    }
+    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
+  }
+  EXPECT_EQ(Bytes("RODO_ZEV.DAT"), list) << "the list was written over";
+  database_.Select(3);  // and it still reads
 }
 
 }  // namespace
