@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace platform::tty_signals {
 
@@ -33,6 +35,7 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_old_end[4];
 struct sigaction g_old_tstp, g_old_cont, g_old_winch;
 struct sigaction g_stop_action;
+std::terminate_handler g_old_terminate = nullptr;
 
 sigset_t HandledSet() {
   sigset_t s;
@@ -82,6 +85,18 @@ void OnEnd(int sig) {
   GiveBack();
   RemoveFile();
   ::_exit(128 + sig);
+}
+
+// An exception that nothing catches ends the program without unwinding the stack: the
+// terminal is given back here, and the file removed, before the program aborts.
+[[noreturn]] void OnTerminate() {
+  const sigset_t s = HandledSet();
+  ::sigprocmask(SIG_BLOCK, &s, nullptr);
+  GiveBack();
+  g_full = 0;
+  RemoveFile();
+  if (g_old_terminate) g_old_terminate();
+  std::abort();
 }
 
 void OnStop(int) {
@@ -181,6 +196,7 @@ void Install(int fd) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  g_old_terminate = std::set_terminate(OnTerminate);
   g_installed = true;
 }
 
@@ -193,6 +209,7 @@ void Uninstall() {
     ::sigaction(SIGTSTP, &g_old_tstp, nullptr);
     ::sigaction(SIGCONT, &g_old_cont, nullptr);
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
+    std::set_terminate(g_old_terminate);
     // SIGPIPE stays ignored: the keystrokes written to standard output after the terminal is
     // given back meet a closed pipe as a failed write, not as a silent death.
     g_fd = -1;

@@ -2,6 +2,7 @@
 // terminal back and end the program with 128 + the signal's number, removing the file that a
 // start must not leave behind; SIGTSTP gives the terminal back and stops, SIGCONT takes it
 // again and asks for a full redraw; SIGWINCH asks for one at the new size; SIGPIPE is ignored.
+// An exception that nothing catches gives the terminal back too, before the program aborts.
 // The handlers do only what is safe in a handler: they write bytes prepared beforehand, set
 // the line discipline kept beforehand, and wake the main flow through a pipe.
 #pragma once
