@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/startup.h"
@@ -25,6 +26,11 @@ int main(int argc, char** argv) {
     terminal.LeaveFullScreen(end.KeepFrame());
     if (!end.ConsoleText().empty()) terminal.ConsoleWrite(end.ConsoleText() + "\r\n", -1, false);
     code = end.ExitCode();
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the run-time's heap overflow error, through the same path.
+    terminal.LeaveFullScreen(true);
+    terminal.ConsoleWrite("Runtime error 203\r\n", -1, false);
+    code = platform::kCapacityExceeded;
   }
   terminal.Close();
   platform::SetBackend(nullptr);
