@@ -16,7 +16,7 @@ enum DosError : int {
   kDiskWriteError = 101,  // also: disk full
   kFileNotOpen = 103,
   kWriteProtected = 150,
-  kCapacityExceeded = 203,  // a toolkit component asked to hold more than its room
+  kCapacityExceeded = 203,  // heap overflow: out of memory, or a component asked to hold more than its room
 };
 
 // An end of the program. main gives the terminal back, writes ConsoleText (code page 866)
