@@ -60,13 +60,16 @@ void FatalExit(std::string_view message, bool stop) {
 }
 
 namespace {
-bool IsDirSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool IsDirSeparator(char c) { return c == '/' || c == '\\'; }
+// A colon ends a drive only as the second character ("C:"); elsewhere it is part of a name,
+// as a Linux file or directory name may hold one.
+bool IsDriveColon(std::string_view path, size_t i) { return i == 1 && path[i] == ':'; }
 }  // namespace
 
 Text PathPart(std::string_view path, int kind) {
   size_t dir_end = 0;  // one past the last separator
   for (size_t i = 0; i < path.size(); ++i)
-    if (IsDirSeparator(path[i])) dir_end = i + 1;
+    if (IsDirSeparator(path[i]) || IsDriveColon(path, i)) dir_end = i + 1;
   std::string_view dir = path.substr(0, dir_end);
   std::string_view rest = path.substr(dir_end);
   size_t dot = rest.find('.');
@@ -96,7 +99,7 @@ Text DirWithoutDrive(std::string_view path) {
 
 Text WithBackslash(std::string_view d) {
   Text r(d);
-  if (!r.empty() && !IsDirSeparator(r.back())) r += '/';
+  if (!r.empty() && !IsDirSeparator(r.back()) && !(r.size() == 2 && IsDriveColon(r, 1))) r += '/';
   return r;
 }
 

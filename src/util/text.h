@@ -32,7 +32,7 @@ void FatalExit(std::string_view message, bool stop);
 Text PathPart(std::string_view path, int kind);
 Text DriveLetter(std::string_view path);
 Text DirWithoutDrive(std::string_view path);
-Text WithBackslash(std::string_view dir);  // appends "/" unless empty or ending in ":" or a separator
+Text WithBackslash(std::string_view dir);  // appends "/" unless empty, a drive ("C:") or ending in a separator
 Text FileNameOf(std::string_view path);
 
 }  // namespace util

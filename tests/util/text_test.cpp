@@ -55,6 +55,10 @@ TEST(PathPieces, TableOfPaths) {
       {"/usr/local/bin/zalvor", "", "/usr/local/bin", "zalvor", ""},
       {"/zalvor", "", "/", "zalvor", ""},
       {"ab:c\\x", "", "ab:c", "x", ""},  // the colon is not the second character
+      // Past the drive a colon is a character of a name, of the program or of a directory.
+      {"/opt/zal:vor", "", "/opt", "zal:vor", ""},
+      {"/opt/x:/zalvor", "", "/opt/x:", "zalvor", ""},
+      {"C:x.exe", "C", "", "x", ".exe"},
       {"/very/long/directory/name/beyond/sixty/seven/characters/of/a/dos/path/x/TooLongName.Extension",
        "", "/very/long/directory/name/beyond/sixty/seven/characters/of/a/dos/path/x", "TooLongName", ".Extension"},
   };
@@ -68,6 +72,7 @@ TEST(PathPieces, TableOfPaths) {
   EXPECT_EQ(util::WithBackslash("\\BBS\\"), "\\BBS\\");
   EXPECT_EQ(util::WithBackslash("/"), "/");
   EXPECT_EQ(util::WithBackslash("C:"), "C:");
+  EXPECT_EQ(util::WithBackslash("/opt/x:"), "/opt/x:/");
   EXPECT_EQ(util::WithBackslash(""), "");
 }
 
