@@ -42,6 +42,10 @@ Text TrimChar(std::string_view s, char mode, char c) {
   return Text(s.substr(b, e - b));
 }
 
+Text Piece(std::string_view s, size_t from, size_t count) {
+  return from >= 1 && from - 1 < s.size() ? Text(s.substr(from - 1, count)) : Text();
+}
+
 Text TrimSpaces(std::string_view s) { return TrimChar(s, 'B', ' '); }
 
 Text LongToStr(int32_t v) { return std::to_string(v); }

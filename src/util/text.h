@@ -18,6 +18,8 @@ Text TrimSpaces(std::string_view s);
 Text LongToStr(int32_t v);
 // "Да " or "Hет" (Latin H).
 Text YesNoText(bool b);
+// Characters from .. from + count - 1 of s (counted from 1); empty when s is shorter.
+Text Piece(std::string_view s, size_t from, size_t count);
 // Cuts a text to the 255 characters a text can hold.
 inline Text Cut255(std::string_view s) { return Text(s.substr(0, kMaxText)); }
 

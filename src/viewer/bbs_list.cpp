@@ -41,11 +41,6 @@ constexpr std::array<ValueArea, 16> kValueAreas = {{
     {23, 35, 43},  // characters 87-129
 }};
 
-// Characters from..from+count-1 of s (counted from 1); empty when s is shorter.
-std::string Piece(const std::string& s, size_t from, size_t count) {
-  return from - 1 < s.size() ? s.substr(from - 1, count) : std::string();
-}
-
 std::array<std::string, kValueAreas.size()> PaneValues(const db::BbsRecord& r) {
   const std::string extra = r.ExtraInfo.Get();
   return {
@@ -62,9 +57,9 @@ std::array<std::string, kValueAreas.size()> PaneValues(const db::BbsRecord& r) {
       r.Location.Get(),
       r.ValidUntil.Get(),
       r.Orientation.Get(),
-      Piece(extra, 1, 43),
-      Piece(extra, 44, 43),
-      Piece(extra, 87, 43),
+      util::Piece(extra, 1, 43),
+      util::Piece(extra, 44, 43),
+      util::Piece(extra, 87, 43),
   };
 }
 

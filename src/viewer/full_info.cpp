@@ -23,11 +23,6 @@ constexpr size_t kLineRoom = 75;
 // A heading between two downward arrows.
 std::string Heading(const std::string& text) { return "\x19" + text + "\x19"; }
 
-// Characters from..from+count-1 of s (counted from 1); empty when s is shorter.
-std::string Piece(const std::string& s, size_t from, size_t count) {
-  return from - 1 < s.size() ? s.substr(from - 1, count) : std::string();
-}
-
 // A label line cut so that no more than room characters show (the "~" takes no cell).
 std::string CutShown(const std::string& text, size_t room) {
   const size_t tilde = text.find('~');
@@ -124,8 +119,8 @@ void ShowFullInfo(const db::BbsRecord& r) {
   LabelLine(28, 20, kPublic + util::YesNoText(r.IsPublic != 0));
   tui::WriteAt(kLeft, 22, kLabelAttr, kExtraHeading);
   const std::string extra = r.ExtraInfo.Get();
-  tui::WriteAt(kLeft, 23, kValueAttr, util::PadTo(Piece(extra, 1, 75), 75));
-  tui::WriteAt(kLeft, 24, kValueAttr, util::PadTo(Piece(extra, 76, 75), 75));
+  tui::WriteAt(kLeft, 23, kValueAttr, util::PadTo(util::Piece(extra, 1, 75), 75));
+  tui::WriteAt(kLeft, 24, kValueAttr, util::PadTo(util::Piece(extra, 76, 75), 75));
 
   tui::ReadKeyCode();  // any key closes the window and goes no further
   saved.Restore();

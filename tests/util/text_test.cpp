@@ -34,6 +34,13 @@ TEST(TrimChar, ModesAnyCase) {
   EXPECT_EQ(util::TrimSpaces("  A B  "), "A B");
 }
 
+TEST(Piece, CountedFromOneAndEmptyPastTheEnd) {
+  EXPECT_EQ(util::Piece("ABCDEF", 1, 3), "ABC");
+  EXPECT_EQ(util::Piece("ABCDEF", 5, 10), "EF");
+  EXPECT_EQ(util::Piece("ABCDEF", 7, 3), "");
+  EXPECT_EQ(util::Piece("ABCDEF", 0, 3), "");
+}
+
 TEST(LongToStrAndYesNo, AsDesigned) {
   EXPECT_EQ(util::LongToStr(-5), "-5");
   EXPECT_EQ(util::LongToStr(28800), "28800");
