@@ -82,17 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A writer under its default name (Esc at the prompt) into the work folder.
   backend.PushKey(0x011B);
-  Try([&] {
-    switch (writer % 7) {
-      case 1: exporting::WriteTerminateDirectory(database, "3.00"); break;
-      case 2: exporting::WriteTerminateDirectory(database, "1.50"); break;
-      case 3: exporting::WriteTelemateDirectory(database); break;
-      case 4: exporting::WriteMbListTable(database); break;
-      case 5: exporting::WriteBoardListTable(database); break;
-      case 6: exporting::WriteTextTable(database); break;
-      default: break;
-    }
-  });
+  const auto& formats = exporting::ExportFormats();
+  const size_t chosen = writer % (formats.size() + 1);  // 0: none
+  if (chosen > 0) Try([&] { exporting::RunExport(formats[chosen - 1], database); });
   fuzzing::ResetMachine();
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "app/paths.h"
 #include "app/shell.h"
+#include "db/database.h"
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/errors.h"
@@ -80,9 +81,7 @@ void OpenSettings(Shell& shell, const std::string& path, bool config_asked) {
   }
 }
 
-}  // namespace
-
-int Run(int argc, char** argv) {
+int RunProgram(int argc, char** argv) {
   const ProgramPaths paths = BuildPaths(platform::ExecutablePath());
   Shell shell;
   if (!shell.Database.Open(paths.DatabasePath)) util::FatalExit("Невозможно открыть файл базы данных!"_cp, true);
@@ -117,6 +116,18 @@ int Run(int argc, char** argv) {
   tui::SetCursorShape(tui::CursorNormal);
   backend.LeaveFullScreen(false);
   return 0;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  try {
+    return RunProgram(argc, argv);
+  } catch (const db::DamagedRecord&) {
+    // Wherever a record failed its check (the start-up fill, the pane, the marks, an export),
+    // the program stops the same way.
+    StopOnDamagedRecord();
+  }
 }
 
 }  // namespace app

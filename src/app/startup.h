@@ -7,4 +7,8 @@ namespace app {
 // Every other end raises platform::ProgramEnd.
 int Run(int argc, char** argv);
 
+// The end for a damaged record (db::DamagedRecord): the screen cleared in 0x07 with the
+// warning box left on it, then the end of the program with exit code 1. Does not return.
+[[noreturn]] void StopOnDamagedRecord();
+
 }  // namespace app

@@ -29,7 +29,7 @@ void BbsDatabase::Select(int32_t n) {
       static_cast<uint32_t>(kHeaderSize) + (static_cast<uint32_t>(n) - 1u) * static_cast<uint32_t>(kRecordSize));
   DbFile->Seek(position);
   DbFile->ReadExact(&CurrentRecord, sizeof CurrentRecord);
-  if (RecordCheckValue(CurrentRecord) != CurrentRecord.CheckValue.Get()) StopOnDamagedRecord();
+  if (RecordCheckValue(CurrentRecord) != CurrentRecord.CheckValue.Get()) throw DamagedRecord(n);
 }
 
 }  // namespace db

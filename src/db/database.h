@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/record.h"
+#include "platform/errors.h"
 #include "platform/file.h"
 
 namespace db {
@@ -21,8 +22,8 @@ class BbsDatabase {
   uint16_t RecordCount() const { return Header.RecordCount.Get(); }
   void Rewind() { CurrentNumber = 1; }
   // Reads record n into CurrentRecord and verifies it. A seek or read error raises its
-  // run-time error (100 past the end of the file); a record that fails its check value stops
-  // the program with the warning box and exit code 1. Returns only for a good record.
+  // run-time error (100 past the end of the file); a record that fails its check value raises
+  // DamagedRecord. Returns only for a good record.
   void Select(int32_t n);
 
   std::shared_ptr<platform::File> DbFile;
@@ -31,8 +32,15 @@ class BbsDatabase {
   int32_t CurrentNumber = 1;
 };
 
-// The stop for a record whose check value does not match: the screen cleared in 0x07, the
-// warning box left on it, and the end of the program with exit code 1. Does not return.
-[[noreturn]] void StopOnDamagedRecord();
+// A record whose check value does not match. It ends the program with exit code 1; the
+// viewer shows its warning box first, the list tool names the record.
+class DamagedRecord : public platform::ProgramEnd {
+ public:
+  explicit DamagedRecord(int32_t number) : ProgramEnd(1, "", true), number_(number) {}
+  int32_t Number() const { return number_; }
+
+ private:
+  int32_t number_;
+};
 
 }  // namespace db

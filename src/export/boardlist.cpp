@@ -3,8 +3,7 @@
 // weekend hours, first operator, an empty BoardNet address column and the voice phone.
 #include <cstring>
 
-#include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "export/formats.h"
 #include "platform/cp866.h"
 
 using namespace platform::literals;
@@ -50,10 +49,10 @@ std::string_view WeekendCode(const char* weekdays, const char* weekend) {
 
 }  // namespace
 
-void WriteBoardListTable(db::BbsDatabase database) {
+void WriteBoardListTable(db::BbsDatabase database, const OutputName& name) {
   const Pieces& t = Table();
   OutputFile out;
-  out.Create(AskOutputFile("BOARDLST.TXT"));
+  out.Create(name);
   out.WriteLine(ExportBanner());
   for (const std::string* line : {&t.top, &t.caption1, &t.caption2, &t.split, &t.region, &t.region_split})
     out.WriteLine(*line);

@@ -3,8 +3,10 @@
 #include "export/convert_menu.h"
 
 #include "platform/cp866.h"
+#include "tui/input_dialog.h"
 #include "tui/list_box.h"
 #include "tui/screen.h"
+#include "util/text.h"
 
 using namespace platform::literals;
 
@@ -21,29 +23,50 @@ struct SavedScreenGuard {
   }
 };
 
+const ExportFormat& Format(const char* key) {
+  for (const ExportFormat& f : ExportFormats())
+    if (std::string_view(f.key) == key) return f;
+  throw std::logic_error(std::string("no export format ") + key);
+}
+
 }  // namespace
+
+std::string AskOutputFile(const std::string& default_name) {
+  tui::InputDialog dialog;
+  dialog.Init(40, default_name, " Конвертация... "_cp);
+  dialog.AddLine("");
+  dialog.AddLine("Введите имя выходного файла:"_cp);
+  dialog.AddLine("");
+  // After Esc the dialog gives the default name back: Esc does not cancel the export.
+  std::string name = util::TrimSpaces(dialog.Run());
+  dialog.Done();
+  return name;
+}
+
+void RunExport(const ExportFormat& format, const db::BbsDatabase& database) {
+  const std::string name = AskOutputFile(format.default_name);
+  format.write(database, OutputName::FromCp866(name));
+}
+
+void WriteTerminateDirectory(db::BbsDatabase database, const char* version) {
+  RunExport(Format(std::string_view(version) == "1.50" ? "terminate15" : "terminate30"), database);
+}
+void WriteTelemateDirectory(db::BbsDatabase database) { RunExport(Format("telemate"), database); }
+void WriteMbListTable(db::BbsDatabase database) { RunExport(Format("mblist"), database); }
+void WriteBoardListTable(db::BbsDatabase database) { RunExport(Format("boardlist"), database); }
+void WriteTextTable(db::BbsDatabase database) { RunExport(Format("text"), database); }
 
 void ConvertMenu(const db::BbsDatabase& database) {
   tui::SaveScreen();
   SavedScreenGuard guard;
   tui::ListBox menu;
   menu.Init(25, 9, 55, 17, " Пpеобpазование в ... "_cp);  // Latin "p"s
-  menu.Add("Terminate 3.0");
-  menu.Add("Terminate 1.50");
-  menu.Add("Telemate 3.10, 4.00 and 4.11");
-  menu.Add("Формат, схожий с MBList"_cp);
-  menu.Add("Формат, схожий с BoardList"_cp);
-  menu.Add("Текстовый файл"_cp);
-  // The menu window stays on the screen while the writer runs.
-  switch (menu.Browse(1, 1)) {
-    case 1: WriteTerminateDirectory(database, "3.00"); break;
-    case 2: WriteTerminateDirectory(database, "1.50"); break;
-    case 3: WriteTelemateDirectory(database); break;
-    case 4: WriteMbListTable(database); break;
-    case 5: WriteBoardListTable(database); break;
-    case 6: WriteTextTable(database); break;
-    default: break;  // Esc: nothing is written
-  }
+  const auto& formats = ExportFormats();
+  for (const ExportFormat& f : formats) menu.Add(f.label);
+  // The menu window stays on the screen while the writer runs; Esc writes nothing.
+  const int chosen = menu.Browse(1, 1);
+  if (chosen >= 1 && chosen <= static_cast<int>(formats.size()))
+    RunExport(formats[static_cast<size_t>(chosen - 1)], database);
   menu.Done();
   guard.held = false;
   tui::RestoreScreen();

@@ -1,13 +1,25 @@
-// The conversion menu (F2) and the six writers it runs. Each writer works on its own copy of
-// the database, so the viewer's current record is unchanged after an export.
+// The conversion menu (F2): a small list of the six target formats, the prompt for the output
+// file's name, then the format's writer. Each writer works on its own copy of the database, so
+// the viewer's current record is unchanged after an export.
 #pragma once
+#include <string>
+
 #include "db/database.h"
+#include "export/formats.h"
 
 namespace exporting {
 
 void ConvertMenu(const db::BbsDatabase& database);
 
-// Terminate phone directory, version "3.00" or "1.50".
+// Shows the prompt " Конвертация... " with the default name in a field of 40 and returns the
+// name to create, spaces trimmed at both ends. Esc accepts the default name. The name is code
+// page 866, as typed; it reaches the file system as its native form.
+std::string AskOutputFile(const std::string& default_name);
+
+// One entry of the menu: the prompt under the format's default name, then its writer.
+void RunExport(const ExportFormat& format, const db::BbsDatabase& database);
+
+// The entries one by one, as the menu runs them.
 void WriteTerminateDirectory(db::BbsDatabase database, const char* version);
 void WriteTelemateDirectory(db::BbsDatabase database);
 void WriteMbListTable(db::BbsDatabase database);

@@ -1,8 +1,7 @@
 // The MBList-style table: a box-drawn text table, one 157-character row per BBS with its name,
 // data phone, modem, lowest speed, weekday and weekend hours, first operator, address without
 // its domain, whether it serves file requests, and the operator's voice phone.
-#include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "export/formats.h"
 #include "platform/cp866.h"
 
 using namespace platform::literals;
@@ -37,10 +36,10 @@ const Pieces& Table() {
 
 }  // namespace
 
-void WriteMbListTable(db::BbsDatabase database) {
+void WriteMbListTable(db::BbsDatabase database, const OutputName& name) {
   const Pieces& t = Table();
   OutputFile out;
-  out.Create(AskOutputFile("MBLIST"));
+  out.Create(name);
   out.WriteLine(ExportBanner());
   for (const std::string* line : {&t.top, &t.caption1, &t.caption2, &t.split}) out.WriteLine(*line);
   database.Rewind();

@@ -4,24 +4,11 @@
 #include <algorithm>
 
 #include "platform/cp866.h"
-#include "tui/input_dialog.h"
 #include "util/text.h"
 
 using namespace platform::literals;
 
 namespace exporting {
-
-std::string AskOutputFile(const std::string& default_name) {
-  tui::InputDialog dialog;
-  dialog.Init(40, default_name, " Конвертация... "_cp);
-  dialog.AddLine("");
-  dialog.AddLine("Введите имя выходного файла:"_cp);
-  dialog.AddLine("");
-  // After Esc the dialog gives the default name back: Esc does not cancel the export.
-  std::string name = util::TrimSpaces(dialog.Run());
-  dialog.Done();
-  return name;
-}
 
 namespace {
 
@@ -103,9 +90,13 @@ OutputFile::~OutputFile() {
   }
 }
 
-void OutputFile::Create(const std::string& cp866_name) {
+OutputName OutputName::FromCp866(const std::string& cp866_name) { return {platform::NativeFileName(cp866_name)}; }
+
+void OutputFile::Create(const std::string& cp866_name) { Create(OutputName::FromCp866(cp866_name)); }
+
+void OutputFile::Create(const OutputName& name) {
   used_ = 0;
-  file_.Create(platform::NativeFileName(cp866_name));
+  file_.Create(name.path);
 }
 
 void OutputFile::Flush() {

@@ -1,4 +1,4 @@
-// What the six writers share: the output-file prompt, the banner line of the text tables, the
+// What the six writers share: the name of an output, the banner line of the text tables, the
 // texts made from the working hours, the operator and the address, and a buffered output file.
 #pragma once
 #include <cstddef>
@@ -12,10 +12,14 @@
 
 namespace exporting {
 
-// Shows the prompt " Конвертация... " with the default name in a field of 40 and returns the
-// name to create, spaces trimmed at both ends. Esc accepts the default name. The name is code
-// page 866, as typed; OutputFile::Create hands it to the file system.
-std::string AskOutputFile(const std::string& default_name);
+// Where a writer's bytes go: the file of that name on the file system, or standard output.
+struct OutputName {
+  std::string path;
+  bool standard_output = false;
+
+  // A name in code page 866, as typed at the prompt, in its native form.
+  static OutputName FromCp866(const std::string& cp866_name);
+};
 
 // The first line of the text tables: the 38-character lead-in and our 35-character notice.
 const std::string& ExportBanner();
@@ -87,6 +91,7 @@ class OutputFile {
   // Creates or truncates the file. The name is code page 866 and goes to the file system as
   // its native form; the contents stay code page 866.
   void Create(const std::string& cp866_name);
+  void Create(const OutputName& name);
   void Write(const void* bytes, size_t count);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   // The text and a carriage return and line feed.

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "dial/phone.h"
-#include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "export/formats.h"
 #include "util/text.h"
 
 namespace exporting {
@@ -39,13 +38,12 @@ void PutColumn(char* entry, size_t column, size_t width, std::string_view text) 
 
 }  // namespace
 
-void WriteTelemateDirectory(db::BbsDatabase database) {
-  const std::string name = AskOutputFile("TELE_ZBD.FON");
+void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {
   OutputFile directory;
   directory.Create(name);
   // The memo file belongs to the directory file: it lies beside it, under its name part.
   OutputFile memo;
-  memo.Create(util::PathPart(name, 1) + util::FileNameOf(name) + ".MEM");
+  memo.Create(OutputName{util::PathPart(name.path, 1) + util::FileNameOf(name.path) + ".MEM"});
   database.Rewind();
 
   char entry[kEntrySize];

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "export/formats.h"
 #include "util/text.h"
 
 namespace exporting {
@@ -77,11 +76,11 @@ void FillHeader(uint8_t* header, const char* version, int written) {
 
 }  // namespace
 
-void WriteTerminateDirectory(db::BbsDatabase database, const char* version) {
+void WriteTerminateDirectory(db::BbsDatabase database, const char* version, const OutputName& name) {
   const bool old_version = std::strcmp(version, "1.50") == 0;
   const char* const version_text = old_version ? "1.50" : "3.00";
   OutputFile out;
-  out.Create(AskOutputFile(old_version ? "TERM15.FON" : "TERM30.FON"));
+  out.Create(name);
   database.Rewind();
 
   uint8_t area[kEntrySize] = {};

@@ -2,8 +2,7 @@
 // width between vertical bars, under a heading row with the Russian field captions.
 #include <array>
 
-#include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "export/formats.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
 #include "util/text.h"
@@ -82,10 +81,10 @@ class TableRow {
 
 }  // namespace
 
-void WriteTextTable(db::BbsDatabase database) {
+void WriteTextTable(db::BbsDatabase database, const OutputName& name) {
   const Pieces& texts = Texts();
   OutputFile out;
-  out.Create(AskOutputFile("ZAL_BBS.TXT"));
+  out.Create(name);
   database.Rewind();
   out.WriteLine(ExportBanner());
 

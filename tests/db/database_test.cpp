@@ -7,7 +7,7 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "support/test_support.h"
-#include "tui/screen.h"
+#include "platform/video.h"
 
 using testing_support::Cp;
 using testing_support::MakeRecord;
@@ -98,8 +98,9 @@ TEST_F(DatabaseTest, ShortFileAndBeyondTheEndAreError100) {
   EXPECT_EQ(SelectEnd(d, 3), 100);
 }
 
-TEST_F(DatabaseTest, AnyChangedByteFailsTheCheckWithTheWarningBox) {
+TEST_F(DatabaseTest, AnyChangedByteFailsTheCheckAndNamesTheRecord) {
   const std::string good = testing_support::ReadFile(Path());
+  const std::string screen(reinterpret_cast<const char*>(platform::Video().cells), platform::kScreenBytes);
   for (int offset = 0; offset < 817; ++offset) {
     std::string bytes = good;
     const size_t at = 88 + 817 + static_cast<size_t>(offset);  // record 2
@@ -108,14 +109,16 @@ TEST_F(DatabaseTest, AnyChangedByteFailsTheCheckWithTheWarningBox) {
     db::BbsDatabase d;
     ASSERT_TRUE(d.Open(Path()));
     EXPECT_EQ(SelectEnd(d, 1), -1);
-    ASSERT_EQ(SelectEnd(d, 2), 1) << "byte " << offset;
-    EXPECT_EQ(tui::ScreenStackDepth(), 0) << "the box leaves no saved screen behind";
+    try {
+      d.Select(2);
+      ADD_FAILURE() << "byte " << offset << " passed the check";
+    } catch (const db::DamagedRecord& damaged) {
+      EXPECT_EQ(damaged.Number(), 2) << "byte " << offset;
+      EXPECT_EQ(damaged.ExitCode(), 1);
+    }
   }
-  // What the stop leaves on the screen: the box on a screen cleared in 0x07.
-  EXPECT_NE(backend_.RowText(12).find(" ОСТОРОЖHО "), std::string::npos);
-  EXPECT_NE(backend_.RowText(14).find("Невозможно проверить подлиность информации !!!"), std::string::npos);
-  EXPECT_EQ(backend_.AttrAt(1, 1), 0x07);
-  EXPECT_EQ(backend_.AttrAt(80, 25), 0x07);
+  // The list's layer only reports: the stop's box is the viewer's (its tests show it).
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(platform::Video().cells), platform::kScreenBytes), screen);
   EXPECT_EQ(backend_.KeysRead(), 0);
 }
 

@@ -1,4 +1,6 @@
-#include "db/database.h"
+// The stop for a record whose check value does not match: the screen cleared in 0x07, the
+// warning box left on it, and the end of the program with exit code 1.
+#include "app/startup.h"
 #include "platform/cp866.h"
 #include "platform/errors.h"
 #include "tui/message_box.h"
@@ -6,7 +8,7 @@
 
 using namespace platform::literals;
 
-namespace db {
+namespace app {
 
 void StopOnDamagedRecord() {
   tui::SetTextAttr(0x07);
@@ -22,4 +24,4 @@ void StopOnDamagedRecord() {
   throw platform::ProgramEnd(1, "", true);
 }
 
-}  // namespace db
+}  // namespace app
