@@ -12,6 +12,7 @@
 
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
 #include "tui/screen.h"
 
@@ -49,12 +50,7 @@ inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size
 }
 
 // The state one input may leave behind, cleared before the next one.
-inline void ResetMachine() {
-  platform::Keyboard().Clear();
-  platform::ClearFileFaults();
-  while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
-  platform::HeadlessBackend::ClearVideo();
-}
+inline void ResetMachine() { platform::TheMachine().Reset(); }
 
 // Reads little-endian words from the input, then zeros.
 class Bytes {

@@ -2,19 +2,18 @@
 
 #include <stdexcept>
 
+#include "platform/machine.h"
+
 namespace platform {
 
-namespace {
-Backend* g_backend = nullptr;
-}
-
 Backend& CurrentBackend() {
-  if (!g_backend) throw std::logic_error("no platform back end installed");
-  return *g_backend;
+  Backend* backend = TheMachine().backend;
+  if (!backend) throw std::logic_error("no platform back end installed");
+  return *backend;
 }
 
-Backend* CurrentBackendOrNull() { return g_backend; }
+Backend* CurrentBackendOrNull() { return TheMachine().backend; }
 
-void SetBackend(Backend* backend) { g_backend = backend; }
+void SetBackend(Backend* backend) { TheMachine().backend = backend; }
 
 }  // namespace platform

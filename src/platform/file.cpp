@@ -8,20 +8,11 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/machine.h"
 
 namespace platform {
 
 namespace {
-
-struct FaultState {
-  std::vector<FileFault> faults;
-  int counts[6] = {0, 0, 0, 0, 0, 0};
-};
-
-FaultState& Faults() {
-  static FaultState state;
-  return state;
-}
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -29,30 +20,26 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 
 // Counts the operation and returns the fault that applies to it, if any.
 const FileFault* CheckFault(FileOp op, const std::string& path) {
-  FaultState& st = Faults();
-  int n = ++st.counts[static_cast<int>(op)];
-  for (const FileFault& f : st.faults)
+  Machine& m = TheMachine();
+  int n = ++m.file_op_counts[static_cast<int>(op)];
+  for (const FileFault& f : m.file_faults)
     if (f.op == op && f.nth == n && EndsWith(path, f.path_suffix)) return &f;
   return nullptr;
 }
 
 }  // namespace
 
-void InjectFileFault(const FileFault& fault) { Faults().faults.push_back(fault); }
+void InjectFileFault(const FileFault& fault) { TheMachine().file_faults.push_back(fault); }
 
-void ClearFileFaults() { Faults() = FaultState{}; }
+void ClearFileFaults() { TheMachine().ClearFileFaults(); }
 
-int FileOperationCount(FileOp op) { return Faults().counts[static_cast<int>(op)]; }
+int FileOperationCount(FileOp op) { return TheMachine().file_op_counts[static_cast<int>(op)]; }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 namespace {
 
-// The files the program holds open, by device and inode.
-std::vector<std::pair<uint64_t, uint64_t>>& OpenFiles() {
-  static std::vector<std::pair<uint64_t, uint64_t>> files;
-  return files;
-}
+std::vector<std::pair<uint64_t, uint64_t>>& OpenFiles() { return TheMachine().open_files; }
 
 bool IsHeldOpen(const std::string& path) {
   struct stat st;

@@ -1,6 +1,7 @@
 #include "platform/headless.h"
 
 #include "platform/cp866.h"
+#include "platform/machine.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -31,15 +32,6 @@ std::string HeadlessBackend::RowText(int row, int from, int to) {
 
 uint8_t HeadlessBackend::AttrAt(int col, int row) { return CellAttr(col, row); }
 
-void HeadlessBackend::ClearVideo() {
-  VideoState& v = Video();
-  for (int i = 0; i < kScreenBytes; i += 2) {
-    v.cells[i] = ' ';
-    v.cells[i + 1] = 0x07;
-  }
-  v.cursor_col = 1;
-  v.cursor_row = 1;
-  v.cursor_shape = 0x0506;
-}
+void HeadlessBackend::ClearVideo() { Video() = Machine::BlankVideo(); }
 
 }  // namespace platform

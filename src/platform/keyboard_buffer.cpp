@@ -1,10 +1,9 @@
 #include "platform/keyboard_buffer.h"
 
+#include "platform/machine.h"
+
 namespace platform {
 
-KeyboardBuffer& Keyboard() {
-  static KeyboardBuffer buffer;
-  return buffer;
-}
+KeyboardBuffer& Keyboard() { return TheMachine().keyboard; }
 
 }  // namespace platform

@@ -1,17 +1,9 @@
 #include "platform/video.h"
 
+#include "platform/machine.h"
+
 namespace platform {
 
-VideoState& Video() {
-  static VideoState state = [] {
-    VideoState s{};
-    for (int i = 0; i < kScreenBytes; i += 2) {
-      s.cells[i] = ' ';
-      s.cells[i + 1] = 0x07;
-    }
-    return s;
-  }();
-  return state;
-}
+VideoState& Video() { return TheMachine().video; }
 
 }  // namespace platform

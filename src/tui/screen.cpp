@@ -7,24 +7,18 @@
 
 #include "platform/backend.h"
 #include "platform/errors.h"
+#include "platform/machine.h"
 #include "platform/video.h"
 
 namespace tui {
 
 namespace {
 
-using SavedScreen = std::array<uint8_t, platform::kScreenBytes>;
+using platform::SavedScreen;
 
-struct ScreenStack {
-  std::vector<std::unique_ptr<SavedScreen>> slots;  // slot k is slots[k-1]
-};
+std::vector<std::unique_ptr<SavedScreen>>& Slots() { return platform::TheMachine().saved_screens; }
 
-ScreenStack& Stack() {
-  static ScreenStack stack;
-  return stack;
-}
-
-uint8_t g_text_attr = 0x07;
+uint8_t& TextAttrByte() { return platform::TheMachine().text_attr; }
 
 void ScrollUp() {
   uint8_t* cells = platform::Video().cells;
@@ -32,7 +26,7 @@ void ScrollUp() {
   std::memmove(cells, cells + row_bytes, platform::kScreenBytes - row_bytes);
   for (int i = platform::kScreenBytes - row_bytes; i < platform::kScreenBytes; i += 2) {
     cells[i] = ' ';
-    cells[i + 1] = g_text_attr;
+    cells[i + 1] = TextAttrByte();
   }
 }
 
@@ -47,32 +41,32 @@ void FillScreen(uint8_t ch, uint8_t attr) {
 }
 
 void ClearScreen() {
-  FillScreen(' ', g_text_attr);
+  FillScreen(' ', TextAttrByte());
   GotoXY(1, 1);
 }
 
 void SaveScreen() {
-  ScreenStack& st = Stack();
-  if (st.slots.size() >= kScreenStackSlots)
+  auto& slots = Slots();
+  if (slots.size() >= kScreenStackSlots)
     throw platform::CapacityError("more than 20 saved screens");
   auto copy = std::make_unique<SavedScreen>();
   std::memcpy(copy->data(), platform::Video().cells, platform::kScreenBytes);
-  st.slots.push_back(std::move(copy));
+  slots.push_back(std::move(copy));
 }
 
 void RestoreScreen() {
-  ScreenStack& st = Stack();
-  if (st.slots.empty()) throw platform::CapacityError("a screen restored that was never saved");
-  std::memcpy(platform::Video().cells, st.slots.back()->data(), platform::kScreenBytes);
-  st.slots.pop_back();
+  auto& slots = Slots();
+  if (slots.empty()) throw platform::CapacityError("a screen restored that was never saved");
+  std::memcpy(platform::Video().cells, slots.back()->data(), platform::kScreenBytes);
+  slots.pop_back();
 }
 
 void DropSavedScreen() {
-  ScreenStack& st = Stack();
-  if (!st.slots.empty()) st.slots.pop_back();
+  auto& slots = Slots();
+  if (!slots.empty()) slots.pop_back();
 }
 
-int ScreenStackDepth() { return static_cast<int>(Stack().slots.size()); }
+int ScreenStackDepth() { return static_cast<int>(Slots().size()); }
 
 uint16_t ReadKeyCode() { return platform::CurrentBackend().ReadKey(); }
 
@@ -101,7 +95,7 @@ void ConsoleWrite(std::string_view text) {
         break;
     }
     platform::CellChar(v.cursor_col, v.cursor_row) = ch;
-    platform::CellAttr(v.cursor_col, v.cursor_row) = g_text_attr;
+    platform::CellAttr(v.cursor_col, v.cursor_row) = TextAttrByte();
     if (++v.cursor_col > platform::kScreenCols) {
       v.cursor_col = 1;
       if (v.cursor_row < platform::kScreenRows) ++v.cursor_row;
@@ -110,8 +104,8 @@ void ConsoleWrite(std::string_view text) {
   }
 }
 
-void SetTextAttr(uint8_t attr) { g_text_attr = attr; }
-uint8_t TextAttr() { return g_text_attr; }
+void SetTextAttr(uint8_t attr) { TextAttrByte() = attr; }
+uint8_t TextAttr() { return TextAttrByte(); }
 
 void GotoXY(int col, int row) {
   platform::VideoState& v = platform::Video();

@@ -4,32 +4,9 @@
 
 namespace tui {
 
-WindowStyle& SharedWindowStyle() {
-  static WindowStyle style = [] {
-    WindowStyle s{};
-    ResetWindowStyle(s);
-    return s;
-  }();
-  return style;
-}
+WindowStyle& SharedWindowStyle() { return platform::TheMachine().window_style; }
 
-void ResetWindowStyle(WindowStyle& s) {
-  s.FrameAttr = 0x1B;
-  s.TitleAttr = 0x3F;
-  s.BodyAttr = 0x1F;
-  s.CurrentAttr = 0xF0;
-  s.ItemAttr = 0x17;
-  s.MarkedAttr = 0x4F;
-  s.EditAttr = 0x5B;
-  s.SearchColor = 0x1F;
-  s.LineAttr = 0x1F;
-  s.ButtonAttr = 0x1A;
-  s.SelectedAttr = 0x2F;
-  s.FillChar = ' ';
-  s.FrameLength = 8;
-  const uint8_t frame[8] = {0xDA, 0xC4, 0xBF, 0xB3, 0xD9, 0xC4, 0xC0, 0xB3};  // ┌─┐│┘─└│
-  for (int i = 0; i < 8; ++i) s.FrameChars[i] = frame[i];
-}
+void ResetWindowStyle(WindowStyle& s) { s = WindowStyle{}; }
 
 uint8_t CentreOffset(std::string_view text, uint8_t width) {
   return static_cast<uint8_t>(static_cast<uint8_t>(width - static_cast<uint8_t>(text.size())) / 2);

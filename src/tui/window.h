@@ -5,25 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine.h"
+
 namespace tui {
 
-struct WindowStyle {
-  uint8_t FrameAttr;     // frame, the list's scroll bar and counter
-  uint8_t TitleAttr;     // title in the top edge
-  uint8_t BodyAttr;      // interior fill
-  uint8_t CurrentAttr;   // current row of a list
-  uint8_t ItemAttr;      // ordinary row of a list
-  uint8_t MarkedAttr;    // marked row of a list
-  uint8_t EditAttr;      // edit field of the input dialog
-  uint8_t SearchColor;   // colour of the matched search prefix in a list
-  uint8_t LineAttr;      // text lines of boxes and dialogs
-  uint8_t ButtonAttr;    // unselected button
-  uint8_t SelectedAttr;  // selected button, OK line
-  uint8_t FillChar;      // interior character
-  uint8_t FrameLength;   // FrameChars as a counted text of up to 8
-  uint8_t FrameChars[8]; // top-left, top, top-right, right, bottom-right, bottom, bottom-left, left
-};
-static_assert(sizeof(WindowStyle) == 21);
+// The record of colours and frame characters (its fields and defaults are with the machine's
+// state, which holds the one instance).
+using platform::WindowStyle;
 
 // The one instance in the system.
 WindowStyle& SharedWindowStyle();

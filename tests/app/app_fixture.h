@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -84,15 +85,11 @@ class MachineTest : public ::testing::Test {
  protected:
   MachineTest() {
     platform::SetExecutablePathForTests(dir_.File("zalvor"));
-    platform::Keyboard().Clear();
-    platform::ClearFileFaults();
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
+    platform::TheMachine().Reset();
   }
   ~MachineTest() override {
     platform::SetExecutablePathForTests("");
-    platform::ClearFileFaults();
-    platform::Keyboard().Clear();
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
+    platform::TheMachine().Reset();
   }
 
   std::string ListPath() const { return dir_.File("RODO_ZEV.DAT"); }

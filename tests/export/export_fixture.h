@@ -13,6 +13,7 @@
 #include "db/database.h"
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/video.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
@@ -54,12 +55,10 @@ class ExportTest : public ::testing::Test {
     char cwd[4096];
     old_cwd_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     EXPECT_EQ(::chdir(dir_.Path().c_str()), 0);
-    platform::ClearFileFaults();
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
+    platform::TheMachine().Reset();
   }
   ~ExportTest() override {
-    platform::ClearFileFaults();
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
+    platform::TheMachine().Reset();
     EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
   }
 

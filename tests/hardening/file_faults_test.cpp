@@ -20,6 +20,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/program.h"
 #include "support/test_support.h"
@@ -80,14 +81,11 @@ class Machine {
     old_cwd_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     if (::chdir(work_.Path().c_str()) != 0) ADD_FAILURE() << "chdir";
     platform::SetExecutablePathForTests(program_.File("zalvor"));
-    platform::ClearFileFaults();
-    platform::Keyboard().Clear();
+    platform::TheMachine().Reset();
   }
   ~Machine() {
-    platform::ClearFileFaults();
-    platform::Keyboard().Clear();
+    platform::TheMachine().Reset();
     platform::SetExecutablePathForTests("");
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
     if (::chdir(old_cwd_.c_str()) != 0) ADD_FAILURE() << "chdir back";
   }
 

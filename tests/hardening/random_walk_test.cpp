@@ -19,6 +19,7 @@
 
 #include "app/shell.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
@@ -137,12 +138,10 @@ class RandomWalkTest : public ::testing::Test {
     char cwd[4096];
     old_cwd_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     EXPECT_EQ(::chdir(work_.Path().c_str()), 0);  // the exports land here
-    platform::Keyboard().Clear();
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
+    platform::TheMachine().Reset();
   }
   ~RandomWalkTest() override {
-    while (tui::ScreenStackDepth() > 0) tui::DropSavedScreen();
-    platform::Keyboard().Clear();
+    platform::TheMachine().Reset();
     EXPECT_EQ(::chdir(old_cwd_.c_str()), 0);
   }
 
