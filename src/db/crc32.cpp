@@ -1,5 +1,7 @@
 #include "db/crc32.h"
 
+#include <libdeflate.h>
+
 #include "db/record.h"
 
 namespace db {
@@ -20,37 +22,29 @@ struct Table {
 // Built during static initialisation, before main.
 const Table kTable;
 
+// libdeflate takes and returns the finished CRC (complemented at both ends), so a running
+// register r is carried through it as ~r.
+uint32_t Update(uint32_t value, const void* bytes, size_t count) {
+  return ~libdeflate_crc32(~value, bytes, count);
+}
+
 }  // namespace
 
 const uint32_t* const Crc32Table = kTable.entries;
 
-void Crc32Update(uint32_t& value, const void* bytes, uint16_t count) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  uint32_t v = value;
-  for (uint16_t i = 0; i < count; ++i) v = kTable.entries[(v ^ p[i]) & 0xFF] ^ (v >> 8);
-  value = v;
-}
+void Crc32Update(uint32_t& value, const void* bytes, uint16_t count) { value = Update(value, bytes, count); }
 
-uint32_t Crc32(const void* bytes, size_t count) {
-  uint32_t c;
-  Crc32Init(c);
+uint32_t Crc32(const void* bytes, size_t count) { return libdeflate_crc32(0, bytes, count); }
+
+uint32_t Crc32Bytewise(const void* bytes, size_t count) {
   const auto* p = static_cast<const uint8_t*>(bytes);
-  while (count > 0) {
-    uint16_t chunk = count > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(count);
-    Crc32Update(c, p, chunk);
-    p += chunk;
-    count -= chunk;
-  }
-  Crc32Final(c);
-  return c;
+  uint32_t v = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; ++i) v = kTable.entries[(v ^ p[i]) & 0xFF] ^ (v >> 8);
+  return ~v;
 }
 
 uint32_t RecordCheckValue(const BbsRecord& record) {
-  uint32_t c;
-  Crc32Init(c);
-  Crc32Update(c, &record, static_cast<uint16_t>(kCheckedBytes));
-  Crc32Final(c);
-  return c + kCheckAddend;
+  return libdeflate_crc32(0, &record, kCheckedBytes) + kCheckAddend;
 }
 
 void SealRecord(BbsRecord& record) { record.CheckValue.Set(RecordCheckValue(record)); }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "db/crc32.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
@@ -19,6 +23,7 @@ namespace {
 TEST(Crc32, KnownVectorAndBlocks) {
   EXPECT_EQ(db::Crc32("123456789", 9), 0xCBF43926u);
   EXPECT_EQ(db::Crc32("", 0), 0u);
+  EXPECT_EQ(db::Crc32Bytewise("123456789", 9), 0xCBF43926u);
   uint32_t c;
   db::Crc32Init(c);
   db::Crc32Update(c, "1234", 4);
@@ -27,6 +32,53 @@ TEST(Crc32, KnownVectorAndBlocks) {
   EXPECT_EQ(c, 0xCBF43926u);
   EXPECT_EQ(db::Crc32Table[1], 0x77073096u);
   EXPECT_EQ(db::Crc32Table[255], 0x2D02EF8Du);
+}
+
+// The fast CRC against the byte-at-a-time one: every length up to 4096 at every alignment
+// within 16 bytes, over random bytes, and in pieces split at random points.
+TEST(Crc32, EqualsTheBytewiseFormAtEveryLengthAndAlignment) {
+  std::mt19937 random(813);
+  std::vector<uint8_t> bytes(4096 + 16);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  for (size_t length = 0; length <= 4096; ++length) {
+    for (size_t align = 0; align < 16; ++align) {
+      const uint8_t* p = bytes.data() + align;
+      const uint32_t want = db::Crc32Bytewise(p, length);
+      ASSERT_EQ(db::Crc32(p, length), want) << "length " << length << ", alignment " << align;
+      const size_t split = length == 0 ? 0 : random() % (length + 1);
+      uint32_t c;
+      db::Crc32Init(c);
+      db::Crc32Update(c, p, static_cast<uint16_t>(split));
+      db::Crc32Update(c, p + split, static_cast<uint16_t>(length - split));
+      db::Crc32Final(c);
+      ASSERT_EQ(c, want) << "length " << length << ", alignment " << align << ", split at " << split;
+    }
+  }
+}
+
+// The bundled sample list keeps the check values it had when the CRC was computed byte by
+// byte: every record's stored value is its bytewise CRC plus the addend, and is the one below.
+TEST(Crc32, TheSampleListsCheckValuesAreUnchanged) {
+  static constexpr uint32_t kValues[] = {
+      0x30BE3065u, 0x3FDA0E37u, 0xA973D20Bu, 0x21E8107Fu, 0xD67F6BA0u, 0x583EEC65u,
+      0x2A7E4D7Cu, 0x68EC9E1Fu, 0xE69C54C5u, 0x97C714D5u, 0x9E5CCAFEu, 0xDCFE6F94u,
+      0xB8992A00u, 0x858C465Cu, 0x3D5A0C69u, 0x56CAFAA3u, 0x5F9848C9u, 0x529F1F89u,
+      0xFBAD6AF0u, 0x6AA97197u, 0x7B738656u, 0x4B48BA94u, 0x7EC49221u, 0x2A06CA02u,
+      0x371B8076u, 0x455D280Du, 0xC9C7F4DBu, 0xAE16F2EFu, 0xD54A4842u, 0xE52A06F3u,
+      0x9C10006Du, 0xC8A64BEAu, 0x5095C298u, 0x724C74C4u, 0x4D2CC537u, 0x071FFBC0u,
+      0xE1C757EBu, 0xD8D83A5Eu, 0xD3CD4E23u, 0x76B999C2u, 0x3D033218u, 0x007244B2u,
+      0x2D048565u, 0xB7E70209u, 0x2C43406Eu, 0xDE67B189u, 0xB90D844Bu, 0xEF6A00AFu,
+  };
+  const std::string image = testing_support::ReadFile(testing_support::BuildDir() + "/RODO_ZEV.DAT");
+  const size_t header = static_cast<size_t>(db::kHeaderSize), size = static_cast<size_t>(db::kRecordSize);
+  ASSERT_EQ(image.size(), header + std::size(kValues) * size);
+  for (size_t i = 0; i < std::size(kValues); ++i) {
+    db::BbsRecord r;
+    std::memcpy(&r, image.data() + header + i * size, sizeof r);
+    EXPECT_EQ(r.CheckValue.Get(), kValues[i]) << "record " << i + 1;
+    EXPECT_EQ(db::RecordCheckValue(r), kValues[i]) << "record " << i + 1;
+    EXPECT_EQ(db::Crc32Bytewise(&r, db::kCheckedBytes) + db::kCheckAddend, kValues[i]) << "record " << i + 1;
+  }
 }
 
 class DatabaseTest : public ::testing::Test {
