@@ -6,8 +6,9 @@
 
 namespace viewer {
 
-bool IsWorkingNow(const db::BbsRecord& record) {
-  const platform::LocalTime t = platform::CurrentBackend().Now();
+bool IsWorkingNow(const db::BbsRecord& record) { return IsWorkingAt(record, platform::CurrentBackend().Now()); }
+
+bool IsWorkingAt(const db::BbsRecord& record, const platform::LocalTime& t) {
   const int day = t.weekday == 0 ? 7 : t.weekday;  // 1 = Monday .. 7 = Sunday
   bool working = (record.WorkDays & (1u << (day - 1))) != 0;
   const bool weekend = day >= 6;
@@ -26,10 +27,12 @@ bool IsWorkingNow(const db::BbsRecord& record) {
 
 void MarkWorkingNow(db::BbsDatabase& database, tui::ListBox& list) {
   const int n = database.RecordCount();
+  if (n == 0) return;
+  const platform::LocalTime now = platform::CurrentBackend().Now();
   for (int i = 1; i <= n; ++i) {
     database.Select(i);
-    // Item i is record i; the clock is read again for every record.
-    if (i <= static_cast<int>(list.Items.size())) list.Item(static_cast<int16_t>(i)).Marked = IsWorkingNow(database.CurrentRecord);
+    // Item i is record i.
+    if (i <= static_cast<int>(list.Items.size())) list.Item(static_cast<int16_t>(i)).Marked = IsWorkingAt(database.CurrentRecord, now);
   }
 }
 

@@ -92,17 +92,19 @@ class TickingBackend : public platform::HeadlessBackend {
     t.minute += reads_++;
     return t;
   }
+  int Reads() const { return reads_; }
 
  private:
   int reads_ = 0;
 };
 
-TEST(MarkWorkingNow, ReplacesEveryMarkAndReadsTheClockPerRecord) {
+TEST(MarkWorkingNow, ReplacesEveryMarkAndReadsTheClockOnce) {
   TickingBackend backend;
-  backend.SetTime(At(kMon, 9, 59));
+  backend.SetTime(At(kMon, 10, 0));
   TempDir dir;
-  // Open only in the minute 10:00; the one that is closed all day is never working.
-  std::vector<db::BbsRecord> records = {Hours(0x7F, 600, 600), Hours(0x7F, 600, 600), Hours(0x7F, 600, 600),
+  // Open only in the minute 10:00, only in 10:01, in 10:00 again; the one that is closed all
+  // day is never working. Every entry is judged at the one minute read.
+  std::vector<db::BbsRecord> records = {Hours(0x7F, 600, 600), Hours(0x7F, 601, 601), Hours(0x7F, 600, 600),
                                         Hours(0x00, 0, 1440)};
   for (auto& r : records) db::SealRecord(r);
   WriteList(dir.File("RODO_ZEV.DAT"), 2450144, records);
@@ -115,12 +117,13 @@ TEST(MarkWorkingNow, ReplacesEveryMarkAndReadsTheClockPerRecord) {
   list.Item(2).Marked = false;
   list.Item(4).Marked = true;
 
+  const int reads_before = backend.Reads();
   viewer::MarkWorkingNow(database, list);
 
-  // Judged at 09:59, 10:00, 10:01 and 10:02 in turn.
-  EXPECT_FALSE(list.IsMarked(1));
-  EXPECT_TRUE(list.IsMarked(2));
-  EXPECT_FALSE(list.IsMarked(3));
+  EXPECT_EQ(backend.Reads() - reads_before, 1);
+  EXPECT_TRUE(list.IsMarked(1));
+  EXPECT_FALSE(list.IsMarked(2));
+  EXPECT_TRUE(list.IsMarked(3));
   EXPECT_FALSE(list.IsMarked(4));
   EXPECT_EQ(database.CurrentNumber, 4);  // left on the last record
 }
