@@ -1,6 +1,7 @@
 // The cost of each export over a list of 32767 BBSes, beside two limits: writing the same
-// bytes with one buffered write, and that write after reading and verifying the records the
-// writer reads (work that every export must do). At the end the ratios are printed.
+// bytes with one buffered write, and that write after reading the records the writer reads,
+// one read call each, and verifying them with the fastest CRC-32 of the machine (work that
+// every export must do). At the end the ratios are printed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "check_limit.h"
 #include "db/crc32.h"
 #include "db/database.h"
 #include "export/convert_menu.h"
@@ -127,11 +129,9 @@ void OneWrite(benchmark::State& state, size_t index) {
 void ReadsAndOneWrite(benchmark::State& state, size_t index) {
   World& w = TheWorld();
   const Format& f = w.formats[index];
+  const std::string list = w.dir.File("RODO_ZEV.DAT");
   for (auto _ : state) {
-    db::BbsDatabase copy = w.database;
-    copy.Rewind();
-    for (int n = 1; n <= f.records_read; ++n) copy.Select(n);
-    benchmark::DoNotOptimize(copy.CurrentRecord);
+    perf::ReadAndCheckRecords(list, static_cast<uint32_t>(f.records_read));
     WriteOnce(f.bytes);
   }
 }

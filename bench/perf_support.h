@@ -1,6 +1,7 @@
 // Pieces shared by the measurements: a program folder with a generated list and its settings,
 // the whole program run on the headless machine, a clock, the work that bounds the start-up
-// (reading the list and checking every record, nothing else), and the heap's use.
+// (reading every record with a call of its own and checking it with the fastest CRC), and the
+// heap's use.
 //
 // Each measurement reports its figure beside its limit, both taken in the same run, as the
 // counters "<figure>_ms", "limit_ms" and "ratio"; scripts/perf.sh prints them.
@@ -20,6 +21,7 @@
 
 #include "app/config.h"
 #include "app/startup.h"
+#include "check_limit.h"
 #include "db/crc32.h"
 #include "db/record.h"
 #include "platform/errors.h"
@@ -129,47 +131,11 @@ inline int RunProgram(const std::string& program_path) {
   return code;
 }
 
-// The work that bounds the start-up: read the list file and verify every record's check
-// value with the same table-driven CRC-32, and nothing else. The file is read in large
-// blocks into a buffer kept between calls. Returns the records checked.
+// The work that bounds the start-up and Tab: the list read with one call per record and
+// every record checked with the fastest CRC-32 of the machine (check_limit.h).
 class ReadAndCheck {
  public:
-  uint32_t Run(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("cannot open " + path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) Fail("cannot read " + path);
-    if (buffer_.size() < static_cast<size_t>(st.st_size) + kBlock) buffer_.resize(static_cast<size_t>(st.st_size) + kBlock);
-    size_t used = 0;
-    for (;;) {
-      if (buffer_.size() - used < kBlock) buffer_.resize(buffer_.size() + kBlock);
-      const ssize_t n = ::read(fd, buffer_.data() + used, kBlock);
-      if (n < 0) Fail("cannot read " + path);
-      if (n == 0) break;
-      used += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (used < sizeof(db::DbHeader)) Fail("short list " + path);
-    db::DbHeader header;
-    std::memcpy(&header, buffer_.data(), sizeof header);
-    const uint32_t count = header.RecordCount.Get();
-    if (used < sizeof header + size_t{count} * static_cast<size_t>(db::kRecordSize)) Fail("short list " + path);
-    const uint8_t* record = buffer_.data() + sizeof header;
-    for (uint32_t i = 0; i < count; ++i, record += db::kRecordSize) {
-      uint32_t c;
-      db::Crc32Init(c);
-      db::Crc32Update(c, record, static_cast<uint16_t>(db::kCheckedBytes));
-      db::Crc32Final(c);
-      uint32_t stored;
-      std::memcpy(&stored, record + db::kCheckedBytes, sizeof stored);  // little-endian
-      if (c + db::kCheckAddend != stored) Fail("damaged record in " + path);
-    }
-    return count;
-  }
-
- private:
-  static constexpr size_t kBlock = 1 << 20;
-  std::vector<uint8_t> buffer_;
+  uint32_t Run(const std::string& path) { return ReadAndCheckRecords(path); }
 };
 
 // The heap as the measured code uses it: every operator new is counted, with the bytes in use

@@ -1,7 +1,8 @@
 // Start-up with a full list of 32767 records: from the program's start to its first complete
 // frame (the moment it first waits for a key, with that frame composed for the terminal),
-// against the work that bounds it: reading the same file and checking the same CRC-32 of
-// every record, and nothing else. The goal is within 1.5 times that limit.
+// against the work that bounds it: reading the same file with one call per record and checking
+// every record's CRC-32 with the fastest CRC of the machine (libdeflate's or zlib's, timed in
+// the same run), and nothing else. The goal is within 1.3 times that limit.
 //
 // Two parts of the start-up are measured on their own against the same limit, to show where
 // the time goes: selecting every record (seek, read, check) and building the list of names.
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 
+#include "db/crc32.h"
 #include "db/database.h"
 #include "perf_support.h"
 #include "platform/terminal_display.h"
@@ -30,6 +32,21 @@ void Report(benchmark::State& state, const char* figure, double figure_ms, doubl
   state.counters[figure] = figure_ms / n;
   state.counters["limit_ms"] = limit_ms / n;
   state.counters["ratio"] = figure_ms / limit_ms;
+}
+
+// The program's own check value (db::RecordCheckValue) over records, in GB/s.
+double ProgramCrcGbPerS() {
+  std::vector<db::BbsRecord> records(8192);
+  for (size_t i = 0; i < records.size(); ++i) std::memset(&records[i], static_cast<int>(i), sizeof records[i]);
+  uint32_t sink = 0;
+  double best = 1e30;
+  for (int round = 0; round < 7; ++round) {
+    const auto t0 = perf::Clock::now();
+    for (const db::BbsRecord& r : records) sink += db::RecordCheckValue(r);
+    best = std::min(best, std::chrono::duration<double>(perf::Clock::now() - t0).count());
+  }
+  benchmark::DoNotOptimize(sink);
+  return static_cast<double>(records.size() * db::kCheckedBytes) / best / 1e9;
 }
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
@@ -72,6 +89,10 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   state.counters["file_reads_per_record"] = static_cast<double>(reads) / per_record;
   state.counters["file_seeks_per_record"] = static_cast<double>(seeks) / per_record;
   state.counters["frame_bytes"] = static_cast<double>(frame.size());
+  // The CRCs the limit chose from, and the program's own, in GB/s on one record's bytes.
+  for (const perf::CrcCandidate& c : perf::CrcCandidates()) state.counters[std::string("crc_gbps_") + c.name] = c.gb_per_s;
+  state.counters["crc_gbps_bytewise"] = perf::BytewiseCrcGbPerS();
+  state.counters["crc_gbps_program"] = ProgramCrcGbPerS();
 }
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

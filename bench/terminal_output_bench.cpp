@@ -1,10 +1,11 @@
 // What the terminal is sent per key on a walk through the full list (Down 100 times, PgDn 10
 // times, a search of three letters, F1 and Esc, Enter and a key), set against two bounds:
 //
-//   the minimum for the cells that changed: their glyphs in UTF-8, one cursor move per run of
-//   changed cells in a row (the shortest of the usual moves from where the last run ended),
-//   and one colour change per change of attribute along the runs (only the colours that
-//   change), with the cursor shown, moved or hidden where that changed;
+//   the minimum for the cells that changed: their glyphs in UTF-8, and one colour change per
+//   change of attribute along what is sent (only the colours that change); before each run of
+//   changed cells in a row the cheapest of an absolute move, a relative move (from where the
+//   last run ended) or, between two runs of one row, the unchanged cells between them sent
+//   again with the colours they need; and the cursor shown, moved or hidden where that changed;
 //   a full repaint of the same frame.
 //
 // The terminal's frame differ runs over the video memory each time the program waits for a
@@ -63,12 +64,33 @@ class MinimumBytes {
     size_t bytes = 0;
     for (int r = 0; r < kScreenRows; ++r) {
       int c = 0;
+      bool after_run = false;  // the cursor stands just past a run of this row
       while (c < kScreenCols) {
         if (!Changed(v, r, c)) {
           ++c;
           continue;
         }
-        bytes += Move(r, c);
+        const uint8_t first = v.cells[static_cast<size_t>((r * kScreenCols + c) * 2) + 1];
+        const size_t move = Move(r, c) + (first != attr_ ? Sgr(attr_, first) : 0);
+        bool resent = false;
+        if (after_run && !pending_ && r == row_) {
+          // Or the unchanged cells between the two runs sent again, with their colours.
+          size_t again = 0;
+          int attr = attr_;
+          for (int g = col_; g < c; ++g) {
+            const size_t at = static_cast<size_t>((r * kScreenCols + g) * 2);
+            if (shown_[at + 1] != attr) again += Sgr(attr, shown_[at + 1]);
+            attr = shown_[at + 1];
+            again += glyph_[shown_[at]];
+          }
+          if (first != attr) again += Sgr(attr, first);
+          if (again < move) {
+            bytes += again - (first != attr ? Sgr(attr, first) : 0);
+            attr_ = attr;
+            resent = true;
+          }
+        }
+        if (!resent) bytes += Move(r, c);
         for (; c < kScreenCols && Changed(v, r, c); ++c) {
           const size_t at = static_cast<size_t>((r * kScreenCols + c) * 2);
           const uint8_t attr = v.cells[at + 1];
@@ -81,6 +103,7 @@ class MinimumBytes {
         row_ = r;
         col_ = c < kScreenCols ? c : kScreenCols - 1;
         pending_ = c >= kScreenCols;
+        after_run = true;
       }
     }
     return bytes + Cursor(v);

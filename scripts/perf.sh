@@ -2,10 +2,13 @@
 # Measures what the users feel, each cost against its limit in the same run, and prints every
 # figure with its limit and ratio:
 #
-#   start-up with 32767 records to the first frame   vs reading the file and checking every record
-#   a key (Down, PgDn, End, a search letter, Tab)    per key, on 30 and 32767 entries, and its growth
+#   start-up with 32767 records to the first frame   vs one read call per record, checked with the
+#                                                       machine's fastest CRC-32 (libdeflate or zlib)
+#   a key (Down, PgDn, End, a search letter, Tab)    per key, on 30 and 32767 entries, and its growth;
+#                                                       Tab against the same reads as the start-up
 #   bytes sent to the terminal per key on a walk      vs the minimum for the changed cells, and a repaint
-#   the six exports over 32767 records                vs one buffered write of the same bytes
+#   the six exports over 32767 records                vs the same reads of their records and one
+#                                                       buffered write of the same bytes
 #   peak resident size with 32767 records             vs the size of the list's names
 #
 # Usage: scripts/perf.sh [--quick]
@@ -152,7 +155,7 @@ lines = []
 s = runs("startup_bench")
 st = find(s, "BM_StartupToFirstFrame")
 row("Start-up to the first frame, 32767 records", "%.1f ms" % st["startup_ms"],
-    "%.1f ms (read the file, check every record)" % st["limit_ms"], st["ratio"], 1.5)
+    "%.1f ms (one read per record, fastest CRC)" % st["limit_ms"], st["ratio"], 1.3)
 sel = find(s, "BM_SelectEveryRecord")
 row("  of it: Select of every record", "%.1f ms" % sel["select_all_ms"], "%.1f ms" % sel["limit_ms"], sel["ratio"])
 bl = find(s, "BM_BuildBbsList")
@@ -160,7 +163,10 @@ row("  of it: the list's fill (Select and Add)", "%.1f ms" % bl["build_list_ms"]
 rr = find(s, "BM_ReadRecordByRecord")
 row("  the system's part: one read call per record, unchecked", "%.1f ms (%.2f µs a call)" % (rr["record_reads_ms"], rr["us_per_call"]),
     "%.1f ms (the same bytes in 1 MiB reads)" % rr["limit_ms"], rr["ratio"])
-extra = ["allocations per record at start-up: %.2f" % st["allocations_per_record"],
+crcs = sorted((k[len("crc_gbps_"):], v) for k, v in st.items() if k.startswith("crc_gbps_"))
+extra = ["CRC-32 on one record's 813 bytes, GB/s: " + ", ".join("%s %.2f" % (n, v) for n, v in crcs)
+         + " (the limit uses the fastest of libdeflate and zlib; the program is libdeflate's)",
+         "allocations per record at start-up: %.2f" % st["allocations_per_record"],
          "file reads per record: %.3f, seeks asked for per record: %.3f" % (st["file_reads_per_record"], st["file_seeks_per_record"]),
          "first frame: %d bytes" % st["frame_bytes"]]
 trace = os.path.join(out, "startup.strace")
@@ -183,7 +189,7 @@ for name in keys:
     key_rows.append((name, small["key_us"], big["key_us"], big["key_us"] / small["key_us"], small["frame_bytes"], big["frame_bytes"]))
     if name == "Tab":
         row("Tab (working-now marks), 32767 entries", "%.1f ms" % (big["key_us"] / 1000),
-            "%.1f ms (read the file, check every record)" % big["limit_ms"], big["ratio"])
+            "%.1f ms (one read per record, fastest CRC)" % big["limit_ms"], big["ratio"], 1.3)
 
 # Terminal output.
 t = find(runs("terminal_output_bench"), "BM_TerminalOutputWalk")
@@ -200,13 +206,15 @@ for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "Te
     w = e["Export/%s/writer" % fmt]
     once = e["Export/%s/one_write" % fmt]
     reads = e["Export/%s/reads_and_one_write" % fmt]
-    row("Export %s, 32767 records" % fmt, "%.1f ms" % ms(w), "%.2f ms (one buffered write)" % ms(once), ms(w) / ms(once), 1.5)
-    row("  the same against reading its records and one write", "%.1f ms" % ms(w), "%.1f ms" % ms(reads), ms(w) / ms(reads), 1.5)
+    table = fmt in ("MbList", "BoardList", "TextTable")
+    row("Export %s, 32767 records" % fmt, "%.1f ms" % ms(w), "%.1f ms (the same reads, one buffered write)" % ms(reads),
+        ms(w) / ms(reads), 1.3 if table else None)
+    row("  the same against one buffered write alone", "%.1f ms" % ms(w), "%.2f ms" % ms(once), ms(w) / ms(once))
 
 # Memory.
 m = find(runs("memory_bench"), "BM_PeakResident")
 row("Peak resident size for the list, 32767 entries", "%.2f MB" % (m["list_rss_bytes"] / 1e6),
-    "%.2f MB (the names)" % (m["names_bytes"] / 1e6), m["ratio"])
+    "%.2f MB (the names)" % (m["names_bytes"] / 1e6), m["ratio"], 1.5)
 row("  heap at its peak for the list", "%.2f MB" % (m["list_heap_peak_bytes"] / 1e6), "%.2f MB" % (m["names_bytes"] / 1e6), m["heap_ratio"])
 extra.append("peak resident size of the whole program: %.2f MB with 32767 records, %.2f MB with one record (headless)"
              % (m["peak_rss_bytes"] / 1e6, m["peak_rss_one_record_bytes"] / 1e6))

@@ -1,0 +1,110 @@
+// The least work that reading the list can be: the file read with one call per record, as the
+// list's rules require (no record kept in memory), and every record's check value verified with
+// the fastest CRC-32 on this machine. That CRC is picked once per program run, by timing the
+// candidates on the same blocks that the list is made of.
+#pragma once
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/crc32.h"
+#include "db/record.h"
+
+namespace perf {
+
+using CrcFunction = uint32_t (*)(const void* bytes, size_t count);
+
+struct CrcCandidate {
+  const char* name;
+  CrcFunction crc;
+  double gb_per_s = 0;  // on blocks of one record's checked bytes
+};
+
+inline uint32_t LibdeflateCrc(const void* bytes, size_t count) { return libdeflate_crc32(0, bytes, count); }
+inline uint32_t ZlibCrc(const void* bytes, size_t count) {
+  return static_cast<uint32_t>(crc32_z(0, static_cast<const Bytef*>(bytes), count));
+}
+
+// Every candidate with its speed, the fastest first; the bytewise form, which the program used
+// before, is timed for comparison but never chosen.
+inline const std::vector<CrcCandidate>& CrcCandidates() {
+  static const std::vector<CrcCandidate> measured = [] {
+    std::vector<CrcCandidate> c = {{"libdeflate", LibdeflateCrc}, {"zlib", ZlibCrc}};
+    constexpr size_t kBlocks = 8192, kBlock = db::kCheckedBytes, kStride = static_cast<size_t>(db::kRecordSize);
+    std::vector<uint8_t> bytes(kBlocks * kStride);
+    std::mt19937 random(1996);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    uint32_t sink = 0;
+    for (CrcCandidate& k : c) {
+      double best = 1e30;
+      for (int round = 0; round < 7; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kBlocks; ++i) sink += k.crc(bytes.data() + i * kStride, kBlock);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      k.gb_per_s = static_cast<double>(kBlocks * kBlock) / best / 1e9;
+      if (k.crc(bytes.data(), kBlock) != db::Crc32Bytewise(bytes.data(), kBlock)) {
+        std::fprintf(stderr, "measurement failed: %s computes another CRC-32\n", k.name);
+        std::exit(1);
+      }
+    }
+    if (sink == 0x12345678u) std::fprintf(stderr, " ");  // keeps the timed loops
+    std::sort(c.begin(), c.end(), [](const CrcCandidate& a, const CrcCandidate& b) { return a.gb_per_s > b.gb_per_s; });
+    return c;
+  }();
+  return measured;
+}
+inline const CrcCandidate& FastestCrc() { return CrcCandidates().front(); }
+
+// The speed of the byte-at-a-time CRC on the same blocks, for the record.
+inline double BytewiseCrcGbPerS() {
+  constexpr size_t kBlocks = 2048, kBlock = db::kCheckedBytes;
+  std::vector<uint8_t> bytes(kBlocks * kBlock, 0x5A);
+  uint32_t sink = 0;
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < kBlocks; ++i) sink += db::Crc32Bytewise(bytes.data() + i * kBlock, kBlock);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (sink == 0x12345678u) std::fprintf(stderr, " ");
+  return static_cast<double>(kBlocks * kBlock) / best / 1e9;
+}
+
+// Reads the list file's header, then records 1 .. `records` (all of them by default) with one
+// read call each, and verifies each one's check value with the fastest CRC. Returns the
+// records checked; any failure ends the measurement.
+inline uint32_t ReadAndCheckRecords(const std::string& path, uint32_t records = UINT32_MAX) {
+  const CrcFunction crc = FastestCrc().crc;
+  auto fail = [&](const char* what) {
+    std::fprintf(stderr, "measurement failed: %s %s\n", what, path.c_str());
+    std::exit(1);
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot open");
+  db::DbHeader header;
+  if (::read(fd, &header, sizeof header) != static_cast<ssize_t>(sizeof header)) fail("short header in");
+  const uint32_t count = std::min<uint32_t>(header.RecordCount.Get(), records);
+  uint8_t record[db::kRecordSize];
+  for (uint32_t i = 0; i < count; ++i) {
+    if (::read(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record)) fail("short record in");
+    uint32_t stored;
+    std::memcpy(&stored, record + db::kCheckedBytes, sizeof stored);  // little-endian
+    if (crc(record, db::kCheckedBytes) + db::kCheckAddend != stored) fail("damaged record in");
+  }
+  ::close(fd);
+  return count;
+}
+
+}  // namespace perf
