@@ -48,7 +48,7 @@ bool AskDialAnyway() {
 }  // namespace
 
 std::string DialCommand(const db::BbsRecord& current, const app::ConfigRecord& config) {
-  return util::Cut255(config.DialPrefix.Get() + DigitsOnly(FormatPhone(current.Phone.Get())) +
+  return util::Cut255(config.DialPrefix.Get() + DialDigits(current.Phone.Get()) +
                       config.DialSuffix.Get());
 }
 

@@ -37,6 +37,8 @@ std::string DigitsOnly(std::string_view text) {
   return r;
 }
 
+std::string DialDigits(std::string_view phone) { return DigitsOnly(FormatPhone(phone)); }
+
 std::string ReplaceChar(std::string_view text, char from, char to) {
   std::string r(text);
   for (char& c : r)

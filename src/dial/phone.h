@@ -7,6 +7,8 @@ namespace dial {
 
 std::string FormatPhone(std::string_view text);  // at most 14 characters
 std::string DigitsOnly(std::string_view text);
+// The digits the dial command sends for a phone text: those of its formatted number.
+std::string DialDigits(std::string_view phone);
 std::string ReplaceChar(std::string_view text, char from, char to);
 
 }  // namespace dial

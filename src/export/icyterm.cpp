@@ -1,0 +1,147 @@
+// IcyTerm's phone book (phonebook.toml): the version first, then one table per BBS,
+//
+//   version = "1.1.0"
+//
+//   [[addresses]]
+//   system_name = "Северный Ветер"
+//   address = "1234567"
+//   protocol = "Modem"
+//   terminal_type = "Ansi"
+//   screen_mode = "Vga(80, 25)"
+//   comment = "Телефон: 123-45-67; ..."
+//
+// Texts are TOML basic strings (UTF-8, with escapes). A file is read back with toml++; the
+// pieces that --merge keeps are the lines of each table as they stand.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include <toml++/toml.h>
+
+#include "export/phonebook.h"
+
+namespace exporting {
+
+namespace {
+
+constexpr std::string_view kHead = "version = \"1.1.0\"\n\n";
+
+std::string Quoted(std::string_view text) {
+  std::string s = "\"";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': s += "\\\""; break;
+      case '\\': s += "\\\\"; break;
+      case '\n': s += "\\n"; break;
+      case '\t': s += "\\t"; break;
+      case '\r': s += "\\r"; break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04X", b);
+          s += escape;
+        } else {
+          s += c;
+        }
+    }
+  }
+  return s + "\"";
+}
+
+std::string Comment(const PhonebookEntry& e) {
+  std::string joined;
+  for (const auto& line : e.notes) {
+    if (!joined.empty()) joined += "; ";
+    joined += line;
+  }
+  return joined;
+}
+
+std::string Table(const PhonebookEntry& e) {
+  std::string s = "[[addresses]]\n";
+  s += "system_name = " + Quoted(e.name) + "\n";
+  s += "address = " + Quoted(e.digits) + "\n";
+  s += "protocol = \"Modem\"\n";
+  s += "terminal_type = \"Ansi\"\n";
+  s += "screen_mode = \"Vga(80, 25)\"\n";
+  s += "comment = " + Quoted(Comment(e)) + "\n";
+  s += "\n";
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return a == b; }
+
+size_t LineOf(const toml::node& n) { return static_cast<size_t>(n.source().begin.line); }
+
+}  // namespace
+
+std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts) {
+  std::vector<WrittenEntry> written;
+  for (const auto& e : entries) written.push_back({e.name, Table(e)});
+  PhonebookFile none;
+  none.head = kHead;
+  const bool empty = !existing || (existing->head.find_first_not_of(" \t\r\n") == std::string::npos &&
+                                   existing->pieces.empty());
+  return MergePieces(empty ? none : *existing, written, SameName, true, counts);
+}
+
+PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
+  PhonebookFile file;
+  toml::table root;
+  try {
+    root = toml::parse(bytes);
+  } catch (const toml::parse_error& e) {
+    throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line), std::string(e.description()));
+  }
+  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    file.head = std::string(bytes);
+    return file;
+  }
+  if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
+
+  // Where each table starts: those of the addresses by their names, the others kept as they are.
+  std::map<size_t, std::optional<std::string>> starts;
+  for (const auto& [key, node] : root) {
+    if (key.str() == "addresses") {
+      const toml::array* list = node.as_array();
+      if (!list) throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
+      for (const auto& item : *list) {
+        const toml::table* t = item.as_table();
+        if (!t) throw PhonebookFormatError("line", LineOf(item), "an address that is not a table");
+        if (t->is_inline())
+          throw PhonebookFormatError("line", LineOf(item), "an address written inline; merging needs [[addresses]] tables");
+        const auto name = (*t)["system_name"].value<std::string>();
+        if (!name) throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
+        starts[LineOf(item)] = *name;
+      }
+    } else if (const toml::table* t = node.as_table(); t && !t->is_inline()) {
+      starts.emplace(LineOf(node), std::nullopt);
+    }
+  }
+
+  // The file's lines, counted from 1, each with its line end.
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find('\n', at);
+    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    lines.push_back(bytes.substr(at, next - at));
+    at = next;
+  }
+  auto text_of = [&](size_t from, size_t to) {  // lines from .. to - 1
+    std::string s;
+    for (size_t i = from; i < to && i <= lines.size(); ++i) s += lines[i - 1];
+    return s;
+  };
+  size_t first = starts.empty() ? lines.size() + 1 : starts.begin()->first;
+  file.head = text_of(1, first);
+  for (auto it = starts.begin(); it != starts.end(); ++it) {
+    const auto next = std::next(it);
+    file.pieces.push_back({it->second, text_of(it->first, next == starts.end() ? lines.size() + 1 : next->first)});
+  }
+  return file;
+}
+
+}  // namespace exporting

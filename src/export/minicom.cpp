@@ -1,0 +1,102 @@
+// minicom's dialing directory (~/.dialdir, version 6): a 14-byte header, then one 215-byte
+// record per BBS.
+//
+//   header  0  magic 0x55AA, 16-bit, the machine's byte order
+//           2  version 6, likewise
+//           4  record size 215, 16-bit big-endian
+//           6  8 zero bytes
+//   record  0 name[32]  32 number[32]  64 script[32]  96 username[32]  128 password[32]
+//         160 term (3 ANSI)  161 baud[8] "Curr"  169 parity[2] "N"  171 dialtype
+//         172 flags  173 bits[2] "8"  175 lastdate[9]  184 lasttime[9]
+//         193 count (32-bit big-endian)  197 convfile[16]  213 stopb[2] "1"
+//
+// Texts end with a zero byte. minicom keeps no notes.
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "export/phonebook.h"
+
+namespace exporting {
+
+namespace {
+
+constexpr size_t kHeaderSize = 14;
+constexpr size_t kRecordSize = 215;
+constexpr uint16_t kMagic = 0x55AA;
+constexpr uint16_t kVersion = 6;
+constexpr uint8_t kTermAnsi = 3;
+constexpr uint8_t kFlagWrap = 0x04;  // what minicom sets for an ANSI entry
+
+void HostWord(char* at, uint16_t value) { std::memcpy(at, &value, 2); }
+
+void Text(char* record, size_t offset, size_t size, std::string_view text) {
+  const std::string_view cut = CutUtf8(text, size - 1);
+  std::memcpy(record + offset, cut.data(), cut.size());
+}
+
+std::string Header() {
+  std::string h(kHeaderSize, '\0');
+  HostWord(h.data(), kMagic);
+  HostWord(h.data() + 2, kVersion);
+  h[4] = static_cast<char>(kRecordSize >> 8);
+  h[5] = static_cast<char>(kRecordSize & 0xFF);
+  return h;
+}
+
+std::string Name(const PhonebookEntry& e) { return std::string(CutUtf8(e.name, 31)); }
+
+std::string Record(const PhonebookEntry& e) {
+  std::string r(kRecordSize, '\0');
+  Text(r.data(), 0, 32, Name(e));
+  Text(r.data(), 32, 32, e.digits);
+  r[160] = static_cast<char>(kTermAnsi);
+  Text(r.data(), 161, 8, "Curr");
+  Text(r.data(), 169, 2, "N");
+  r[172] = static_cast<char>(kFlagWrap);
+  Text(r.data(), 173, 2, "8");
+  Text(r.data(), 213, 2, "1");
+  return r;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return a == b; }
+
+}  // namespace
+
+std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts) {
+  std::vector<WrittenEntry> written;
+  for (const auto& e : entries) written.push_back({Name(e), Record(e)});
+  PhonebookFile none;
+  none.head = Header();
+  return MergePieces(existing && !existing->head.empty() ? *existing : none, written, SameName, false, counts);
+}
+
+PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
+  PhonebookFile file;
+  if (bytes.empty()) return file;  // minicom reads an empty file as an empty directory
+  if (bytes.size() < kHeaderSize) throw PhonebookFormatError("record", 0, "the 14-byte header is cut short");
+  uint16_t magic, version;
+  std::memcpy(&magic, bytes.data(), 2);
+  std::memcpy(&version, bytes.data() + 2, 2);
+  const auto size = static_cast<size_t>(static_cast<unsigned char>(bytes[4]) << 8 | static_cast<unsigned char>(bytes[5]));
+  if (magic != kMagic) throw PhonebookFormatError("record", 0, "no minicom dialing directory (its magic number is missing)");
+  if (version != kVersion)
+    throw PhonebookFormatError("record", 0, "a version " + std::to_string(version) +
+                                                " directory; minicom converts it to version 6 when it is opened");
+  if (size != kRecordSize)
+    throw PhonebookFormatError("record", 0, "records of " + std::to_string(size) + " bytes, not 215");
+  file.head = std::string(bytes.substr(0, kHeaderSize));
+  size_t n = 0;
+  for (size_t at = kHeaderSize; at < bytes.size(); at += kRecordSize) {
+    ++n;
+    if (bytes.size() - at < kRecordSize)
+      throw PhonebookFormatError("record", n, "cut short: " + std::to_string(bytes.size() - at) + " of its 215 bytes");
+    const std::string_view record = bytes.substr(at, kRecordSize);
+    const std::string_view name = record.substr(0, 32);
+    file.pieces.push_back({std::string(name.substr(0, name.find('\0'))), std::string(record)});
+  }
+  return file;
+}
+
+}  // namespace exporting

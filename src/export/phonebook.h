@@ -1,0 +1,113 @@
+// The list as the dialing directory of today's terminal programs (SyncTERM, qodem, minicom,
+// IcyTerm): one modem entry per BBS, what its own fields cannot hold put into its notes, and
+// the merge of an export into the user's existing directory.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/record.h"
+
+namespace exporting {
+
+// One BBS as a modem entry, in UTF-8.
+struct PhonebookEntry {
+  std::string name;    // the list's name, spaces trimmed; "BBS n" when it has none
+  std::string digits;  // exactly what the dial command sends for the record; may be empty
+  std::vector<std::string> notes;  // "Label: value" lines, no control characters
+};
+
+// The entry of record number n (counted from 1).
+PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number);
+
+// A file that cannot be read as its format: where (a line or a record number, counted from 1)
+// and why.
+class PhonebookFormatError : public std::runtime_error {
+ public:
+  PhonebookFormatError(std::string unit, size_t where, const std::string& what)
+      : std::runtime_error(unit + " " + std::to_string(where) + ": " + what), where_(where) {}
+  size_t where() const { return where_; }
+
+ private:
+  size_t where_;
+};
+
+// An existing directory as --merge sees it: what comes before the first entry, and each entry
+// (or other piece) with the name the program knows it by and its bytes as they stand.
+struct PhonebookPiece {
+  std::optional<std::string> name;  // none: a piece that is no entry, always kept
+  std::string bytes;
+};
+struct PhonebookFile {
+  std::string head;
+  std::vector<PhonebookPiece> pieces;
+};
+
+// What a merge did with the existing file's entries.
+struct MergeCounts {
+  size_t kept = 0;      // entries of its own, left as they were
+  size_t replaced = 0;  // entries of names that this export writes
+};
+
+// One entry of this export, as written, under its name in the directory.
+struct WrittenEntry {
+  std::string name;
+  std::string bytes;
+};
+
+// The existing pieces in their order, each entry whose name this export writes replaced by it
+// (same is the program's own comparison of names), then this export's other entries. Two
+// entries of the same name replace two; one of the export's names that the file holds fewer
+// times is added at the end for the rest. In a text of lines, a piece that does not end its
+// last line gets its line end before anything follows it.
+std::string MergePieces(const PhonebookFile& existing, const std::vector<WrittenEntry>& entries,
+                        const std::function<bool(std::string_view, std::string_view)>& same, bool lines,
+                        MergeCounts* counts);
+
+// A directory format of the conversion command.
+struct PhonebookFormat {
+  const char* name;         // the FORMAT argument
+  const char* description;  // one line for --help
+  const char* lost;         // what the format cannot hold, for the summary
+  // The whole file: this export's entries, merged into existing when given. Throws
+  // std::invalid_argument when the result would be a file that the program cannot load.
+  std::string (*write)(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts);
+  // Reads an existing file for --merge; throws PhonebookFormatError.
+  PhonebookFile (*read)(std::string_view bytes);
+};
+
+std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts = nullptr);
+PhonebookFile ReadSynctermDirectory(std::string_view bytes);
+// A text as SyncTERM can show it: Cyrillic transliterated by the Russian passport table
+// (ICAO Doc 9303), every other character made plain ASCII; no control characters, no "[",
+// "]" or "|".
+std::string SynctermText(std::string_view utf8);
+
+std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts = nullptr);
+PhonebookFile ReadQodemPhonebook(std::string_view bytes);
+
+std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts = nullptr);
+PhonebookFile ReadMinicomDialdir(std::string_view bytes);
+
+std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts = nullptr);
+PhonebookFile ReadIcytermPhonebook(std::string_view bytes);
+
+// The four formats, by their FORMAT names.
+const std::vector<PhonebookFormat>& PhonebookFormats();
+const PhonebookFormat* FindPhonebookFormat(std::string_view name);
+
+// UTF-8 helpers of the writers: the longest start of text of at most max bytes that ends on a
+// character boundary, and text with its spaces trimmed at both ends.
+std::string_view CutUtf8(std::string_view text, size_t max);
+std::string_view TrimAscii(std::string_view text);
+
+}  // namespace exporting

@@ -1,0 +1,219 @@
+// SyncTERM's dialing directory (syncterm.lst), an INI file: one section per BBS,
+//
+//   [Severnyj Veter]
+//   	ConnectionType=Modem
+//   	Address=1234567
+//   	ScreenMode=80x25
+//   	Font=Codepage 866 Russian
+//   	Comment=Telefon: 123-45-67; ...
+//
+// SyncTERM takes the section's text up to its last "]" as the name, cut to 30 bytes, and
+// keeps one section of names equal ignoring case; a value is cut at its first byte 0xFF and
+// at 1023 bytes. Its menus show code page 437, so names and comments are written in ASCII.
+#include <cctype>
+#include <stdexcept>
+
+#include "export/phonebook.h"
+
+namespace exporting {
+
+namespace {
+
+constexpr size_t kNameMax = 30;
+constexpr size_t kValueMax = 1023;
+constexpr std::string_view kReservedName = "syncterm-system-cache";
+
+// The Russian passport table (ICAO Doc 9303), with the Ukrainian and Belarusian letters of
+// code page 866, for the capital letters А … Я (index 0 … 31).
+constexpr const char* kCapitals[32] = {"A", "B", "V", "G", "D", "E", "Zh", "Z", "I", "I", "K",
+                                       "L", "M", "N", "O", "P", "R", "S", "T", "U", "F", "Kh",
+                                       "Ts", "Ch", "Sh", "Shch", "Ie", "Y", "", "E", "Iu", "Ia"};
+
+bool IsUpper(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= 0x0400 && c <= 0x042F);
+}
+bool IsLower(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= 0x0430 && c <= 0x045F);
+}
+
+// The letters of a Cyrillic character in title case ("Zh", "zh"), or nullptr.
+std::optional<std::string> Letters(char32_t c) {
+  if (c >= 0x0410 && c <= 0x042F) return kCapitals[c - 0x0410];
+  if (c >= 0x0430 && c <= 0x044F) {
+    std::string s = kCapitals[c - 0x0430];
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+  }
+  switch (c) {
+    case 0x0401: return "E";   // Ё
+    case 0x0451: return "e";
+    case 0x0404: return "Ie";  // Є
+    case 0x0454: return "ie";
+    case 0x0407: return "I";   // Ї
+    case 0x0457: return "i";
+    case 0x040E: return "U";   // Ў
+    case 0x045E: return "u";
+    default: return std::nullopt;
+  }
+}
+
+// The ASCII stand-in of a character that is no letter.
+std::string_view Symbol(char32_t c) {
+  if (c < 0x20 || c == 0x7F || c == 0xA0) return " ";
+  switch (c) {
+    case U'[': return "(";
+    case U']': return ")";
+    case U'|': return "/";
+    case 0x2116: return "No";  // №
+    case 0x00B0: return "o";   // °
+    case 0x00B7: case 0x2219: return ".";
+    case 0x221A: return "v";   // √
+    case 0x00A4: case 0x25A0: return "*";
+    case 0x2500: case 0x2550: return "-";
+    case 0x2502: case 0x2551: return "!";
+    default: break;
+  }
+  if (c >= 0x2500 && c <= 0x257F) return "+";  // the other lines and corners of frames
+  if (c >= 0x2580 && c <= 0x259F) return "#";  // blocks and shades
+  return "?";
+}
+
+// The code points of a UTF-8 text; a byte that is no part of a character reads as U+FFFD.
+std::vector<char32_t> CodePoints(std::string_view s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    char32_t c = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : extra == 1 ? b & 0x1Fu : b;
+    bool whole = b < 0x80 || (extra > 0 && i + extra < s.size());
+    for (size_t k = 1; whole && k <= extra; ++k) {
+      const auto cont = static_cast<unsigned char>(s[i + k]);
+      whole = (cont & 0xC0) == 0x80;
+      c = c << 6 | (cont & 0x3Fu);
+    }
+    out.push_back(whole ? c : char32_t{0xFFFD});
+    i += whole ? extra + 1 : 1;
+  }
+  return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+
+// The names as SyncTERM reads them, made unique ignoring case: a later one of the same name
+// gets " 2", " 3" … within the 30 bytes.
+std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries) {
+  std::vector<std::string> names;
+  std::vector<std::string> taken{std::string(kReservedName)};
+  auto is_taken = [&](const std::string& name) {
+    for (const auto& t : taken)
+      if (SameName(t, name)) return true;
+    return false;
+  };
+  for (const auto& e : entries) {
+    std::string base(TrimAscii(CutUtf8(SynctermText(e.name), kNameMax)));
+    if (base.empty()) base = "BBS";
+    std::string name = base;
+    for (size_t n = 2; is_taken(name); ++n) {
+      const std::string suffix = " " + std::to_string(n);
+      name = std::string(TrimAscii(base.substr(0, kNameMax - suffix.size()))) + suffix;
+    }
+    taken.push_back(name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::string Comment(const PhonebookEntry& e) {
+  std::string joined;
+  for (const auto& line : e.notes) {
+    if (!joined.empty()) joined += "; ";
+    joined += line;
+  }
+  return std::string(TrimAscii(SynctermText(joined).substr(0, kValueMax)));
+}
+
+std::string Section(const std::string& name, const PhonebookEntry& e) {
+  std::string s = "[" + name + "]\n";
+  s += "\tConnectionType=Modem\n";
+  s += "\tAddress=" + e.digits + "\n";
+  s += "\tScreenMode=80x25\n";
+  s += "\tFont=Codepage 866 Russian\n";
+  const std::string comment = Comment(e);
+  if (!comment.empty()) s += "\tComment=" + comment + "\n";
+  s += "\n";
+  return s;
+}
+
+}  // namespace
+
+std::string SynctermText(std::string_view utf8) {
+  const std::vector<char32_t> cps = CodePoints(utf8);
+  std::string out;
+  for (size_t i = 0; i < cps.size(); ++i) {
+    const char32_t c = cps[i];
+    if (c >= 0x20 && c < 0x7F && c != U'[' && c != U']' && c != U'|') {
+      out += static_cast<char>(c);
+      continue;
+    }
+    std::optional<std::string> letters = Letters(c);
+    if (!letters) {
+      out += Symbol(c);
+      continue;
+    }
+    // A capital's further letters are capitals too inside a word written in capitals.
+    const bool next_upper = i + 1 < cps.size() && IsUpper(cps[i + 1]);
+    const bool next_lower = i + 1 < cps.size() && IsLower(cps[i + 1]);
+    const bool prev_upper = i > 0 && IsUpper(cps[i - 1]);
+    if (IsUpper(c) && (next_upper || (!next_lower && prev_upper)))
+      for (char& ch : *letters) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    out += *letters;
+  }
+  return out;
+}
+
+std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                       MergeCounts* counts) {
+  const std::vector<std::string> names = UniqueNames(entries);
+  std::vector<WrittenEntry> written;
+  for (size_t i = 0; i < entries.size(); ++i) written.push_back({names[i], Section(names[i], entries[i])});
+  const PhonebookFile none;
+  return MergePieces(existing ? *existing : none, written, SameName, true, counts);
+}
+
+PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
+  PhonebookFile file;
+  std::string* into = &file.head;
+  size_t number = 0;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find('\n', at);
+    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    const std::string_view line = bytes.substr(at, next - at);
+    ++number;
+    size_t first = 0;
+    while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
+    const std::string_view text = line.substr(first);
+    if (!text.empty() && text[0] == '[') {
+      const size_t close = text.rfind(']');
+      if (close == std::string_view::npos) throw PhonebookFormatError("line", number, "a section without its closing ]");
+      std::string_view name = text.substr(1, close - 1);
+      while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+      while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+      file.pieces.push_back({std::string(name.substr(0, kNameMax)), ""});
+      into = &file.pieces.back().bytes;
+    } else if (!text.empty() && text[0] != ';' && text[0] != '!' && text.find('=') == std::string_view::npos &&
+               text.find(':') == std::string_view::npos) {
+      throw PhonebookFormatError("line", number, "neither a [section], a Key=value line nor a ; comment");
+    }
+    *into += line;
+    at = next;
+  }
+  return file;
+}
+
+}  // namespace exporting

@@ -1,0 +1,344 @@
+// The dialing directories of SyncTERM, qodem, minicom and IcyTerm: golden files of a list with
+// the awkward cases, what each program's loader needs of every entry, and --merge.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "export/phonebook.h"
+#include "db/crc32.h"
+#include "support/test_support.h"
+
+namespace {
+
+using exporting::PhonebookEntry;
+using exporting::PhonebookFile;
+using exporting::PhonebookFormat;
+using exporting::PhonebookFormatError;
+using testing_support::Cp;
+
+db::BbsRecord Record(const std::string& name, const std::string& phone, void (*more)(db::BbsRecord&) = nullptr) {
+  db::BbsRecord r = testing_support::MakeRecord(name, phone);
+  if (more) more(r);
+  db::SealRecord(r);
+  return r;
+}
+
+// The awkward list: Cyrillic and Latin look-alikes, names equal after the transliteration or
+// the cut, an empty number, notes that hold END and line breaks, the bytes 0xFF and "[]|".
+std::vector<db::BbsRecord> AwkwardList() {
+  return {
+      Record(Cp("Северный Ветер"), "(095) 123-45-67",
+             [](db::BbsRecord& r) {
+               r.Modem.Set("USR Courier");
+               r.MinSpeed.Set(2400);
+               r.MaxSpeed.Set(28800);
+               r.SysOpName.Set(Cp("Иван Петров"));
+               r.NetAddress.Set("2:5020/999@fidonet");
+               r.WorkTime.Set("22:00-06:00");
+             }),
+      Record("CEBEP", "8-095-274-19-08"),      // Latin letters that look Cyrillic
+      Record(Cp("СЕВЕР"), "274-19-09"),        // the Cyrillic word they look like
+      Record(Cp("Ёлка"), "(0962) 31-77-05"),   // Ё and Е both give E
+      Record(Cp("Елка"), "31-77-06"),
+      Record("ELKA", "31-77-07"),              // the same name ignoring case
+      Record(Cp("Щедрый Хуторок Цветущих Яблонь №1"), "123-4567"),  // 30 bytes that cut alike
+      Record(Cp("Щедрый Хуторок Цветущих Яблонь №2"), "123-4568"),
+      Record(Cp("Без номера"), "",
+             [](db::BbsRecord& r) { r.ExtraInfo.Set(Cp("END\r\nE\nEN\x01\x7F конец")); }),
+      Record(Cp("Ярь") + "\xFF" + Cp("[Медь]|Line"), "(812) 555-0101",
+             [](db::BbsRecord& r) {
+               r.Location.Set(Cp("Питер") + "\xFF\xFF");
+               r.Orientation.Set(Cp("\"кавычки\" \\ и таб\tтут"));
+             }),
+      Record("", "555-0102"),  // no name at all
+  };
+}
+
+std::vector<PhonebookEntry> Entries(const std::vector<db::BbsRecord>& records) {
+  std::vector<PhonebookEntry> entries;
+  for (size_t i = 0; i < records.size(); ++i) entries.push_back(exporting::PhonebookEntryOf(records[i], i + 1));
+  return entries;
+}
+
+std::string GoldenPath(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+}
+
+struct FormatCase {
+  const char* format;
+  const char* golden;
+  // A directory of the user's own: two entries, then one of a name the list writes, then one more.
+  std::string own;
+  std::vector<std::string> own_names;  // the names of the entries the merge keeps
+  std::string replaced_name;
+  std::string bad;   // a file that cannot be read as the format
+  size_t bad_where;  // its line or record number
+};
+
+std::string MinicomRecord(const std::string& name, const std::string& number) {
+  std::string r(215, '\0');
+  r.replace(0, name.size(), name);
+  r.replace(32, number.size(), number);
+  r[160] = 1;
+  r.replace(161, 4, "9600");
+  r[169] = 'E';
+  r[173] = '7';
+  r.replace(175, 8, "20261224");
+  r[196] = 5;
+  r[213] = '1';
+  return r;
+}
+
+const std::string kMinicomHeader("\xAA\x55\x06\x00\x00\xD7\0\0\0\0\0\0\0\0", 14);
+
+std::vector<FormatCase> Cases() {
+  return {
+      {"syncterm", "awkward.syncterm.lst",
+       "; my own list\n[Vertrauen]\n\tConnectionType=Telnet\n\tAddress=vert.synchro.net\n\n"
+       "[Local Shell]\n  ConnectionType = Shell\n  Address = bash\n\n"
+       "[severnyi veter]\nConnectionType=Modem\nAddress=999\n\n[Last One]\nAddress=1\n",
+       {"Vertrauen", "Local Shell", "Last One"}, "severnyi veter",
+       "[Good]\nAddress=1\nthis line is no key\n", 3},
+      {"qodem", "awkward.fonebook.txt",
+       "# Qodem Phonebook\n#\n[entry]\nname=Local shell\naddress=\nmethod=LOCAL\nusername=\npassword=\n"
+       "notes=<<<END\nmy notes\nEND\nkeybindings_filename=\n\n"
+       "[entry]\nname=SDF\naddress=sdf.org\nmethod=SSH\nusername=me\npassword=\nkeybindings_filename=\n\n"
+       "[entry]\nname=Северный Ветер\naddress=999\nusername=\npassword=\nkeybindings_filename=\n"
+       "[entry]\nname=Last One\naddress=1\nusername=\npassword=\nkeybindings_filename=\n",
+       {"Local shell", "SDF", "Last One"}, "Северный Ветер",
+       "[entry]\nname=A\nusername=\npassword=\n[entry]\nname=B\nkeybindings_filename=\n", 5},
+      {"minicom", "awkward.dialdir",
+       kMinicomHeader + MinicomRecord("My modem pool", "5551234") + MinicomRecord("Work", "5559876") +
+           MinicomRecord("Северный Ветер", "999") + MinicomRecord("Last One", "1"),
+       {"My modem pool", "Work", "Last One"}, "Северный Ветер",
+       kMinicomHeader + MinicomRecord("A", "1") + std::string(100, '\0'), 2},
+      {"icyterm", "awkward.phonebook.toml",
+       "version = \"1.1.0\"\n\n[[addresses]]\nsystem_name = \"Telnet BBS\"\naddress = \"bbs.example:23\"\n"
+       "is_favored = true\n# mine\n\n[[addresses]]\nsystem_name = 'Literal'\naddress = \"x\"\ncomment = \"\"\"\n"
+       "[[addresses]] inside a string\"\"\"\n\n"
+       "[[addresses]]\nsystem_name = \"Северный Ветер\"\naddress = \"999\"\n\n"
+       "[[addresses]]\nsystem_name = \"Last One\"\naddress = \"1\"\n",
+       {"Telnet BBS", "Literal", "Last One"}, "Северный Ветер",
+       "version = \"1.1.0\"\n\n[[addresses]]\nsystem_name = \"A\"\naddress = = \"1\"\n", 5},
+  };
+}
+
+const PhonebookFormat& Format(const char* name) { return *exporting::FindPhonebookFormat(name); }
+
+std::string Write(const char* format, const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing = nullptr,
+                  exporting::MergeCounts* counts = nullptr) {
+  return Format(format).write(entries, existing, counts);
+}
+
+TEST(PhonebookEntry, NumberIsTheDialledDigitsAndNotesHoldWhatTheFieldsCannot) {
+  const std::vector<PhonebookEntry> e = Entries(AwkwardList());
+  EXPECT_EQ(e[0].name, "Северный Ветер");
+  EXPECT_EQ(e[0].digits, "1234567");  // the home area code is not dialled
+  EXPECT_EQ(e[1].digits, "2741908");  // nor the long-distance prefix
+  EXPECT_EQ(e[3].digits, "0962317705");
+  EXPECT_EQ(e[8].digits, "");
+  EXPECT_EQ(e[10].name, "BBS 11");
+  const std::vector<std::string> want = {
+      "Телефон: (095) 123-45-67",
+      "Рабочие дни: Пн Вт Сp Чт Пт Сб Вс",
+      "Часы работы: пн-пт 22:00-06:00",
+      "Модем: USR Courier, 2400-28800",
+      "SysOp: Иван Петров",
+      "Сетевой адрес: 2:5020/999@fidonet",
+  };
+  EXPECT_EQ(e[0].notes, want);
+  // Control characters and the no-break space (0xFF) are spaces; spaces are trimmed.
+  EXPECT_EQ(e[8].notes.back(), "Дополнительно: END  E EN   конец");
+  EXPECT_EQ(e[9].name, "Ярь [Медь]|Line");
+  EXPECT_EQ(e[9].notes[2], "Местонахождение: Питер");
+  EXPECT_EQ(e[9].notes[3], "Направление: \"кавычки\" \\ и таб тут");
+}
+
+TEST(Syncterm, TransliteratesByThePassportTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Жук Хвощ Цапля Щука Юла Яма", "Zhuk Khvoshch Tsaplia Shchuka Iula Iama"},
+      {"ЖУК ЩИТ ЮГ", "ZHUK SHCHIT IUG"},
+      {"объявление Подъезд мышь Ёж", "obieiavlenie Podieezd mysh Ezh"},
+      {"Їжак Єва Ўсход", "Izhak Ieva Usk" "hod"},
+      {"[a|b] №5 ─│┌", "(a/b) No5 -!+"},
+      {"Latin СЕВЕР CEBEP", "Latin SEVER CEBEP"},
+      {"tab\tend\x7f", "tab end "},
+      {"\xC2\xA0nbsp\xFF", " nbsp?"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(exporting::SynctermText(in), want) << in;
+}
+
+class PhonebookFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PhonebookFormatTest, AwkwardListMatchesItsGoldenFile) {
+  const std::string written = Write(GetParam().format, Entries(AwkwardList()));
+  const std::string path = GoldenPath(GetParam().golden);
+  if (std::getenv("ZALVOR_WRITE_GOLDEN")) testing_support::WriteFile(path, written);
+  EXPECT_EQ(written, testing_support::ReadFile(path)) << path;
+}
+
+TEST_P(PhonebookFormatTest, ReadsBackItsOwnFileEntryByEntry) {
+  const std::string written = Write(GetParam().format, Entries(AwkwardList()));
+  const PhonebookFile file = Format(GetParam().format).read(written);
+  ASSERT_EQ(file.pieces.size(), AwkwardList().size());
+  std::string joined = file.head;
+  for (const auto& p : file.pieces) {
+    ASSERT_TRUE(p.name.has_value());
+    joined += p.bytes;
+  }
+  EXPECT_EQ(joined, written);
+}
+
+TEST_P(PhonebookFormatTest, MergeKeepsTheUsersOwnEntriesByteForByte) {
+  const FormatCase& c = GetParam();
+  const PhonebookFile own = Format(c.format).read(c.own);
+  ASSERT_EQ(own.pieces.size(), 4u);
+  exporting::MergeCounts counts;
+  const std::string merged = Write(c.format, Entries(AwkwardList()), &own, &counts);
+  EXPECT_EQ(counts.kept, 3u);
+  EXPECT_EQ(counts.replaced, 1u);
+
+  const PhonebookFile back = Format(c.format).read(merged);
+  EXPECT_EQ(back.head, own.head);
+  ASSERT_EQ(back.pieces.size(), 3 + AwkwardList().size());
+  // The user's entries in their order, the list's first entry where the same-named one stood.
+  EXPECT_EQ(back.pieces[0].bytes, own.pieces[0].bytes);
+  EXPECT_EQ(back.pieces[1].bytes, own.pieces[1].bytes);
+  EXPECT_NE(back.pieces[2].bytes, own.pieces[2].bytes);
+  EXPECT_EQ(back.pieces[3].name, c.own_names[2]);
+  const std::string last = own.pieces[3].bytes;
+  EXPECT_EQ(back.pieces[3].bytes.substr(0, last.size()), last);  // a missing last line end is added
+  // Merging the same list again changes nothing.
+  EXPECT_EQ(Write(c.format, Entries(AwkwardList()), &back), merged);
+}
+
+TEST_P(PhonebookFormatTest, RefusesAFileThatIsNotItsFormatNamingWhere) {
+  try {
+    Format(GetParam().format).read(GetParam().bad);
+    FAIL() << "read";
+  } catch (const PhonebookFormatError& e) {
+    EXPECT_EQ(e.where(), GetParam().bad_where) << e.what();
+  }
+}
+
+TEST_P(PhonebookFormatTest, EmptyListIsRefusedOnlyWhereTheProgramCannotLoadIt) {
+  const char* format = GetParam().format;
+  if (std::string(format) == "qodem") {
+    EXPECT_THROW(Write(format, {}), std::invalid_argument);
+    const PhonebookFile own = Format(format).read(GetParam().own);
+    EXPECT_EQ(Write(format, {}, &own), GetParam().own);  // the user's entries keep it loadable
+    return;
+  }
+  const std::string written = Write(format, {});
+  EXPECT_TRUE(Format(format).read(written).pieces.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PhonebookFormatTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& param_info) { return std::string(param_info.param.format); });
+
+// What SyncTERM keeps of a section: its name cut to 30 bytes, one section of names equal
+// ignoring case, a value up to its first 0xFF.
+TEST(Syncterm, EveryNameIsPlainUniqueAndWithinThirtyBytes) {
+  const std::string written = Write("syncterm", Entries(AwkwardList()));
+  EXPECT_EQ(written.find('\xFF'), std::string::npos);
+  std::set<std::string> seen;
+  std::vector<std::string> names;
+  for (const auto& p : exporting::ReadSynctermDirectory(written).pieces) {
+    const std::string& n = *p.name;
+    names.push_back(n);
+    EXPECT_LE(n.size(), 30u) << n;
+    for (char c : n) EXPECT_TRUE(c >= 0x20 && c < 0x7F && c != '[' && c != ']' && c != '|') << n;
+    std::string lower = n;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(seen.insert(lower).second) << n;
+  }
+  EXPECT_EQ(names[3], "Elka");
+  EXPECT_EQ(names[4], "Elka 2");
+  EXPECT_EQ(names[5], "ELKA 3");
+  EXPECT_EQ(names[6], "Shchedryi Khutorok Tsvetushchi");
+  EXPECT_EQ(names[7], "Shchedryi Khutorok Tsvetushc 2");
+  for (char c : written) EXPECT_TRUE(c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F));
+}
+
+// qodem: keybindings_filename ends every entry, username and password are there, no note line
+// ends the notes early.
+TEST(Qodem, EveryEntryHasTheLinesQodemNeedsAndNotesEndOnlyAtEnd) {
+  const std::string written = Write("qodem", Entries(AwkwardList()));
+  std::istringstream in(written);
+  std::string line;
+  int entries = 0, in_notes = 0, note_lines = 0;
+  std::vector<std::string> keys;
+  while (std::getline(in, line)) {
+    if (in_notes) {
+      if (line == "END") {
+        in_notes = 0;
+        continue;
+      }
+      ++note_lines;
+      EXPECT_FALSE(!line.empty() && std::string("END").rfind(line, 0) == 0) << line;
+      continue;
+    }
+    if (line == "[entry]") {
+      ++entries;
+      keys.clear();
+    } else if (line.rfind("notes=", 0) == 0) {
+      in_notes = 1;
+    } else if (line.find('=') != std::string::npos) {
+      keys.push_back(line.substr(0, line.find('=')));
+      if (keys.back() == "keybindings_filename") {
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "username"), keys.end());
+        EXPECT_NE(std::find(keys.begin(), keys.end(), "password"), keys.end());
+        EXPECT_EQ(keys[0], "name");
+      }
+    }
+  }
+  EXPECT_EQ(entries, static_cast<int>(AwkwardList().size()));
+  EXPECT_GT(note_lines, entries);
+  EXPECT_NE(written.find("\nДополнительно: END  E EN   конец\n"), std::string::npos);
+}
+
+TEST(Qodem, NoteLinesThatStartEndAreKeptFromEndingTheNotes) {
+  PhonebookEntry e{"A", "1", {"E", "EN", "END", "ENDE", "x"}};
+  const std::string written = Write("qodem", {e});
+  EXPECT_NE(written.find("notes=<<<END\n E\n EN\n END\nENDE\nx\nEND\n"), std::string::npos);
+  EXPECT_EQ(exporting::ReadQodemPhonebook(written).pieces.size(), 1u);
+}
+
+TEST(Minicom, RecordsOf215BytesWithNamesCutAtACharacter) {
+  const std::string written = Write("minicom", Entries(AwkwardList()));
+  ASSERT_EQ(written.size(), 14 + 215 * AwkwardList().size());
+  EXPECT_EQ(written.substr(0, 14), kMinicomHeader);
+  const std::string first = written.substr(14, 215);
+  EXPECT_EQ(std::string(first.c_str()), "Северный Ветер");
+  EXPECT_EQ(std::string(first.c_str() + 32), "1234567");
+  EXPECT_EQ(first[160], 3);                     // ANSI
+  EXPECT_EQ(std::string(first.c_str() + 161), "Curr");
+  const std::string long_name = written.substr(14 + 6 * 215, 215);
+  EXPECT_EQ(std::string(long_name.c_str()), "Щедрый Хуторок Ц");  // a letter's two bytes past 31 go whole
+  EXPECT_EQ(long_name[31], '\0');
+}
+
+TEST(Icyterm, TomlReadsBackEqual) {
+  const std::vector<PhonebookEntry> entries = Entries(AwkwardList());
+  const toml::table t = toml::parse(Write("icyterm", entries));
+  EXPECT_EQ(t["version"].value<std::string>(), "1.1.0");
+  const toml::array& list = *t["addresses"].as_array();
+  ASSERT_EQ(list.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const toml::table& a = *list[i].as_table();
+    EXPECT_EQ(a["system_name"].value<std::string>(), entries[i].name);
+    EXPECT_EQ(a["address"].value<std::string>(), entries[i].digits);
+    EXPECT_EQ(a["protocol"].value<std::string>(), "Modem");
+    EXPECT_EQ(a["terminal_type"].value<std::string>(), "Ansi");
+    EXPECT_EQ(a["screen_mode"].value<std::string>(), "Vga(80, 25)");
+    std::string comment;
+    for (const auto& n : entries[i].notes) comment += (comment.empty() ? "" : "; ") + n;
+    EXPECT_EQ(a["comment"].value<std::string>(), comment);
+  }
+}
+
+}  // namespace
