@@ -174,7 +174,7 @@ void BM_BuildBbsList(benchmark::State& state) {
     viewer::BuildBbsList(list, database);
     const auto t2 = perf::Clock::now();
     allocations += perf::Heap().allocations - allocations_before;
-    if (list.Count != static_cast<int>(folder.Records())) perf::Fail("the list lost entries");
+    if (list.Count() != static_cast<int>(folder.Records())) perf::Fail("the list lost entries");
     state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
     build_ms += perf::Ms(t2 - t1);
     limit_ms += perf::Ms(t1 - t0);

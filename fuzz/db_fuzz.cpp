@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tui::ListBox list;
   if (!Try([&] { viewer::BuildBbsList(list, database); })) return 0;
   viewer::DrawInfoLabels();
-  for (int16_t n = 1; n <= std::min<int16_t>(list.Count, 8); ++n) {
+  for (int16_t n = 1; n <= std::min<int16_t>(list.Count(), 8); ++n) {
     Try([&] {
       viewer::DrawInfoPane(database, n);
       backend.PushKey(0x011B);

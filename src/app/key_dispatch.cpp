@@ -13,7 +13,7 @@ uint16_t ShellKeyHandler(Shell& shell, uint16_t key, int16_t current, int16_t to
   using namespace tui::keys;
   ConfigRecord& config = shell.Config;
   // An empty list has no current BBS: nothing to dial, show or mark.
-  const bool has_entries = shell.BbsList.Count > 0;
+  const bool has_entries = shell.BbsList.Count() > 0;
   uint16_t result = key;
 
   // The current record is the one the list's redraw selected for the highlighted entry.

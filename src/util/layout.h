@@ -40,6 +40,8 @@ struct CountedText {
     size_t n = length < N ? length : N;
     return std::string(reinterpret_cast<const char*>(chars), n);
   }
+  // The same characters, in place.
+  std::string_view View() const { return {reinterpret_cast<const char*>(chars), length < N ? length : N}; }
   // Stores the first N characters; the bytes behind the text become zero.
   void Set(std::string_view s) {
     size_t n = s.size() < N ? s.size() : N;

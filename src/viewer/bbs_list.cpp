@@ -76,11 +76,12 @@ void BuildBbsList(tui::ListBox& list, db::BbsDatabase& database) {
   list.Init(2, 2, 31, 24, " Залворские BBS v.20 "_cp);
   database.Rewind();
   const int n = database.RecordCount();
+  list.Reserve(n);
   for (int i = 1; i <= n; ++i) {
     database.Select(i);  // every record is verified once here
     // The list holds as many entries as its positions can count; records beyond them are
     // still verified here and still exported, only not listed.
-    if (i <= tui::kMaxListItems) list.Add(database.CurrentRecord.Name.Get());
+    if (i <= tui::kMaxListItems) list.Add(database.CurrentRecord.Name.View());
   }
 }
 

@@ -32,7 +32,7 @@ void MarkWorkingNow(db::BbsDatabase& database, tui::ListBox& list) {
   for (int i = 1; i <= n; ++i) {
     database.Select(i);
     // Item i is record i.
-    if (i <= static_cast<int>(list.Items.size())) list.Item(static_cast<int16_t>(i)).Marked = IsWorkingAt(database.CurrentRecord, now);
+    if (i <= list.Count()) list.SetMarked(static_cast<int16_t>(i), IsWorkingAt(database.CurrentRecord, now));
   }
 }
 

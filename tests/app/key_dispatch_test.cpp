@@ -170,7 +170,7 @@ TEST_F(KeyDispatchTest, F1AsTheInformationKeyOpensBothWindowsInOrder) {
 
 TEST_F(KeyDispatchTest, TabMarksExactlyTheBbsesWorkingNow) {
   OpenThree();
-  shell_->BbsList.Item(2).Marked = true;  // marks set by hand are replaced both ways
+  shell_->BbsList.SetMarked(2, true);  // marks set by hand are replaced both ways
   EXPECT_EQ(Press(Tab), Tab);
   EXPECT_TRUE(shell_->BbsList.IsMarked(1));
   EXPECT_FALSE(shell_->BbsList.IsMarked(2));

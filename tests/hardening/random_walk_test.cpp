@@ -171,7 +171,7 @@ class RandomWalkTest : public ::testing::Test {
     tui::DrawWindow(33, 2, 79, 24, "", tui::SharedWindowStyle());
     viewer::DrawInfoLabels();
     const int depth = tui::ScreenStackDepth();
-    const int16_t count = shell.BbsList.Count;
+    const int16_t count = shell.BbsList.Count();
     const int rows = shell.BbsList.Y2 - shell.BbsList.Y1 - 1;
 
     for (uint16_t k : walk.Keys()) backend_.PushKey(k);

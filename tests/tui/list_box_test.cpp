@@ -119,8 +119,8 @@ TEST(ListBox, WindowRowsAndColours) {
   HeadlessBackend hb;
   tui::ListBox list;
   Fill(list, std::vector<std::string>{"One", "Two", "A text much longer than the inner width of it"});
-  list.Item(2).Marked = true;
-  list.Item(3).Marked = true;
+  list.SetMarked(2, true);
+  list.SetMarked(3, true);
   Browse(hb, list, 3, 1, {});
   EXPECT_EQ(HeadlessBackend::RowText(Y1, X1, X2), "┌───────────" " List " "───────────┐");
   EXPECT_EQ(Row(1), Padded("One"));
@@ -188,7 +188,7 @@ TEST(ListBox, Marks) {
     HeadlessBackend hb;
     tui::ListBox list;
     Fill(list, 6);
-    for (int i : c.marked_before) list.Item(static_cast<int16_t>(i)).Marked = true;
+    for (int i : c.marked_before) list.SetMarked(static_cast<int16_t>(i), true);
     Browse(hb, list, 1, 1, c.ks);
     std::vector<int> marked;
     for (int16_t i = 1; i <= 6; ++i)
@@ -240,11 +240,11 @@ TEST_F(Search, HighlightStartsAtTheFirstLetter) {
 }
 
 TEST_F(Search, HighlightOnAnotherRowUsesItsBackground) {
-  list.Item(2).Marked = true;
+  list.SetMarked(2, true);
   Browse(hb, list, 1, 1, {Typed('b'), keys::Up});  // found Beta, then Up leaves the highlight there
   EXPECT_EQ(list.Current, 1);
   EXPECT_EQ(Attrs(Y1 + 2, X1 + 1, X1 + 2), (std::vector<uint8_t>{0xCF, 0x4F}));  // marked row: red background
-  list.Item(2).Marked = false;
+  list.SetMarked(2, false);
   Browse(hb, list, 1, 1, {Typed('b'), keys::Up});
   EXPECT_EQ(Attrs(Y1 + 2, X1 + 1, X1 + 2), (std::vector<uint8_t>{0x9F, 0x17}));
 }
@@ -314,7 +314,7 @@ TEST(ListBox, CallbacksSteerTheBrowser) {
     seen.emplace_back(current, top);
     if (key == Typed('j')) return keys::Down;  // translated keys act as if typed
     if (key == keys::F2) {
-      list.Item(current).Marked = true;  // the callback may change the list
+      list.SetMarked(current, true);  // the callback may change the list
       return 0;
     }
     if (key == keys::F5) return keys::Enter;
@@ -343,11 +343,11 @@ TEST(ListBox, InitRestoresDefaults) {
   list.SetKeyCallback([](uint16_t, int16_t, int16_t) -> uint16_t { return keys::Esc; });
   tui::SharedWindowStyle().ItemAttr = 0x70;
   Fill(list, 3);  // Init again: default callbacks, default style, no items from before
-  EXPECT_EQ(list.Count, 3);
+  EXPECT_EQ(list.Count(), 3);
   EXPECT_EQ(tui::SharedWindowStyle().ItemAttr, 0x17);
   hb.PushKeys({keys::Down, keys::Enter});
   EXPECT_EQ(list.Browse(1, 1), 2);
-  EXPECT_EQ(list.Item(3).Number, 3);
+  EXPECT_EQ(list.Text(3), "Item 3");
 }
 
 TEST(ListBox, EmptyListIsBrowsedSafely) {
@@ -371,14 +371,38 @@ TEST(ListBox, EmptyListIsBrowsedSafely) {
   EXPECT_EQ(list.Browse(1, 1), 0);
 }
 
+// Texts of every length from empty to beyond 255 characters, many more than one block of the
+// text store holds: each comes back whole (cut to 255) with its own mark, after Done and
+// again.
+TEST(ListBox, KeepsEveryTextWholeAndItsMark) {
+  tui::ListBox list;
+  list.Init(X1, Y1, X2, Y2, "");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t(static_cast<size_t>(i * 7 % 301), static_cast<char>('A' + i % 26));
+    if (!t.empty()) t.back() = static_cast<char>(0x80 + i % 64);
+    texts.push_back(t);
+  }
+  for (int round = 0; round < 2; ++round) {
+    list.Done();
+    list.Reserve(static_cast<int>(texts.size()) / 2);  // a hint below the real size is harmless
+    for (const std::string& t : texts) list.Add(t);
+    ASSERT_EQ(list.Count(), 3000);
+    for (int16_t i = 1; i <= list.Count(); i += 3) list.SetMarked(i, true);
+    for (int16_t i = 1; i <= list.Count(); ++i) {
+      ASSERT_EQ(list.Text(i), std::string_view(texts[static_cast<size_t>(i - 1)]).substr(0, 255)) << i;
+      ASSERT_EQ(list.IsMarked(i), (i - 1) % 3 == 0) << i;
+    }
+  }
+}
+
 TEST(ListBox, HoldsUpTo32767Items) {
   HeadlessBackend hb;
   tui::ListBox list;
   list.Init(X1, Y1, X2, Y2, "");
   for (int i = 0; i < tui::kMaxListItems; ++i) list.Add(i == 0 ? "Zeta" : "Z" + std::to_string(i));
   EXPECT_THROW(list.Add("one more"), platform::CapacityError);
-  EXPECT_EQ(list.Count, 32767);
-  EXPECT_EQ(list.Items.size(), 32767u);
+  EXPECT_EQ(list.Count(), 32767);
   // The thumb and the counter of the last item, without overflow of the positions.
   Browse(hb, list, 1, 1, {keys::End});
   EXPECT_EQ(list.Current, 32767);

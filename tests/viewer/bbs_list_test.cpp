@@ -100,10 +100,10 @@ TEST_F(BbsListTest, TheListHoldsEveryNameInFileOrder) {
   EXPECT_EQ(list_.Y1, 2);
   EXPECT_EQ(list_.X2, 31);
   EXPECT_EQ(list_.Y2, 24);
-  ASSERT_EQ(list_.Count, 3);
-  EXPECT_EQ(list_.Item(1).Text, Cp("Радуга"));
-  EXPECT_EQ(list_.Item(2).Text, "  Alpha");
-  EXPECT_EQ(list_.Item(3).Text, Letters('A', 30));
+  ASSERT_EQ(list_.Count(), 3);
+  EXPECT_EQ(list_.Text(1), Cp("Радуга"));
+  EXPECT_EQ(list_.Text(2), "  Alpha");
+  EXPECT_EQ(list_.Text(3), Letters('A', 30));
   for (int16_t i = 1; i <= 3; ++i) EXPECT_FALSE(list_.IsMarked(i));
   EXPECT_EQ(database_.CurrentNumber, 3);
 
@@ -216,7 +216,7 @@ TEST_F(BbsListTest, OverlongLengthBytesAreReadToTheField) {
 TEST_F(BbsListTest, AnEmptyListLeavesThePaneBlank) {
   Open({});
   viewer::BuildBbsList(list_, database_);
-  EXPECT_EQ(list_.Count, 0);
+  EXPECT_EQ(list_.Count(), 0);
   for (const Area& a : kAreas) tui::WriteAt(a.col, a.row, 0x4E, std::string(a.width, 'x'));
   viewer::DrawInfoPane(database_, 0);  // a Select here would end the program
   for (const Area& a : kAreas) EXPECT_EQ(Shown(a), std::string(a.width, ' ')) << a.row;

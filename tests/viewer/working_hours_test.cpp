@@ -113,9 +113,9 @@ TEST(MarkWorkingNow, ReplacesEveryMarkAndReadsTheClockOnce) {
   tui::ListBox list;
   viewer::BuildBbsList(list, database);
   // Marks the user set by hand, both ways.
-  list.Item(1).Marked = true;
-  list.Item(2).Marked = false;
-  list.Item(4).Marked = true;
+  list.SetMarked(1, true);
+  list.SetMarked(2, false);
+  list.SetMarked(4, true);
 
   const int reads_before = backend.Reads();
   viewer::MarkWorkingNow(database, list);
@@ -136,7 +136,7 @@ TEST(MarkWorkingNow, AnEmptyListSelectsNothing) {
   ASSERT_TRUE(database.Open(dir.File("RODO_ZEV.DAT")));
   tui::ListBox list;
   viewer::BuildBbsList(list, database);
-  EXPECT_EQ(list.Count, 0);
+  EXPECT_EQ(list.Count(), 0);
   viewer::MarkWorkingNow(database, list);  // a Select here would end the program
   EXPECT_EQ(database.CurrentNumber, 1);
 }
