@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.Close();
     const auto& records = List().records;
     const size_t pick = static_cast<uint16_t>(config.ListCurrent.Get()) % records.size();
-    if (dial::DialCommand(records[pick], config).size() > 255) std::abort();
+    if (dial::DialCommand(records[pick], app::DialSettingsOf(config)).size() > 255) std::abort();
   }
 
   platform::HeadlessBackend backend;

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "dial/dial.h"
 #include "platform/file.h"
 #include "util/layout.h"
 
 namespace app {
 
-enum DialPolicyValue : uint8_t { DialAlways = 1, DialWorkingOnly = 2, DialAsk = 3 };
+using dial::DialPolicyValue;
+using dial::DialAlways;
+using dial::DialWorkingOnly;
+using dial::DialAsk;
 
 struct ConfigRecord {
   uint8_t Reserved;
@@ -34,6 +38,11 @@ static_assert(offsetof(ConfigRecord, DialPolicy) == 170);
 static_assert(offsetof(ConfigRecord, InfoKey) == 171);
 static_assert(offsetof(ConfigRecord, DialKey) == 173);
 static_assert(offsetof(ConfigRecord, ExtendKbdBuffer) == 175);
+
+// What the dial path reads of the settings.
+inline dial::DialSettings DialSettingsOf(const ConfigRecord& config) {
+  return {config.DialPrefix.Get(), config.DialSuffix.Get(), config.DialPolicy, config.ExtendKbdBuffer != 0};
+}
 
 // The open settings file, kept open from start-up to shutdown; never truncated.
 class ConfigFile {

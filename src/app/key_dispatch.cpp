@@ -18,7 +18,7 @@ uint16_t ShellKeyHandler(Shell& shell, uint16_t key, int16_t current, int16_t to
 
   // The current record is the one the list's redraw selected for the highlighted entry.
   if (key == config.DialKey.Get() && has_entries) {
-    if (dial::DialCurrentBbs(shell.Database.CurrentRecord, config)) {
+    if (dial::DialCurrentBbs(shell.Database.CurrentRecord, DialSettingsOf(config))) {
       // Dialled: the program ends as after Esc, and the position is saved below.
       key = Esc;
       result = Esc;

@@ -17,7 +17,6 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/program.h"
-#include "platform/terminal.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "util/dates.h"
@@ -62,7 +61,7 @@ void OpenSettings(Shell& shell, const std::string& path, bool config_asked) {
     shell.Settings.Create(path);
     // Until the wizard has saved, a signal must not leave an empty settings file behind that
     // would stop every later start; a file that was there before is never removed.
-    if (!existed) platform::SetFileToRemoveOnSignal(path);
+    if (!existed) platform::CurrentBackend().SetFileToRemoveOnSignal(path);
     shell.Config.ListCurrent.Set(1);
     shell.Config.ListTop.Set(1);
     try {
@@ -72,7 +71,7 @@ void OpenSettings(Shell& shell, const std::string& path, bool config_asked) {
       // save): the empty or half-written file this start made goes with it.
       if (!existed) {
         platform::RemoveFile(path);
-        platform::SetFileToRemoveOnSignal("");
+        platform::CurrentBackend().SetFileToRemoveOnSignal("");
       }
       throw;
     }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/shell.h"
+#include "platform/backend.h"
 #include "platform/cp866.h"
-#include "platform/terminal.h"
 #include "tui/button_dialog.h"
 #include "tui/input_dialog.h"
 #include "tui/message_box.h"
@@ -93,7 +93,7 @@ void RunConfigWizard(Shell& shell) {
   config.ListTop.Set(1);
   shell.Settings.SaveConfig(config);
   // The settings now stand in the file: from here on a signal must leave it alone.
-  platform::SetFileToRemoveOnSignal("");
+  platform::CurrentBackend().SetFileToRemoveOnSignal("");
 }
 
 }  // namespace app

@@ -47,30 +47,30 @@ bool AskDialAnyway() {
 
 }  // namespace
 
-std::string DialCommand(const db::BbsRecord& current, const app::ConfigRecord& config) {
-  return util::Cut255(config.DialPrefix.Get() + DialDigits(current.Phone.Get()) +
-                      config.DialSuffix.Get());
+std::string DialCommand(const db::BbsRecord& current, const DialSettings& settings) {
+  return util::Cut255(settings.prefix + DialDigits(current.Phone.Get()) +
+                      settings.suffix);
 }
 
-bool DialCurrentBbs(const db::BbsRecord& current, const app::ConfigRecord& config) {
+bool DialCurrentBbs(const db::BbsRecord& current, const DialSettings& settings) {
   const bool working = viewer::IsWorkingNow(current);
-  switch (config.DialPolicy) {
-    case app::DialAlways:
+  switch (settings.policy) {
+    case DialAlways:
       break;
-    case app::DialWorkingOnly:
+    case DialWorkingOnly:
       if (!working) {
         WarnNotWorking();
         return false;
       }
       break;
-    case app::DialAsk:
+    case DialAsk:
       if (!working && !AskDialAnyway()) return false;
       break;
     default:
       return false;
   }
-  std::string command = DialCommand(current, config);
-  if (command.size() >= kStandardRingKeys && config.ExtendKbdBuffer != 0) platform::Keyboard().Enlarge();
+  std::string command = DialCommand(current, settings);
+  if (command.size() >= kStandardRingKeys && settings.extend_keyboard_buffer) platform::Keyboard().Enlarge();
   command = ReplaceChar(command, '|', '\r');  // "|" stands for the Enter key
   StuffKeys(command);
   return true;

@@ -3,6 +3,7 @@
 // them: the terminal, and a headless one for tests.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -33,6 +34,9 @@ class Backend {
   virtual void EnterFullScreen() = 0;
   virtual void LeaveFullScreen(bool keep_frame) = 0;
   virtual bool FullScreen() const = 0;
+  // A file that this start created and that a signal must not leave behind (the empty
+  // settings file of a first start before its wizard has saved). Empty: none.
+  virtual void SetFileToRemoveOnSignal(const std::string& path) = 0;
 };
 
 // The back end in use. Set once by main (terminal) or by a test (headless).

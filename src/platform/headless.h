@@ -42,6 +42,8 @@ class HeadlessBackend : public Backend {
   void EnterFullScreen() override { full_screen_ = true; }
   void LeaveFullScreen(bool) override { full_screen_ = false; }
   bool FullScreen() const override { return full_screen_; }
+  void SetFileToRemoveOnSignal(const std::string& path) override { remove_on_signal_ = path; }
+  const std::string& FileToRemoveOnSignal() const { return remove_on_signal_; }
 
   // Screen reading for tests: a row's text (columns from..to, counted from 1) as UTF-8 glyphs,
   // and a cell's attribute.
@@ -58,6 +60,7 @@ class HeadlessBackend : public Backend {
   int bells_ = 0;
   int keys_read_ = 0;
   bool full_screen_ = false;
+  std::string remove_on_signal_;
   Backend* previous_ = nullptr;
 };
 

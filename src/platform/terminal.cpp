@@ -282,6 +282,6 @@ void TerminalBackend::ConsoleWrite(std::string_view cp866, int foreground, bool 
   }
 }
 
-void SetFileToRemoveOnSignal(const std::string& path) { tty_signals::SetRemovePath(path); }
+void TerminalBackend::SetFileToRemoveOnSignal(const std::string& path) { tty_signals::SetRemovePath(path); }
 
 }  // namespace platform

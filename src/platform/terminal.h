@@ -28,14 +28,11 @@ class TerminalBackend : public Backend {
   void EnterFullScreen() override;
   void LeaveFullScreen(bool keep_frame) override;
   bool FullScreen() const override;
+  void SetFileToRemoveOnSignal(const std::string& path) override;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// A file that this start created and that a signal must not leave behind (the empty settings
-// file of a first start before its wizard has saved). Empty: none.
-void SetFileToRemoveOnSignal(const std::string& path);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
 #include "platform/headless.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/video.h"
@@ -17,14 +18,14 @@ using testing_support::MakeRecord;
 
 namespace {
 
-app::ConfigRecord Settings(const std::string& prefix = "ATDP", const std::string& suffix = "|", uint8_t policy = 3,
+dial::DialSettings Settings(const std::string& prefix = "ATDP", const std::string& suffix = "|", uint8_t policy = 3,
                            bool extend = true) {
   app::ConfigRecord c{};
   c.DialPrefix.Set(prefix);
   c.DialSuffix.Set(suffix);
   c.DialPolicy = policy;
   c.ExtendKbdBuffer = extend ? 1 : 0;
-  return c;
+  return app::DialSettingsOf(c);
 }
 
 // Working all day on every day, or never.
@@ -66,7 +67,7 @@ TEST_F(DialTest, TheCommandReachesTheBufferWhole) {
   };
   for (const KeysCase& c : cases) {
     platform::Keyboard().Clear();
-    const app::ConfigRecord config = Settings(c.prefix, c.suffix, app::DialAlways, c.extend);
+    const dial::DialSettings config = Settings(c.prefix, c.suffix, app::DialAlways, c.extend);
     EXPECT_TRUE(dial::DialCurrentBbs(Bbs(true, c.phone), config)) << c.what;
     EXPECT_EQ(Stored(), c.keys) << c.what;
     for (uint16_t k : platform::Keyboard().Keys()) EXPECT_EQ(k >> 8, 0) << c.what << ": scan code";
