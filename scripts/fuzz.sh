@@ -9,6 +9,7 @@
 #   scripts/fuzz.sh                 # the short run (CI)
 #   scripts/fuzz.sh --long 7200     # two hours per target
 #   scripts/fuzz.sh --only db_fuzz  # one target
+# ZALVOR_WERROR=ON in the environment builds them with warnings as errors (as CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,7 @@ done
 
 scripts/install-fuzz-deps.sh
 build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DZALVOR_FUZZ=ON -DZALVOR_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DZALVOR_FUZZ=ON -DZALVOR_TESTS=OFF -DZALVOR_WERROR="${ZALVOR_WERROR:-OFF}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=()
 for src in fuzz/*_fuzz.cpp; do
   name="$(basename "$src" .cpp)"
