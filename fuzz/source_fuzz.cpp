@@ -1,6 +1,7 @@
 // The list tool's source reader over arbitrary texts. A source that reads without errors gives
 // sealed records, and its list written out and read back as a source builds the same bytes
-// (unless the reader warns that the text cannot express some of them).
+// (unless the reader warns that the text cannot express some of them). Its error messages are
+// UTF-8 whatever the text holds.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "db/crc32.h"
 #include "fuzz_support.h"
+#include "platform/utf8.h"
 #include "zalvor-db/list_file.h"
 #include "zalvor-db/source.h"
 
@@ -16,7 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const listtool::ParsedSource parsed = listtool::ParseSource(text);
   for (const listtool::SourceError& e : parsed.errors) {
     if (e.line < 1) std::abort();
-    (void)listtool::FormatError("fuzz.txt", e);
+    // A message never carries bytes of the source that are not UTF-8.
+    const std::string message = listtool::FormatError("fuzz.txt", e);
+    for (size_t i = 0; i < message.size();) {
+      const platform::Utf8Char ch = platform::DecodeUtf8Whole(message, i);
+      if (ch.status != platform::Utf8Status::kComplete) std::abort();
+      i += ch.length;
+    }
   }
   if (!parsed.errors.empty()) return 0;
   for (const db::BbsRecord& r : parsed.list.records)

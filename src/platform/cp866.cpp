@@ -1,6 +1,7 @@
 #include "platform/cp866.h"
 
 #include "platform/cp866_table.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -52,34 +53,15 @@ std::optional<uint8_t> UnicodeToCp866(char32_t c) {
 std::optional<std::string> Utf8ToCp866(std::string_view utf8, size_t* bad_offset) {
   std::string out;
   out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const size_t start = i;
-    unsigned char b = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
-    int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { if (bad_offset) *bad_offset = start; return std::nullopt; }
-    ++i;
-    for (int k = 0; k < extra; ++k, ++i) {
-      if (i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-        if (bad_offset) *bad_offset = start;
-        return std::nullopt;
-      }
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-    }
-    // An overlong form (C0 AF for "/") or a surrogate is not UTF-8.
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      if (bad_offset) *bad_offset = start;
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char ch = DecodeUtf8Whole(utf8, i);
+    const auto byte = ch.status == Utf8Status::kComplete ? UnicodeToCp866(ch.code) : std::nullopt;
+    if (!byte) {
+      if (bad_offset) *bad_offset = i;
       return std::nullopt;
     }
-    auto byte = UnicodeToCp866(c);
-    if (!byte) { if (bad_offset) *bad_offset = start; return std::nullopt; }
     out += static_cast<char>(*byte);
+    i += ch.length;
   }
   return out;
 }

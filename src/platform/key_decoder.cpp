@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -362,31 +363,6 @@ bool IsDigits(std::string_view s) {
 
 constexpr size_t kLongestSequence = 48;
 
-enum class Utf8 { kComplete, kIncomplete, kInvalid };
-
-// Decodes the UTF-8 character at pos. On kInvalid, *length is the number of bytes to drop.
-Utf8 DecodeUtf8(std::string_view s, size_t pos, char32_t* cp, size_t* length) {
-  const auto lead = static_cast<uint8_t>(s[pos]);
-  size_t extra;
-  char32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) { extra = 1; c = lead & 0x1F; }
-  else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; c = lead & 0x0F; }
-  else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; c = lead & 0x07; }
-  else { *length = 1; return Utf8::kInvalid; }
-  for (size_t k = 1; k <= extra; ++k) {
-    if (pos + k >= s.size()) return Utf8::kIncomplete;
-    const auto b = static_cast<uint8_t>(s[pos + k]);
-    if ((b & 0xC0) != 0x80) { *length = k; return Utf8::kInvalid; }
-    c = (c << 6) | (b & 0x3F);
-  }
-  *length = extra + 1;
-  if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF))
-    return Utf8::kInvalid;
-  *cp = c;
-  return Utf8::kComplete;
-}
-
 }  // namespace
 
 TerminalFamily FamilyOfTerm(std::string_view term) {
@@ -500,19 +476,18 @@ KeyDecoder::Step KeyDecoder::Parse(bool settle) const {
   if (b == 0x1B) return ParseEscape(settle);
   if (b < 0x20 || b == 0x7F) return {StepKind::kKey, 1, ControlWord(b)};
   if (b < 0x80) return {StepKind::kKey, 1, AsciiWord(static_cast<char>(b))};
-  char32_t cp = 0;
-  size_t length = 0;
-  switch (DecodeUtf8(pending_, 0, &cp, &length)) {
-    case Utf8::kIncomplete:
+  const Utf8Char ch = DecodeUtf8(pending_, 0);
+  switch (ch.status) {
+    case Utf8Status::kIncomplete:
       return settle ? Step{StepKind::kDrop, pending_.size()} : Step{StepKind::kNeedMore};
-    case Utf8::kInvalid:
-      return {StepKind::kDrop, length};
-    case Utf8::kComplete:
+    case Utf8Status::kInvalid:
+      return {StepKind::kDrop, ch.length};
+    case Utf8Status::kComplete:
       break;
   }
-  const auto byte = UnicodeToCp866(cp);
-  if (!byte) return {StepKind::kDrop, length};
-  return {StepKind::kKey, length, Cp866CharWord(*byte)};
+  const auto byte = UnicodeToCp866(ch.code);
+  if (!byte) return {StepKind::kDrop, ch.length};
+  return {StepKind::kKey, ch.length, Cp866CharWord(*byte)};
 }
 
 KeyDecoder::Step KeyDecoder::ParseEscape(bool settle) const {
@@ -537,18 +512,17 @@ KeyDecoder::Step KeyDecoder::ParseEscape(bool settle) const {
     }
   }
   if (c < 0x80) return {StepKind::kKey, 2, AltWord(static_cast<char>(c))};
-  char32_t cp = 0;
-  size_t length = 0;
-  switch (DecodeUtf8(p, 1, &cp, &length)) {
-    case Utf8::kIncomplete:
+  const Utf8Char ch = DecodeUtf8(p, 1);
+  switch (ch.status) {
+    case Utf8Status::kIncomplete:
       return settle ? Step{StepKind::kDrop, p.size()} : Step{StepKind::kNeedMore};
-    case Utf8::kInvalid:
-      return {StepKind::kDrop, 1 + length};
-    case Utf8::kComplete:
+    case Utf8Status::kInvalid:
+      return {StepKind::kDrop, 1 + ch.length};
+    case Utf8Status::kComplete:
       break;
   }
-  const uint16_t word = CharKeyWord(cp, Mods{false, true, false});
-  return {StepKind::kKey, 1 + length, word};
+  const uint16_t word = CharKeyWord(ch.code, Mods{false, true, false});
+  return {StepKind::kKey, 1 + ch.length, word};
 }
 
 // The input ends inside a sequence's parameters: wait for the rest, or drop what came when

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "db/crc32.h"
+#include "platform/cp866.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 #include "zalvor-db/cli.h"
@@ -142,7 +143,6 @@ TEST(BuildErrors, NameLineFieldAndReasonAndWriteNothing) {
       {"Name: 1234567890123456789012345678901\n", "3: Name: text of 31 characters is longer than the field's 30"},
       {"ValidUntil: \"31/12/1996\"\n", "3: ValidUntil: text of 10 characters is longer than the field's 9"},
       {"Name: Цена 5€\n", "3: Name: character 7 (U+20AC '€') is not in code page 866"},
-      {"Name: A\xFF\n", "3: Name: bad UTF-8 at character 2"},
       {"WorkStart: 25:00\n", "3: WorkStart: bad time '25:00'"},
       {"WorkEnd: 24:01\n", "3: WorkEnd: bad time '24:01'"},
       {"WorkEnd: 9:5\n", "3: WorkEnd: bad time '9:5'"},
@@ -167,6 +167,31 @@ TEST(BuildErrors, NameLineFieldAndReasonAndWriteNothing) {
     EXPECT_NE(r.err.find("is not written"), std::string::npos) << r.err;
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"src.txt"}) << c.source;
     EXPECT_TRUE(r.out.empty());
+  }
+}
+
+// Bytes that are not UTF-8 are named by their values at their line and column, wherever they
+// stand; the bytes themselves never reach the terminal.
+TEST(BuildErrors, InvalidUtf8NamedByItsBytesAtLineAndColumn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Name: \xC1\x81\n", "3:7: invalid UTF-8 (bytes C1 81)"},           // an overlong "A"
+      {"Name: \xED\xA0\x80x\n", "3:7: invalid UTF-8 (bytes ED A0 80)"},   // a surrogate
+      {"Name: \xF4\x90\x80\x80\n", "3:7: invalid UTF-8 (bytes F4 90 80 80)"},  // past U+10FFFF
+      {"Name: A\xFF\n", "3:8: invalid UTF-8 (bytes FF)"},
+      {"Name: Жук\xD0\n", "3:10: invalid UTF-8 (bytes D0)"},  // cut off at the line's end
+      {"Name: \xE2\x82Z\n", "3:7: invalid UTF-8 (bytes E2 82)"},   // a continuation missing
+      {"Name: \x80\x80\x80\x80\x80\n", "3:7: invalid UTF-8 (bytes 80 80 80 80)"},
+      {"Na\xC0\xAFme: X\n", "3:3: invalid UTF-8 (bytes C0 AF)"},  // in the field's name
+      {"[BBS\xC1\x81]\n", "3:5: invalid UTF-8 (bytes C1 81)"},     // in a line the reader does not know
+  };
+  for (const auto& [source, message] : cases) {
+    TempDir dir;
+    testing_support::WriteFile(dir.File("src.txt"), "ListDate: 01/03/1996\n[BBS]\n" + std::string(source));
+    Outcome r = Tool({"build", dir.File("src.txt"), dir.File("out.dat")});
+    EXPECT_EQ(r.rc, listtool::kExitFailed) << message;
+    EXPECT_NE(r.err.find(dir.File("src.txt") + ":" + message + "\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(platform::Utf8ToCp866(r.err).has_value()) << "raw bytes echoed: " << message;
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"src.txt"}) << message;
   }
 }
 

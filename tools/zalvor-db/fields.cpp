@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp866.h"
+#include "platform/utf8.h"
 #include "util/dates.h"
 
 namespace listtool {
@@ -215,23 +216,6 @@ std::optional<uint16_t> ParseMinutes(std::string_view s) {
   return static_cast<uint16_t>(h * 60 + m);
 }
 
-// Decodes the UTF-8 character at offset; false for a malformed one.
-bool DecodeAt(std::string_view s, size_t at, char32_t& c, size_t& len) {
-  auto b = static_cast<unsigned char>(s[at]);
-  if (b < 0x80) { c = b; len = 1; return true; }
-  if ((b & 0xE0) == 0xC0) { c = b & 0x1Fu; len = 2; }
-  else if ((b & 0xF0) == 0xE0) { c = b & 0x0Fu; len = 3; }
-  else if ((b & 0xF8) == 0xF0) { c = b & 0x07u; len = 4; }
-  else return false;
-  if (at + len > s.size()) return false;
-  for (size_t k = 1; k < len; ++k) {
-    auto cb = static_cast<unsigned char>(s[at + k]);
-    if ((cb & 0xC0) != 0x80) return false;
-    c = c << 6 | (cb & 0x3Fu);
-  }
-  return true;
-}
-
 size_t CharsBefore(std::string_view s, size_t at) {
   size_t n = 0;
   for (size_t i = 0; i < at && i < s.size(); ++i)
@@ -243,13 +227,13 @@ std::optional<std::string> StoreText(const FieldInfo& f, std::string_view value,
   size_t bad = 0;
   auto cp = platform::Utf8ToCp866(value, &bad);
   if (!cp) {
-    char32_t c;
-    size_t len;
     const std::string where = "character " + std::to_string(CharsBefore(value, bad) + 1);
-    if (!DecodeAt(value, bad, c, len)) return "bad UTF-8 at " + where;
+    const platform::Utf8Char ch = platform::DecodeUtf8Whole(value, bad);
+    // The source reader has refused a line that is not UTF-8 before its values come here.
+    if (ch.status != platform::Utf8Status::kComplete) return "invalid UTF-8 at " + where;
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    return where + " (" + code + " '" + std::string(value.substr(bad, len)) + "') is not in code page 866";
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch.code));
+    return where + " (" + code + " '" + std::string(value.substr(bad, ch.length)) + "') is not in code page 866";
   }
   if (cp->size() > f.capacity)
     return "text of " + std::to_string(cp->size()) + " characters is longer than the field's " +

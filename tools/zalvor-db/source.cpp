@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "db/crc32.h"
+#include "platform/utf8.h"
 #include "zalvor-db/fields.h"
 
 namespace listtool {
@@ -22,6 +24,34 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The first sequence of a line that is not UTF-8: its column (in characters, from 1) and its
+// bytes in hexadecimal, so that the message never carries the bytes themselves.
+struct InvalidUtf8 {
+  int column;
+  std::string reason;
+};
+
+std::optional<InvalidUtf8> FindInvalidUtf8(std::string_view line) {
+  int column = 1;
+  for (size_t i = 0; i < line.size(); ++column) {
+    const platform::Utf8Char ch = platform::DecodeUtf8Whole(line, i);
+    if (ch.status == platform::Utf8Status::kComplete) {
+      i += ch.length;
+      continue;
+    }
+    std::string bytes;
+    for (size_t k = 0; k < ch.length; ++k) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto b = static_cast<uint8_t>(line[i + k]);
+      if (k > 0) bytes += ' ';
+      bytes += kHex[b >> 4];
+      bytes += kHex[b & 0x0F];
+    }
+    return InvalidUtf8{column, "invalid UTF-8 (bytes " + bytes + ")"};
+  }
+  return std::nullopt;
 }
 
 bool AllZero(const uint8_t* p, size_t n) {
@@ -59,6 +89,10 @@ ParsedSource ParseSource(std::string_view text) {
 
     const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (auto bad = FindInvalidUtf8(line)) {
+      out.errors.push_back(SourceError{line_no, "", std::move(bad->reason), bad->column});
+      continue;
+    }
 
     if (trimmed.front() == '[') {
       if (!EqualsFolded(trimmed, "[BBS]")) {
@@ -128,7 +162,9 @@ ParsedSource ParseSource(std::string_view text) {
 }
 
 std::string FormatError(const std::string& file, const SourceError& e) {
-  std::string s = file + ":" + std::to_string(e.line) + ": ";
+  std::string s = file + ":" + std::to_string(e.line) + ":";
+  if (e.column > 0) s += std::to_string(e.column) + ":";
+  s += " ";
   if (!e.field.empty()) s += e.field + ": ";
   return s + e.reason;
 }

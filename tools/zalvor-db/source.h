@@ -27,6 +27,7 @@ struct SourceError {
   int line;           // counted from 1
   std::string field;  // empty when the line names none
   std::string reason;
+  int column = 0;     // counted from 1 in characters; 0 when the error is the line's as a whole
 };
 
 struct ParsedSource {
@@ -37,7 +38,7 @@ struct ParsedSource {
 // Reads a whole source. The list is usable only when errors is empty.
 ParsedSource ParseSource(std::string_view utf8);
 
-// "FILE:LINE: FIELD: reason"
+// "FILE:LINE: FIELD: reason", or "FILE:LINE:COLUMN: ..." where the error has a column.
 std::string FormatError(const std::string& file, const SourceError& error);
 
 struct DumpedSource {
