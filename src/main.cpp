@@ -6,12 +6,28 @@
 #include <new>
 #include <string>
 
+#include "app/options.h"
 #include "app/startup.h"
 #include "platform/errors.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
+  // The options come first: help, the version and a wrong option touch no screen.
+  const app::Options options = app::ParseOptions(argc, argv);
+  switch (options.action) {
+    case app::Options::Action::kHelp:
+      std::fputs(app::UsageText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case app::Options::Action::kVersion:
+      std::fputs(app::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case app::Options::Action::kError:
+      std::fprintf(stderr, "zalvor: %s\nTry 'zalvor --help' for more information.\n", options.error.c_str());
+      return 2;
+    case app::Options::Action::kRun:
+      break;
+  }
   platform::TerminalBackend terminal;
   if (!terminal.Open()) {
     std::fputs("zalvor: no controlling terminal; run it from a terminal\n", stderr);
@@ -20,7 +36,7 @@ int main(int argc, char** argv) {
   platform::SetBackend(&terminal);
   int code = 0;
   try {
-    code = app::Run(argc, argv);
+    code = app::Run(options);
   } catch (const platform::ProgramEnd& end) {
     // The one path of every fatal end: the terminal back, the report, the exit code.
     terminal.LeaveFullScreen(end.KeepFrame());

@@ -44,22 +44,40 @@ inline dial::DialSettings DialSettingsOf(const ConfigRecord& config) {
   return {config.DialPrefix.Get(), config.DialSuffix.Get(), config.DialPolicy, config.ExtendKbdBuffer != 0};
 }
 
-// The open settings file, kept open from start-up to shutdown; never truncated.
+// The open settings file, kept open from start-up to shutdown; never truncated. A file that
+// can be read but not written is used as it is: what would be saved is kept for this run only,
+// and NotSaved tells why.
 class ConfigFile {
  public:
-  // Opens an existing file for reading and writing; 0 or the DOS error number.
-  int Open(const std::string& path) { return file_.Open(path, platform::OpenMode::kReadWrite); }
-  // Creates it empty (a failure raises the run-time error).
+  // Opens an existing file for reading and writing, or for reading alone when only that is
+  // allowed; 0 or the DOS error number.
+  int Open(const std::string& path);
+  // Creates it empty, in place (a failure raises the run-time error).
   void Create(const std::string& path) { file_.Create(path); }
+  // A new settings file: its bytes go to a temporary file beside path, which the first save
+  // fills and CommitNew puts in place, so the file never stands empty or cut short. A failure
+  // to create it raises the run-time error.
+  void CreateNew(const std::string& path) { file_.CreateBeside(path); }
+  void CommitNew() { file_.Commit(); }
+  void DiscardNew() { file_.Discard(); }
+  // The new file's temporary name; empty while it has none.
+  const std::string& TemporaryPath() const { return file_.Path(); }
   // Position 0, read 176 bytes (a shorter file is error 100).
   void LoadConfig(ConfigRecord& record);
   // Position 0, write the 176 bytes.
   void SaveConfig(const ConfigRecord& record);
   void Close() { file_.Close(); }
   bool IsOpen() const { return file_.IsOpen(); }
+  bool ReadOnly() const { return !why_read_only_.empty(); }
+  // After a save that a read-only file could not take: the system's reason; else empty.
+  const std::string& NotSaved() const { return not_saved_; }
 
  private:
   platform::File file_;
+  std::string why_read_only_;
+  std::string not_saved_;
+  bool held_ = false;
+  ConfigRecord held_record_{};  // what a read-only file would hold now
 };
 
 }  // namespace app

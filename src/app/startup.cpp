@@ -4,11 +4,10 @@
 // user's screen back.
 #include "app/startup.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 
+#include "app/options.h"
 #include "app/paths.h"
 #include "app/shell.h"
 #include "db/database.h"
@@ -48,42 +47,49 @@ void DrawTopLine(const db::BbsDatabase& database) {
   tui::WriteAt(tui::CentreOffset(text, 80), 1, 0x70, text);
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// Opens the settings file, or creates it and runs the wizard; with "CONFIG" the wizard runs
-// on an existing file too.
-void OpenSettings(Shell& shell, const std::string& path, bool config_asked) {
-  if (shell.Settings.Open(path) != 0) {
-    const bool existed = Exists(path);
-    shell.Settings.Create(path);
-    // Until the wizard has saved, a signal must not leave an empty settings file behind that
-    // would stop every later start; a file that was there before is never removed.
-    if (!existed) platform::CurrentBackend().SetFileToRemoveOnSignal(path);
+// Opens the settings file, or makes it with the wizard's answers; with "CONFIG" the wizard
+// runs on an existing file too.
+void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
+  if (shell.Settings.Open(paths.ConfigPath) != 0) {
+    if (int rc = platform::MakeFolders(paths.ConfigFolder)) throw platform::RuntimeError(rc);
+    // The new file is written beside its place and put there only when whole: an end of any
+    // kind before that (a signal, a full disk at the save, the power going) leaves no empty
+    // or cut settings file to stop every later start.
+    shell.Settings.CreateNew(paths.ConfigPath);
+    platform::CurrentBackend().SetFileToRemoveOnSignal(shell.Settings.TemporaryPath());
     shell.Config.ListCurrent.Set(1);
     shell.Config.ListTop.Set(1);
     try {
       RunConfigWizard(shell);
-    } catch (const platform::ProgramEnd&) {
-      // The same holds for any other end before the wizard has saved (a full disk at its
-      // save): the empty or half-written file this start made goes with it.
-      if (!existed) {
-        platform::RemoveFile(path);
-        platform::CurrentBackend().SetFileToRemoveOnSignal("");
-      }
+      shell.Settings.CommitNew();
+    } catch (...) {
+      shell.Settings.DiscardNew();
+      platform::CurrentBackend().SetFileToRemoveOnSignal("");
       throw;
     }
+    platform::CurrentBackend().SetFileToRemoveOnSignal("");
   } else if (config_asked) {
     RunConfigWizard(shell);
   }
 }
 
-int RunProgram(int argc, char** argv) {
-  const ProgramPaths paths = BuildPaths(platform::ExecutablePath());
+// The refusal: the designed line, and where the list was looked for.
+[[noreturn]] void RefuseList(const ProgramPaths& paths) {
+  std::string places;
+  for (const std::string& place : paths.ListPlaces) {
+    places += places.empty() ? " (" : ", ";
+    places += platform::DisplayFileName(place);
+  }
+  places += ")";
+  util::FatalExit("Невозможно открыть файл базы данных!"_cp + places, true);
+  throw platform::ProgramEnd(2, "", false);  // not reached: FatalExit stops
+}
+
+int RunProgram(const Options& options) {
+  const ProgramPaths paths = FindProgramFiles(platform::ExecutablePath(), options.list, options.config_file,
+                                              SystemSurroundings());
   Shell shell;
-  if (!shell.Database.Open(paths.DatabasePath)) util::FatalExit("Невозможно открыть файл базы данных!"_cp, true);
+  if (!paths.ListFound || !shell.Database.Open(paths.DatabasePath)) RefuseList(paths);
   if (!shell.Database.CheckFileStamp()) util::FatalExit("Файл данных был изменен!"_cp, true);
 
   platform::Backend& backend = platform::CurrentBackend();
@@ -96,8 +102,8 @@ int RunProgram(int argc, char** argv) {
   tui::FillScreen(0xB1, 0x1F);
 
   std::memset(&shell.Config, 0, sizeof shell.Config);
-  const bool config_asked = argc > 1 && argv[1] != nullptr && std::strcmp(argv[1], "CONFIG") == 0;
-  OpenSettings(shell, paths.ConfigPath, config_asked);
+  const bool config_asked = !options.args.empty() && options.args[0] == "CONFIG";
+  OpenSettings(shell, paths, config_asked);
 
   DrawKeyLine();
   shell.Settings.LoadConfig(shell.Config);
@@ -114,14 +120,21 @@ int RunProgram(int argc, char** argv) {
   tui::RestoreScreen();
   tui::SetCursorShape(tui::CursorNormal);
   backend.LeaveFullScreen(false);
+  // A read-only settings file: the run went on, and the user learns what was not kept.
+  if (!shell.Settings.NotSaved().empty())
+    backend.ConsoleWrite("zalvor: settings not saved: " + platform::DisplayFileName(paths.ConfigPath) + ": " +
+                             platform::DisplayFileName(shell.Settings.NotSaved()) + "\r\n",
+                         -1, false);
   return 0;
 }
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv) { return Run(ParseOptions(argc, argv)); }
+
+int Run(const Options& options) {
   try {
-    return RunProgram(argc, argv);
+    return RunProgram(options);
   } catch (const db::DamagedRecord&) {
     // Wherever a record failed its check (the start-up fill, the pane, the marks, an export),
     // the program stops the same way.

@@ -92,8 +92,6 @@ void RunConfigWizard(Shell& shell) {
   config.ListCurrent.Set(1);
   config.ListTop.Set(1);
   shell.Settings.SaveConfig(config);
-  // The settings now stand in the file: from here on a signal must leave it alone.
-  platform::CurrentBackend().SetFileToRemoveOnSignal("");
 }
 
 }  // namespace app

@@ -66,6 +66,26 @@ std::optional<std::string> Utf8ToCp866(std::string_view utf8, size_t* bad_offset
   return out;
 }
 
+std::string DisplayFileName(std::string_view utf8) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    size_t bad = 0;
+    const std::string_view rest = utf8.substr(pos);
+    if (auto whole = Utf8ToCp866(rest, &bad)) {
+      out += *whole;
+      break;
+    }
+    out += Utf8ToCp866(rest.substr(0, bad)).value_or("");
+    out += '?';
+    pos += bad + 1;
+    while (pos < utf8.size() && (static_cast<unsigned char>(utf8[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 }  // namespace platform
 
 #include <stdexcept>

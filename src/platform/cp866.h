@@ -24,6 +24,9 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // A file name typed inside the program (code page 866) as the file system wants it (UTF-8).
 inline std::string NativeFileName(std::string_view cp866) { return Cp866ToUtf8(cp866); }
+// A file system's name (UTF-8, or any bytes) as a line of console text: a character the code
+// page lacks, a byte that is not UTF-8 and a control character each become "?".
+std::string DisplayFileName(std::string_view utf8);
 
 }  // namespace platform
 

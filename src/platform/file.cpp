@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "platform/errors.h"
@@ -36,6 +38,30 @@ void ClearFileFaults() { TheMachine().ClearFileFaults(); }
 int FileOperationCount(FileOp op) { return TheMachine().file_op_counts[static_cast<int>(op)]; }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FolderWritable(const std::string& folder) {
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+int MakeFolders(const std::string& folder) {
+  struct stat st;
+  if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return 0;
+  const size_t slash = folder.find_last_of('/', folder.size() > 1 ? folder.size() - 2 : 0);
+  if (slash != std::string::npos && slash > 0)
+    if (int rc = MakeFolders(folder.substr(0, slash))) return rc;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+std::string WhyNotWritable(const std::string& path) {
+  if (::access(path.c_str(), W_OK) == 0) return "";
+  return std::strerror(errno);
+}
 
 namespace {
 
@@ -74,6 +100,7 @@ File::~File() {
     Release();
     ::close(fd_);
   }
+  if (!target_.empty() && !path_.empty()) ::unlink(path_.c_str());  // a temporary file never put in place
 }
 
 int File::Open(const std::string& path, OpenMode mode) {
@@ -82,6 +109,7 @@ int File::Open(const std::string& path, OpenMode mode) {
     Release();
     ::close(fd_);
   }
+  target_.clear();
   fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   position_ = 0;
   if (fd_ < 0) return DosErrorFromErrno(errno, false);
@@ -104,6 +132,7 @@ void File::Create(const std::string& path) {
     fd_ = -1;
   }
   if (IsHeldOpen(path)) throw RuntimeError(kAccessDenied);
+  target_.clear();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   position_ = 0;
   if (fd_ < 0) throw RuntimeError(path.empty() ? kFileNotFound : DosErrorFromErrno(errno, true));
@@ -111,9 +140,96 @@ void File::Create(const std::string& path) {
   path_ = path;
 }
 
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// A name beside target that no file has: ".<name>.<pid>-<n>".
+std::string FreeNameBeside(const std::string& target) {
+  static unsigned counter = 0;
+  const std::string name = target.substr(FolderOf(target).size());
+  for (;;) {
+    const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string temp = FolderOf(target) + "." + name + "." + std::to_string(::getpid()) + "-" +
+                       std::to_string((tick ^ (++counter * 2654435761u)) % 1000000);
+    struct stat st;
+    if (::lstat(temp.c_str(), &st) != 0) return temp;
+  }
+}
+
+}  // namespace
+
+void File::CreateBeside(const std::string& target) {
+  if (const FileFault* f = CheckFault(FileOp::kCreate, target)) throw RuntimeError(DosErrorFromErrno(f->error, true));
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (target.empty()) throw RuntimeError(kFileNotFound);
+  // A file with no name until it is whole, where the file system allows it: an end of any
+  // kind before Commit leaves nothing behind. Elsewhere a hidden name beside the target.
+  const std::string folder = FolderOf(target);
+  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  std::string temp;
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temp = FreeNameBeside(target);
+      fd_ = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+  }
+  if (fd_ < 0) throw RuntimeError(DosErrorFromErrno(errno, true));
+  position_ = 0;
+  Register();
+  path_ = temp;  // empty while the file has no name
+  target_ = target;
+}
+
+void File::Commit() {
+  if (fd_ < 0 || target_.empty()) throw RuntimeError(kFileNotOpen);
+  auto fail = [this](int err) {
+    Discard();
+    throw RuntimeError(DosErrorFromErrno(err, true));
+  };
+  if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+  if (path_.empty()) {
+    // Give the nameless file its name; over an existing file, through a name of its own.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      path_ = target_;
+      target_.clear();
+      return;
+    }
+    if (errno != EEXIST) fail(errno);
+    const std::string temp = FreeNameBeside(target_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) fail(errno);
+    path_ = temp;
+  }
+  if (::rename(path_.c_str(), target_.c_str()) != 0) fail(errno);
+  path_ = target_;
+  target_.clear();
+}
+
+void File::Discard() {
+  if (target_.empty()) return;
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_ = target_;
+  target_.clear();
+  position_ = -1;
+}
+
 void File::Seek(int64_t position) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
-  if (const FileFault* f = CheckFault(FileOp::kSeek, path_)) throw RuntimeError(DosErrorFromErrno(f->error, false));
+  if (const FileFault* f = CheckFault(FileOp::kSeek, FaultPath())) throw RuntimeError(DosErrorFromErrno(f->error, false));
   if (position < 0) throw RuntimeError(kDiskReadError);
   if (position == position_) return;
   position_ = -1;
@@ -124,7 +240,7 @@ void File::Seek(int64_t position) {
 void File::ReadExact(void* buffer, size_t count) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   size_t limit = count;
-  if (const FileFault* f = CheckFault(FileOp::kRead, path_)) {
+  if (const FileFault* f = CheckFault(FileOp::kRead, FaultPath())) {
     if (!f->short_transfer) throw RuntimeError(DosErrorFromErrno(f->error, false));
     limit = count / 2;
   }
@@ -148,7 +264,7 @@ void File::ReadExact(void* buffer, size_t count) {
 void File::Write(const void* buffer, size_t count) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   size_t limit = count;
-  if (const FileFault* f = CheckFault(FileOp::kWrite, path_)) {
+  if (const FileFault* f = CheckFault(FileOp::kWrite, FaultPath())) {
     if (!f->short_transfer) throw RuntimeError(DosErrorFromErrno(f->error, true));
     limit = count / 2;
   }
@@ -170,7 +286,7 @@ void File::Write(const void* buffer, size_t count) {
 
 void File::Close() {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
-  const FileFault* f = CheckFault(FileOp::kClose, path_);
+  const FileFault* f = CheckFault(FileOp::kClose, FaultPath());
   Release();
   int rc = ::close(fd_);
   int err = errno;

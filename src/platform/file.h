@@ -24,6 +24,16 @@ class File {
   // A file that the program holds open (the list it reads, the settings file, the other file
   // of an export) is never replaced under it: that is access denied (5), nothing is written.
   void Create(const std::string& path);
+  // Creates an empty temporary file beside target (in its folder, with no name where the
+  // file system allows), to become target only when whole: Commit puts it in place over
+  // target, Discard removes it. Raises as Create does; the test seam counts its operations
+  // as operations on target.
+  void CreateBeside(const std::string& target);
+  // Puts the temporary file in place (its data on the disk first); it stays open as target.
+  void Commit();
+  // Closes and removes the temporary file; never raises.
+  void Discard();
+  bool IsTemporary() const { return !target_.empty(); }
   void Seek(int64_t position);
   // Reads exactly count bytes; fewer (the end of the file) is error 100.
   void ReadExact(void* buffer, size_t count);
@@ -37,6 +47,8 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+  std::string target_;  // for a temporary file: the file it is to become
+  const std::string& FaultPath() const { return target_.empty() ? path_ : target_; }
   // Where the descriptor stands, or -1 when that is not known: a seek to where it already
   // stands (the next record of a pass through a file) needs no call to the system.
   int64_t position_ = -1;
@@ -65,5 +77,16 @@ int FileOperationCount(FileOp op);
 
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);
+
+// Whether something other than a folder stands at path.
+bool FileExists(const std::string& path);
+// Whether new files can be made in the folder.
+bool FolderWritable(const std::string& folder);
+// Makes the folder and those above it that are missing (the new ones for the user alone);
+// 0, or the DOS error number of the failure.
+int MakeFolders(const std::string& folder);
+// Why an existing file cannot be written, as the system words it ("Permission denied",
+// "Read-only file system"); empty when it can be.
+std::string WhyNotWritable(const std::string& path);
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/program.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -45,6 +47,22 @@ std::string FindBeside(const std::string& directory, const std::string& name) {
   }
   ::closedir(dir);
   return found.empty() ? exact : found;
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string HomeDirectory() {
+  std::string home = EnvironmentValue("HOME");
+  if (!home.empty()) return home;
+  std::vector<char> buf(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    home = found->pw_dir;
+  return home;
 }
 
 }  // namespace platform

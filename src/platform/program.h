@@ -13,4 +13,9 @@ void SetExecutablePathForTests(const std::string& path);
 // regard to case, else the name as given. Returns the full path.
 std::string FindBeside(const std::string& directory, const std::string& name);
 
+// A variable of the environment; empty when it is not set.
+std::string EnvironmentValue(const char* name);
+// The user's home folder: $HOME, else the password database's entry; empty when neither.
+std::string HomeDirectory();
+
 }  // namespace platform

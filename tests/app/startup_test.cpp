@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app_fixture.h"
 #include "db/crc32.h"
@@ -216,6 +218,55 @@ TEST_F(StartupTest, OnlyAnUpperCaseConfigRunsTheWizardOverExistingSettings) {
   EXPECT_EQ(Settings(), SettingsImage::Defaults().Bytes());
 }
 
+TEST_F(StartupTest, AFirstStartsSettingsFileComesIntoBeingOnlyWholeWhenTheWizardSaves) {
+  List(3);
+  // At every key of the wizard the folder holds the program's list alone: a start killed
+  // there (SIGKILL, a power cut) leaves nothing that would stop the next start.
+  std::vector<size_t> files_seen;
+  backend_.OnReadKey([&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) n += e.path() != ListPath();
+    files_seen.push_back(n);
+  });
+  Keys(kWizardDefaults);
+  Keys({Down, Esc});
+  ASSERT_EQ(RunProgram(), 0);
+  ASSERT_EQ(files_seen.size(), 13u);
+  for (size_t i = 0; i < 11; ++i) EXPECT_EQ(files_seen[i], 0u) << "at wizard key " << i;
+  EXPECT_EQ(files_seen[11], 1u);  // the main screen: the settings file, whole
+  EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, 2).Bytes());
+}
+
+TEST_F(StartupTest, AListFoundElsewhereKeepsItsSettingsInTheUsersConfigFolder) {
+  testing_support::TempDir home;
+  const std::string config_home = home.File("deep/config");
+  ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+  List(5);
+  const std::string settings = config_home + "/zalvor/zalvor.CFG";
+  // The first start makes the folder (for the user alone) and the file in it.
+  Keys(kWizardDefaults);
+  Keys({Down, Down, Esc});
+  ASSERT_EQ(RunProgram({"--list", ListPath()}), 0);
+  EXPECT_EQ(testing_support::ReadFile(settings), SettingsImage::Defaults().Word(84, 3).Bytes());
+  EXPECT_EQ(std::filesystem::status(config_home + "/zalvor").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_FALSE(testing_support::FileExists(SettingsPath()));
+  // The second goes straight to the main screen at the saved position.
+  const Frame& screen = MainScreen();
+  Keys({Esc});
+  ASSERT_EQ(RunProgram({"--list", ListPath()}), 0);
+  EXPECT_EQ(backend_.KeysLeft(), 0u);
+  EXPECT_EQ(screen.Attr(3, 5), 0xF0);
+  // --config-file names the file itself; "CONFIG" still works after the options.
+  const std::string named = home.File("named.cfg");
+  Keys(kWizardDefaults);
+  Keys({Esc});
+  ASSERT_EQ(RunProgram({"--config-file", named, "CONFIG"}), 0);
+  EXPECT_EQ(backend_.KeysLeft(), 0u);
+  EXPECT_EQ(testing_support::ReadFile(named), SettingsImage::Defaults().Bytes());
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(StartupTest, TheListPositionIsKeptBetweenRunsAndWrittenOnlyWhenItChanged) {
   List(40);
   WriteSettings(SettingsImage::Defaults().Word(84, 25).Word(86, 20));
@@ -301,7 +352,10 @@ TEST_F(StartupTest, LongListsAreBrowsedUpToTheListsCapacity) {
 TEST_F(StartupTest, FailedStartsEndWithTheirCodes) {
   // No list: the fatal line and nothing else, before the screen is touched.
   EXPECT_EQ(RunProgram(), 2);
-  EXPECT_EQ(backend_.ConsoleText(), "\r\n" + Cp("  ─!─  Невозможно открыть файл базы данных!") + "\r\n ");
+  // The designed line, naming the places looked in.
+  EXPECT_EQ(backend_.ConsoleText().rfind("\r\n" + Cp("  ─!─  Невозможно открыть файл базы данных! (") + ListPath() + ", ", 0), 0u)
+      << backend_.ConsoleText();
+  EXPECT_EQ(backend_.ConsoleText().substr(backend_.ConsoleText().size() - 4), ")\r\n ");
   EXPECT_EQ(backend_.KeysRead(), 0);
   EXPECT_FALSE(testing_support::FileExists(SettingsPath()));
   EXPECT_EQ(tui::ScreenStackDepth(), 0);

@@ -470,14 +470,18 @@ def a_list_shorter_than_its_count_is_runtime_error_100(build):
 
 @suite.test
 def a_missing_list_gives_the_fatal_line_and_code_2(build):
+    fatal_text = "  ─!─  Невозможно открыть файл базы данных!"
     with Folder(bbses=None) as f:
         with f.run() as t:
             check_equal(t.wait_exit(), 2, "exit code")
             lines = [ln.rstrip() for ln in t.lines()]
-            check("  ─!─  Невозможно открыть файл базы данных!" in lines, f"the fatal line: {lines[:5]}")
+            rows = [i for i, ln in enumerate(lines) if ln.startswith(fatal_text)]
+            check(rows, f"the fatal line: {lines[:5]}")
+            # The line goes on to name the places looked in, the program's folder first.
+            named = "".join(lines[rows[0]:rows[0] + 5]).replace(" ", "")
+            check((f.path + "/RODO_ZEV.DAT").replace(" ", "") in named, f"the places looked in: {lines[:8]}")
             check_terminal_given_back(t, banner=False)
-            check_equal(t.cursor()[:2], (2, 4), "cursor behind the fatal line's closing space")
-            fatal = t.cells()[lines.index("  ─!─  Невозможно открыть файл базы данных!")][8]
+            fatal = t.cells()[rows[0]][8]
             check_equal(vga_attr(fatal) & 0x8F, 0x8C, "the fatal line's colour (light red, blinking)")
         check(not f.has_settings(), "a settings file was created")
 
@@ -491,11 +495,14 @@ def ctrl_c_during_the_first_wizard_leaves_no_settings_file(build):
                     t.wait_for_text(text)
                     t.send_keys("Enter")
                 t.wait_for_text(WIZARD_SCREENS[enters])
-                check(f.has_settings(), "the empty settings file during the wizard")
+                # The settings file comes into being only whole, when the wizard saves.
+                check(not f.has_settings(), "a settings file during the wizard")
                 t.send_keys("C-c")
                 check_equal(t.wait_exit(), 130, "exit code after Ctrl-C")
                 check_terminal_given_back(t)
             check(not f.has_settings(), f"settings file left after Ctrl-C at dialog {enters + 1}")
+            check_equal(sorted(os.listdir(f.path)), sorted(["zalvor", "RODO_ZEV.DAT", "list.txt"]),
+                        "files beside the program after Ctrl-C")
         # The next start runs the wizard again.
         with f.run() as t:
             walk_wizard_with_defaults(t)

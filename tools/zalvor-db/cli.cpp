@@ -2,6 +2,10 @@
 
 #include <optional>
 
+#ifndef ZALVOR_VERSION
+#define ZALVOR_VERSION "0"
+#endif
+
 #include "db/crc32.h"
 #include "zalvor-db/fields.h"
 #include "zalvor-db/generate.h"
@@ -36,7 +40,7 @@ const char* const kUsage =
     "  generate COUNT OUT [--seed N] [--date DD/MM/YYYY]\n"
     "                        write a list of COUNT invented BBSes\n"
     "\n"
-    "'zalvor-db COMMAND --help' tells more about a command.\n"
+    "'zalvor-db COMMAND --help' tells more about a command; 'zalvor-db --version' gives the version.\n"
     "\n"
     "Exit codes: 0 done; 1 a bad source, a damaged or unreadable list, or a file that cannot be\n"
     "written; 2 bad arguments; 3 (dump) the list holds bytes that its source cannot express.\n";
@@ -279,6 +283,10 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (args.empty()) {
     err << kUsage;
     return kExitUsage;
+  }
+  if (args[0] == "--version") {
+    out << "zalvor-db " ZALVOR_VERSION "\n";
+    return kExitOk;
   }
   if (IsHelp(args[0]) || args[0] == "help") {
     if (args.size() > 1)
