@@ -77,6 +77,9 @@ def a_missing_list_named_with_list_is_refused_naming_it(build):
 @suite.test
 def a_read_only_settings_file_runs_and_says_what_was_not_saved(build):
     # As a user who cannot write the file or its folder (root could write both).
+    if os.geteuid() != 0:
+        print("skipped: running the program as another user (nobody) needs root, as CI has")
+        return
     with Folder() as f:
         f.write_settings(settings(current=2, top=1))
         os.chmod(f.settings, 0o444)
