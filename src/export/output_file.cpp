@@ -1,7 +1,10 @@
 #include "export/output_file.h"
 
-#include <charconv>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "platform/errors.h"
 
 #include "platform/cp866.h"
 #include "util/text.h"
@@ -77,47 +80,52 @@ RowBuilder& RowBuilder::Hours(uint16_t start, uint16_t end) {
   return Add(std::string_view(range, kHoursRangeLength));
 }
 
-OutputFile::OutputFile() : buffer_(new char[kBufferSize]) {}
-
-OutputFile::~OutputFile() {
-  // The program is stopping with the file still open: hand over what was written so far, and
-  // report nothing, since the stop that is under way is what the user will see.
-  if (file_.IsOpen() && used_ > 0) {
-    try {
-      Flush();
-    } catch (...) {
-    }
-  }
-}
-
 OutputName OutputName::FromCp866(const std::string& cp866_name) { return {platform::NativeFileName(cp866_name)}; }
+
+OutputFile::OutputFile() : buffer_(new char[kBufferSize]) {}
 
 void OutputFile::Create(const std::string& cp866_name) { Create(OutputName::FromCp866(cp866_name)); }
 
 void OutputFile::Create(const OutputName& name) {
-  used_ = 0;
-  file_.Create(name.path);
+  used_ = cursor_ = 0;
+  flushed_ = false;
+  if (name.standard_output) {
+    file_.OpenStandardOutput();
+  } else {
+    file_.CreateReplacing(name.path);
+  }
 }
 
 void OutputFile::Flush() {
   if (used_ == 0) return;
   // The buffer counts as handed over before the write: a failed write is not tried again.
   const size_t count = used_;
-  used_ = 0;
+  used_ = cursor_ = 0;
+  flushed_ = true;
   file_.Write(buffer_.get(), count);
 }
 
 void OutputFile::Write(const void* bytes, size_t count) {
   const auto* p = static_cast<const char*>(bytes);
+  if (cursor_ < used_) {
+    // Over bytes still in the buffer, after a seek back on an output that cannot seek.
+    if (count > kBufferSize - cursor_) throw platform::RuntimeError(platform::kDiskWriteError, ESPIPE, "-");
+    std::copy_n(p, count, buffer_.get() + cursor_);
+    cursor_ += count;
+    used_ = std::max(used_, cursor_);
+    return;
+  }
   if (count > kBufferSize - used_) {
     Flush();
     if (count >= kBufferSize) {
+      flushed_ = true;
       file_.Write(p, count);
       return;
     }
   }
   std::copy_n(p, count, buffer_.get() + used_);
   used_ += count;
+  cursor_ = used_;
 }
 
 void OutputFile::WriteLine(std::string_view text) {
@@ -126,13 +134,25 @@ void OutputFile::WriteLine(std::string_view text) {
 }
 
 void OutputFile::Seek(int64_t position) {
+  if (!file_.Seekable() && !flushed_ && position >= 0 && static_cast<uint64_t>(position) <= used_) {
+    cursor_ = static_cast<size_t>(position);
+    return;
+  }
   Flush();
   file_.Seek(position);
 }
 
 void OutputFile::Close() {
-  Flush();
-  file_.Close();
+  Finish();
+  Replace();
 }
+
+void OutputFile::Finish() {
+  cursor_ = used_;
+  Flush();
+  file_.Finish();
+}
+
+void OutputFile::Replace() { file_.Replace(); }
 
 }  // namespace exporting

@@ -76,35 +76,42 @@ class RowBuilder {
 
 // An output file written through a buffer, over platform::File: the buffer goes to the file
 // through File::Write when it is full, before a seek and at Close, and every failure raises the
-// run-time error with its DOS number at once. When the program stops on the way (a damaged
-// record, a read error) the bytes already handed in still reach the file, so what was written
-// up to that point stays in it.
+// run-time error with its DOS number at once. The file is a user's: it is written as a new
+// version that replaces the old one at Close (File::CreateReplacing). When the program stops
+// on the way (a damaged record, a read error, a failed write) nothing of the new version stays
+// and the old file is as it was.
 class OutputFile {
  public:
   static constexpr size_t kBufferSize = 256 * 1024;
 
   OutputFile();
-  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates or truncates the file. The name is code page 866 and goes to the file system as
-  // its native form; the contents stay code page 866.
+  // Starts the new version of the file. The name is code page 866 and goes to the file system
+  // as its native form; the contents stay code page 866.
   void Create(const std::string& cp866_name);
   void Create(const OutputName& name);
   void Write(const void* bytes, size_t count);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   // The text and a carriage return and line feed.
   void WriteLine(std::string_view text);
+  // On an output that cannot seek (a pipe, standard output) a position inside the bytes not
+  // yet handed over is still reached, within the buffer.
   void Seek(int64_t position);
   void Close();
+  // Close in two steps, for files that change together (platform::File::Finish and Replace).
+  void Finish();
+  void Replace();
 
  private:
   void Flush();
 
   platform::File file_;
   std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
+  size_t used_ = 0;     // bytes in the buffer
+  size_t cursor_ = 0;   // where the next byte goes in it; below used_ after a seek back
+  bool flushed_ = false;  // some bytes have been handed over to the file
 };
 
 }  // namespace exporting

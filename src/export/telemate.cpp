@@ -71,8 +71,11 @@ void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {
     directory.Write(entry, kEntrySize);
   }
 
-  memo.Close();
-  directory.Close();
+  // Both files or neither: everything that can fail comes before either takes its place.
+  memo.Finish();
+  directory.Finish();
+  memo.Replace();
+  directory.Replace();
 }
 
 }  // namespace exporting

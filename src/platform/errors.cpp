@@ -16,6 +16,7 @@ int DosErrorFromErrno(int err, bool writing) {
     case EPERM:
     case EISDIR:
     case ETXTBSY:
+    case EBUSY:
     case EEXIST: return kAccessDenied;
     case EBADF: return kFileNotOpen;
     case ENOSPC:

@@ -36,12 +36,21 @@ class ProgramEnd : public std::exception {
   bool keep_frame_;
 };
 
-// A failed seek, read, write, create or close: "Runtime error N", exit code N.
+// A failed seek, read, write, create or close: "Runtime error N", exit code N. A failure of
+// the system also carries its errno value and the file's name, for programs that report them.
 class RuntimeError : public ProgramEnd {
  public:
-  explicit RuntimeError(int dos_error)
-      : ProgramEnd(dos_error, "Runtime error " + std::to_string(dos_error), true) {}
+  explicit RuntimeError(int dos_error, int system_error = 0, std::string path = {})
+      : ProgramEnd(dos_error, "Runtime error " + std::to_string(dos_error), true),
+        system_error_(system_error),
+        path_(std::move(path)) {}
   int Code() const { return ExitCode(); }
+  int SystemError() const { return system_error_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int system_error_;
+  std::string path_;
 };
 
 // A component asked to hold more than its capacity (lines, buttons, saved screens, items).

@@ -1,16 +1,20 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/machine.h"
+#include "platform/program.h"
+#include "platform/tty_signals.h"
 
 namespace platform {
 
@@ -101,6 +105,7 @@ File::~File() {
     ::close(fd_);
   }
   if (!target_.empty() && !path_.empty()) ::unlink(path_.c_str());  // a temporary file never put in place
+  EndReplacement();
 }
 
 int File::Open(const std::string& path, OpenMode mode) {
@@ -110,6 +115,7 @@ int File::Open(const std::string& path, OpenMode mode) {
     ::close(fd_);
   }
   target_.clear();
+  given_.clear();
   fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   position_ = 0;
   if (fd_ < 0) return DosErrorFromErrno(errno, false);
@@ -133,6 +139,7 @@ void File::Create(const std::string& path) {
   }
   if (IsHeldOpen(path)) throw RuntimeError(kAccessDenied);
   target_.clear();
+  given_.clear();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   position_ = 0;
   if (fd_ < 0) throw RuntimeError(path.empty() ? kFileNotFound : DosErrorFromErrno(errno, true));
@@ -163,13 +170,14 @@ std::string FreeNameBeside(const std::string& target) {
 }  // namespace
 
 void File::CreateBeside(const std::string& target) {
-  if (const FileFault* f = CheckFault(FileOp::kCreate, target)) throw RuntimeError(DosErrorFromErrno(f->error, true));
+  if (const FileFault* f = CheckFault(FileOp::kCreate, target))
+    throw RuntimeError(DosErrorFromErrno(f->error, true), f->error, target);
   if (fd_ >= 0) {
     Release();
     ::close(fd_);
     fd_ = -1;
   }
-  if (target.empty()) throw RuntimeError(kFileNotFound);
+  if (target.empty()) throw RuntimeError(kFileNotFound, ENOENT, target);
   // A file with no name until it is whole, where the file system allows it: an end of any
   // kind before Commit leaves nothing behind. Elsewhere a hidden name beside the target.
   const std::string folder = FolderOf(target);
@@ -182,7 +190,7 @@ void File::CreateBeside(const std::string& target) {
       if (fd_ < 0 && errno != EEXIST) break;
     }
   }
-  if (fd_ < 0) throw RuntimeError(DosErrorFromErrno(errno, true));
+  if (fd_ < 0) throw RuntimeError(DosErrorFromErrno(errno, true), errno, target);
   position_ = 0;
   Register();
   path_ = temp;  // empty while the file has no name
@@ -192,8 +200,9 @@ void File::CreateBeside(const std::string& target) {
 void File::Commit() {
   if (fd_ < 0 || target_.empty()) throw RuntimeError(kFileNotOpen);
   auto fail = [this](int err) {
+    const std::string target = target_;
     Discard();
-    throw RuntimeError(DosErrorFromErrno(err, true));
+    throw RuntimeError(DosErrorFromErrno(err, true), err, target);
   };
   if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
   if (path_.empty()) {
@@ -227,13 +236,182 @@ void File::Discard() {
   position_ = -1;
 }
 
+namespace {
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The targets of the replacements under way, each as its folder's real path and its name.
+std::vector<std::string>& PendingTargets() {
+  static std::vector<std::string> targets;
+  return targets;
+}
+
+std::string CanonicalTarget(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  char real[PATH_MAX];
+  if (::realpath(folder.empty() ? "." : folder.c_str(), real) == nullptr) return path;
+  return std::string(real) + "/" + path.substr(folder.size());
+}
+
+// Follows symbolic links to the name they lead to at last, which need not exist yet. False,
+// with err set, for a loop of links or one that cannot be read.
+bool FollowLinks(std::string& path, int& err) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
+      err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+      return false;
+    }
+    std::string link(buffer, static_cast<size_t>(n));
+    path = link[0] == '/' ? link : FolderOf(path) + link;
+  }
+  err = ELOOP;
+  return false;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void File::Fail(int err, bool writing) {
+  throw RuntimeError(DosErrorFromErrno(err, writing), err, given_.empty() ? FaultPath() : given_);
+}
+
+void File::EndReplacement() {
+  if (!pending_.empty()) {
+    auto& targets = PendingTargets();
+    for (auto it = targets.begin(); it != targets.end(); ++it)
+      if (*it == pending_) {
+        targets.erase(it);
+        break;
+      }
+    pending_.clear();
+  }
+  if (!target_.empty() && !path_.empty()) tty_signals::DropTemporaryFile(path_);
+  finished_ = false;
+}
+
+void File::CreateReplacing(const std::string& path) {
+  Discard();
+  EndReplacement();
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+    fd_ = -1;
+  }
+  given_ = path;
+  seekable_ = true;
+  std::string target = path;
+  int err = 0;
+  if (!path.empty() && !FollowLinks(target, err)) Fail(err, true);
+  // The list, the settings, the other file of the same export, and the program itself.
+  if (!path.empty() && (IsHeldOpen(target) || IsSameFile(target, ExecutablePath()))) Fail(EBUSY, true);
+  const std::string canonical = CanonicalTarget(target);
+  for (const std::string& pending : PendingTargets())
+    if (pending == canonical) Fail(EBUSY, true);
+
+  struct stat st;
+  const bool exists = !path.empty() && ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) Fail(EISDIR, true);
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a FIFO takes the bytes as they come; it is never replaced by a file.
+    if (const FileFault* f = CheckFault(FileOp::kCreate, path)) Fail(f->error, true);
+    fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno, true);
+    position_ = 0;
+    seekable_ = ::lseek(fd_, 0, SEEK_CUR) >= 0;
+    path_ = path;
+    Register();
+    return;
+  }
+  try {
+    CreateBeside(target);
+  } catch (const RuntimeError& e) {
+    Fail(e.SystemError() != 0 ? e.SystemError() : errno, true);
+  }
+  pending_ = canonical;
+  PendingTargets().push_back(canonical);
+  if (!path_.empty()) tty_signals::AddTemporaryFile(path_);  // a temporary file with a name
+  if (::fchmod(fd_, exists ? (st.st_mode & 07777) : NewFileMode()) != 0) {
+    err = errno;
+    Discard();
+    EndReplacement();
+    Fail(err, true);
+  }
+  // Run as root over another user's file, the file stays theirs.
+  if (exists && ::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0))
+    [[maybe_unused]] int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
+}
+
+void File::OpenStandardOutput() {
+  Discard();
+  EndReplacement();
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+  }
+  given_ = path_ = "-";
+  fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) Fail(errno, true);
+  position_ = 0;
+  seekable_ = false;  // what lies before us on standard output is not ours
+}
+
+void File::Finish() {
+  if (fd_ < 0) throw RuntimeError(kFileNotOpen);
+  if (target_.empty()) {
+    // Written through: the plain close.
+    Close();
+    return;
+  }
+  const FileFault* f = CheckFault(FileOp::kClose, FaultPath());
+  int err = f ? f->error : ::fsync(fd_) != 0 && errno != EINVAL ? errno : 0;
+  if (err != 0) {
+    const std::string temp = path_;
+    Discard();
+    if (!temp.empty()) tty_signals::DropTemporaryFile(temp);
+    EndReplacement();
+    Fail(err, true);
+  }
+  finished_ = true;
+}
+
+void File::Replace() {
+  if (fd_ < 0 || !finished_) return;  // written through, or not to be put in place
+  const std::string temp = path_;
+  try {
+    Commit();
+  } catch (const RuntimeError& e) {
+    if (!temp.empty()) tty_signals::DropTemporaryFile(temp);
+    EndReplacement();
+    Fail(e.SystemError() != 0 ? e.SystemError() : EIO, true);
+  }
+  if (!temp.empty()) tty_signals::DropTemporaryFile(temp);
+  EndReplacement();
+  Release();
+  ::close(fd_);
+  fd_ = -1;
+  position_ = -1;
+}
+
 void File::Seek(int64_t position) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
-  if (const FileFault* f = CheckFault(FileOp::kSeek, FaultPath())) throw RuntimeError(DosErrorFromErrno(f->error, false));
-  if (position < 0) throw RuntimeError(kDiskReadError);
+  if (const FileFault* f = CheckFault(FileOp::kSeek, FaultPath())) Fail(f->error, false);
+  if (position < 0) throw RuntimeError(kDiskReadError, 0, FaultPath());
   if (position == position_) return;
   position_ = -1;
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) throw RuntimeError(DosErrorFromErrno(errno, false));
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) Fail(errno, false);
   position_ = position;
 }
 
@@ -241,7 +419,7 @@ void File::ReadExact(void* buffer, size_t count) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   size_t limit = count;
   if (const FileFault* f = CheckFault(FileOp::kRead, FaultPath())) {
-    if (!f->short_transfer) throw RuntimeError(DosErrorFromErrno(f->error, false));
+    if (!f->short_transfer) Fail(f->error, false);
     limit = count / 2;
   }
   auto* p = static_cast<char*>(buffer);
@@ -252,12 +430,12 @@ void File::ReadExact(void* buffer, size_t count) {
     ssize_t n = ::read(fd_, p + done, limit - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw RuntimeError(DosErrorFromErrno(errno, false));
+      Fail(errno, false);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  if (done < count) throw RuntimeError(kDiskReadError);
+  if (done < count) throw RuntimeError(kDiskReadError, 0, FaultPath());  // the end of the file
   if (start >= 0) position_ = start + static_cast<int64_t>(done);
 }
 
@@ -265,7 +443,7 @@ void File::Write(const void* buffer, size_t count) {
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   size_t limit = count;
   if (const FileFault* f = CheckFault(FileOp::kWrite, FaultPath())) {
-    if (!f->short_transfer) throw RuntimeError(DosErrorFromErrno(f->error, true));
+    if (!f->short_transfer) Fail(f->error, true);
     limit = count / 2;
   }
   const auto* p = static_cast<const char*>(buffer);
@@ -276,15 +454,20 @@ void File::Write(const void* buffer, size_t count) {
     ssize_t n = ::write(fd_, p + done, limit - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw RuntimeError(DosErrorFromErrno(errno, true));
+      Fail(errno, true);
     }
     done += static_cast<size_t>(n);
   }
-  if (done < count) throw RuntimeError(kDiskWriteError);  // the disk took fewer bytes: full
+  if (done < count) Fail(ENOSPC, true);  // the disk took fewer bytes: full
   if (start >= 0) position_ = start + static_cast<int64_t>(done);
 }
 
 void File::Close() {
+  if (!target_.empty() && !given_.empty()) {  // a replacement: in place only when whole
+    Finish();
+    Replace();
+    return;
+  }
   if (fd_ < 0) throw RuntimeError(kFileNotOpen);
   const FileFault* f = CheckFault(FileOp::kClose, FaultPath());
   Release();
@@ -292,8 +475,8 @@ void File::Close() {
   int err = errno;
   fd_ = -1;
   position_ = -1;
-  if (f) throw RuntimeError(DosErrorFromErrno(f->error, true));
-  if (rc != 0 && err != EINTR) throw RuntimeError(DosErrorFromErrno(err, true));
+  if (f) Fail(f->error, true);
+  if (rc != 0 && err != EINTR) Fail(err, true);
 }
 
 int64_t File::ModificationTime() const {

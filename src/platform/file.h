@@ -34,6 +34,25 @@ class File {
   // Closes and removes the temporary file; never raises.
   void Discard();
   bool IsTemporary() const { return !target_.empty(); }
+  // Writes a new version of a user's file, which takes the old one's place only when whole.
+  // A symbolic link is followed, and the file it names is the target. A regular target (or
+  // none yet) is written to a temporary file beside it (CreateBeside), which Close puts in
+  // place (after fsync) with the old file's permission bits; until then the old file stays as
+  // it was, and on any failure, a stop of the program or an end signal the temporary file
+  // goes. A target that is not a regular file (a device, a FIFO) is written through, never
+  // replaced; a folder is refused (access denied, EISDIR). The files that Create refuses, the
+  // running program and the target of another replacement under way are refused as well.
+  // Failures carry their errno value and the name given.
+  void CreateReplacing(const std::string& path);
+  // Writes to the program's standard output (not closed with this object).
+  void OpenStandardOutput();
+  // Close in two steps, for files that change together: Finish does all that can fail but
+  // putting the new version in place (fsync included), Replace puts it in place and closes.
+  // Close is both.
+  void Finish();
+  void Replace();
+  // Whether Seek can move in the file (not a pipe, a terminal or standard output).
+  bool Seekable() const { return seekable_; }
   void Seek(int64_t position);
   // Reads exactly count bytes; fewer (the end of the file) is error 100.
   void ReadExact(void* buffer, size_t count);
@@ -52,10 +71,17 @@ class File {
   // Where the descriptor stands, or -1 when that is not known: a seek to where it already
   // stands (the next record of a pass through a file) needs no call to the system.
   int64_t position_ = -1;
+  bool seekable_ = true;
   // Which file this is on its device, while it is open.
   uint64_t device_ = 0, inode_ = 0;
+  // For a replacement (CreateReplacing): the name given, the folder-and-name of its target
+  // while it is under way, and whether Finish has run.
+  std::string given_, pending_;
+  bool finished_ = false;
   void Register();
   void Release();
+  void EndReplacement();
+  [[noreturn]] void Fail(int err, bool writing);
 };
 
 // The seam through which tests make a chosen file operation fail. A fault applies to the

@@ -28,6 +28,9 @@ size_t g_on_len = 0;
 char g_off[kModeBytes];
 size_t g_off_len = 0;
 char g_remove[PATH_MAX + 1] = {0};
+// The temporary files of user files being written (a Telemate export writes two at once).
+constexpr int kTempSlots = 4;
+char g_temp[kTempSlots][PATH_MAX + 1] = {};
 int g_pipe[2] = {-1, -1};
 bool g_installed = false;
 
@@ -79,6 +82,16 @@ void TakeOver() {
 
 void RemoveFile() {
   if (g_remove[0]) ::unlink(g_remove);
+  for (auto& temp : g_temp)
+    if (temp[0]) ::unlink(temp);
+}
+
+// For a program without the terminal: the temporary files go, then the signal ends the
+// program as it would have.
+void OnEndWithoutTerminal(int sig) {
+  RemoveFile();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 
 void OnEnd(int sig) {
@@ -290,6 +303,36 @@ void EndAsSignal(int sig) {
   GiveBack();
   RemoveFile();
   ::_exit(128 + sig);
+}
+
+bool AddTemporaryFile(const std::string& path) {
+  if (path.size() >= sizeof g_temp[0]) return false;
+  Blocked blocked;
+  for (auto& temp : g_temp)
+    if (!temp[0]) {
+      std::memcpy(temp, path.c_str(), path.size() + 1);
+      return true;
+    }
+  return false;
+}
+
+void DropTemporaryFile(const std::string& path) {
+  Blocked blocked;
+  for (auto& temp : g_temp)
+    if (temp[0] && path == temp) temp[0] = '\0';
+}
+
+void RemoveTemporaryFilesOnSignal() {
+  if (g_installed) return;  // the terminal's handlers remove them already
+  struct sigaction action {};
+  action.sa_handler = OnEndWithoutTerminal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kEndSignals) {
+    struct sigaction old {};
+    // A signal that the program's parent has us ignore stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
 }
 
 void SetRemovePath(const std::string& path) {

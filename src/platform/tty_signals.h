@@ -56,4 +56,12 @@ class Hold {
 // The file that a signal removes (empty: none).
 void SetRemovePath(const std::string& path);
 
+// The temporary files that a signal removes as well, while a user's file is being written.
+// False when there is no room for another (the file is then written all the same).
+bool AddTemporaryFile(const std::string& path);
+void DropTemporaryFile(const std::string& path);
+// In a program that does not take the terminal: the end signals remove the temporary files,
+// then end the program as they would have.
+void RemoveTemporaryFilesOnSignal();
+
 }  // namespace platform::tty_signals

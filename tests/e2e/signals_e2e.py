@@ -188,12 +188,18 @@ EXPORTS = [
 
 @suite.test
 def end_signals_during_an_export_of_a_long_list(build):
-    outcomes = {"not yet created": 0, "whole": 0, "cut": 0}
+    # An old file of the same name is there before each export: a signal at any moment leaves
+    # either it, as it was, or the whole new file, and no temporary file beside it.
+    old = b"the old file\r\n"
+    outcomes = {"old file kept": 0, "whole": 0}
     for label, keys, name in EXPORTS:
         whole = reference_export(keys, name)
         for delay in [0.0, 0.005, 0.01, 0.02, 0.04, 0.07, 0.1, 0.15, 0.25, rng.uniform(0, 0.3), rng.uniform(0, 1.0)]:
             sig = rng.choice(END_SIGNALS)
             with Folder(count=32767) as folder:
+                path = os.path.join(folder.work, name)
+                with open(path, "wb") as f:
+                    f.write(old)
                 with folder.run() as t:
                     wait_main(t)
                     t.send_keys(*keys)
@@ -205,23 +211,14 @@ def end_signals_during_an_export_of_a_long_list(build):
                     check_given_back(t)
                 with open(folder.settings, "rb") as f:
                     check_equal(f.read(), SETTINGS, f"the settings after {what}")
-                path = os.path.join(folder.work, name)
-                if not os.path.exists(path):
-                    outcomes["not yet created"] += 1
-                    continue
+                check_equal(sorted(os.listdir(folder.work)), [name], f"the files of the current folder after {what}")
                 with open(path, "rb") as f:
                     got = f.read()
                 if got == whole:
                     outcomes["whole"] += 1
-                    continue
-                outcomes["cut"] += 1
-                if name == "TERM30.FON":
-                    # The header is written last: a cut directory keeps its zeros there.
-                    check_equal(got[:101], bytes(min(len(got), 101)), f"the header of a cut directory ({what})")
-                    check(whole[101:].startswith(got[101:]), f"a cut directory holds what was written ({what})")
                 else:
-                    check(whole.startswith(got), f"a cut table holds what was written ({what})")
-                    check(len(got) < len(whole), f"a cut table is shorter ({what})")
+                    check_equal(got, old, f"the old file after {what}")
+                    outcomes["old file kept"] += 1
     print("  exports under a signal: " + ", ".join(f"{n} {k}" for k, n in outcomes.items()))
 
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,13 @@ class ExportTest : public ::testing::Test {
   }
 
   std::string Bytes(const std::string& name) const { return ReadFile(dir_.File(name)); }
+  // The names in the folder, sorted: no temporary file may stay behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   // The file's lines without their line ends; every line must end in CR LF.
   std::vector<std::string> Lines(const std::string& name) const {
     const std::string text = Bytes(name);

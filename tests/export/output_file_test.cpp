@@ -163,16 +163,18 @@ TEST_F(OutputFileTest, FailuresRaiseTheirRunTimeErrors) {
   }
 }
 
-TEST_F(OutputFileTest, WhatWasWrittenStaysWhenTheProgramStops) {
+TEST_F(OutputFileTest, NothingOfAnUnfinishedFileStaysWhenTheProgramStops) {
+  testing_support::WriteFile(dir_.File("cut.txt"), "the old file");
   try {
     exporting::OutputFile out;
     out.Create("cut.txt");
     out.WriteLine("first");
-    out.WriteLine("second");
+    out.Write(std::string(exporting::OutputFile::kBufferSize, 'x'));  // handed over to the disk
     throw platform::RuntimeError(100);  // e.g. a list record that cannot be read
   } catch (const platform::RuntimeError&) {
   }
-  EXPECT_EQ(Bytes("cut.txt"), "first\r\nsecond\r\n");
+  EXPECT_EQ(Bytes("cut.txt"), "the old file");
+  EXPECT_EQ(Names(), std::vector<std::string>{"cut.txt"});
 
   // A failed write is not tried again on the way out.
   platform::ClearFileFaults();

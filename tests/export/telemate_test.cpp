@@ -96,27 +96,33 @@ TEST_F(TelemateTest, MemoFileLiesBesideTheDirectoryFile) {
   EXPECT_FALSE(testing_support::FileExists(dir_.File("tm.MEM")));
 }
 
-TEST_F(TelemateTest, MemoFileThatCannotBeCreatedStopsAfterAnEmptyDirectory) {
+TEST_F(TelemateTest, AFailureOfEitherFileLeavesTheOldPairAsItWas) {
   OpenNumbered(2);
-  FailFirst(platform::FileOp::kCreate, "TELE_ZBD.MEM", EACCES);
-  AcceptDefault();
-  try {
-    exporting::WriteTelemateDirectory(database_);
-    ADD_FAILURE() << "no error";
-  } catch (const platform::RuntimeError& e) {
-    EXPECT_EQ(e.Code(), 5);
-  }
-  EXPECT_TRUE(testing_support::FileExists(dir_.File("TELE_ZBD.FON")));
-  EXPECT_EQ(Bytes("TELE_ZBD.FON"), "");
-
-  platform::ClearFileFaults();
-  FailFirst(platform::FileOp::kWrite, "TELE_ZBD.FON", ENOSPC);
-  AcceptDefault();
-  try {
-    exporting::WriteTelemateDirectory(database_);
-    ADD_FAILURE() << "no error";
-  } catch (const platform::RuntimeError& e) {
-    EXPECT_EQ(e.Code(), 101);
+  const struct {
+    platform::FileOp op;
+    const char* file;
+    int error, code;
+  } cases[] = {
+      {platform::FileOp::kCreate, "TELE_ZBD.MEM", EACCES, 5},
+      {platform::FileOp::kWrite, "TELE_ZBD.FON", ENOSPC, 101},
+      {platform::FileOp::kWrite, "TELE_ZBD.MEM", ENOSPC, 101},
+      {platform::FileOp::kClose, "TELE_ZBD.FON", EIO, 101},  // after the memo file is whole
+  };
+  for (const auto& c : cases) {
+    testing_support::WriteFile(dir_.File("TELE_ZBD.FON"), "old directory");
+    testing_support::WriteFile(dir_.File("TELE_ZBD.MEM"), "old memo");
+    platform::ClearFileFaults();
+    FailFirst(c.op, c.file, c.error);
+    AcceptDefault();
+    try {
+      exporting::WriteTelemateDirectory(database_);
+      ADD_FAILURE() << c.file << ": no error";
+    } catch (const platform::RuntimeError& e) {
+      EXPECT_EQ(e.Code(), c.code) << c.file;
+    }
+    EXPECT_EQ(Bytes("TELE_ZBD.FON"), "old directory") << c.file;
+    EXPECT_EQ(Bytes("TELE_ZBD.MEM"), "old memo") << c.file;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"RODO_ZEV.DAT", "TELE_ZBD.FON", "TELE_ZBD.MEM"})) << c.file;
   }
 }
 

@@ -113,9 +113,10 @@ TEST_F(TerminateTest, SizesAndCountWordsFromEmptyToBeyondTheRoom) {
   }
 }
 
-TEST_F(TerminateTest, FailuresStopWithTheirNumberAndTheHeaderStaysZero) {
+TEST_F(TerminateTest, FailuresStopWithTheirNumberAndLeaveTheOldDirectory) {
   OpenNumbered(2);
-  // The header is the last write: when it fails, the start of the file stays zero.
+  // The header is the last write: when it fails, the directory before stays as it was.
+  testing_support::WriteFile(dir_.File("TERM30.FON"), "the old directory");
   platform::InjectFileFault({platform::FileOp::kWrite, "TERM30.FON", 2, ENOSPC, false});
   try {
     Run("3.00", "TERM30.FON");
@@ -123,9 +124,8 @@ TEST_F(TerminateTest, FailuresStopWithTheirNumberAndTheHeaderStaysZero) {
   } catch (const platform::RuntimeError& e) {
     EXPECT_EQ(e.Code(), 101);
   }
-  const std::string file = Bytes("TERM30.FON");
-  ASSERT_EQ(file.size(), 101u + 247u * 3);
-  EXPECT_EQ(file.substr(0, 101), std::string(101, '\0'));
+  EXPECT_EQ(Bytes("TERM30.FON"), "the old directory");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"RODO_ZEV.DAT", "TERM30.FON"}));
 
   platform::ClearFileFaults();
   platform::InjectFileFault({platform::FileOp::kCreate, "TERM15.FON", 1, EROFS, false});

@@ -126,20 +126,27 @@ TEST_F(TextTableTest, RecordRowsHoldEveryField) {
   EXPECT_EQ(Cell(empty, 22), Padded(Cp("Да "), 22));
 }
 
-TEST_F(TextTableTest, DamagedRecordStopsTheProgramAndKeepsTheRowsBeforeIt) {
+TEST_F(TextTableTest, DamagedRecordStopsTheProgramAndLeavesTheOldTable) {
   std::vector<db::BbsRecord> records;
   for (int i = 1; i <= 4; ++i) records.push_back(testing_support::MakeRecord("BBS " + std::to_string(i)));
   records[2].Name.chars[0] ^= 1;  // record 3 no longer matches its check value
   Open(records);
-  try {
-    Run();
-    ADD_FAILURE() << "no stop";
-  } catch (const platform::ProgramEnd& end) {
-    EXPECT_EQ(end.ExitCode(), 1);
+  for (bool old_table : {false, true}) {
+    if (old_table) testing_support::WriteFile(dir_.File("ZAL_BBS.TXT"), "the old table\r\n");
+    try {
+      Run();
+      ADD_FAILURE() << "no stop";
+    } catch (const db::DamagedRecord& end) {
+      EXPECT_EQ(end.ExitCode(), 1);
+      EXPECT_EQ(end.Number(), 3);
+    }
+    if (old_table) {
+      EXPECT_EQ(Bytes("ZAL_BBS.TXT"), "the old table\r\n");
+      EXPECT_EQ(Names(), (std::vector<std::string>{"RODO_ZEV.DAT", "ZAL_BBS.TXT"}));
+    } else {
+      EXPECT_EQ(Names(), std::vector<std::string>{"RODO_ZEV.DAT"}) << "half a table was left";
+    }
   }
-  const std::vector<std::string> lines = Lines("ZAL_BBS.TXT");
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(Cell(lines[3], 0), Padded("BBS 2", 0));
 }
 
 TEST_F(TextTableTest, WriteFailureStopsWithItsNumber) {

@@ -310,4 +310,37 @@ std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FileFaultTest, ::testing::ValuesIn(Cases()), CaseName);
 
+// The same faults of an export, with files of every export's name already in the current
+// folder: each stays byte for byte, and no temporary file is left beside them.
+std::vector<FaultCase> ExportCases() {
+  std::vector<FaultCase> cases;
+  for (const FaultCase& c : Cases())
+    if (!c.keys.empty() && c.keys[0] == F2) cases.push_back(c);
+  return cases;
+}
+
+class OldExportFileTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(OldExportFileTest, StaysAsItWas) {
+  const FaultCase& c = GetParam();
+  Machine m(c.with_settings);
+  for (const char* name : {"TERM30.FON", "TELE_ZBD.FON", "TELE_ZBD.MEM", "MBLIST", "BOARDLST.TXT", "ZAL_BBS.TXT"})
+    testing_support::WriteFile(m.work_.File(name), std::string("the old ") + name + "\r\n");
+  const Snapshot before = m.Files();
+  bool armed = false;
+  const int code = m.Run(c.keys, [&](int keys_read) {
+    if (armed || keys_read != c.after_key) return;
+    armed = true;
+    const int from = platform::FileOperationCount(c.op) + 1 + c.skip;
+    for (int n = from; n < from + 20000; ++n) platform::InjectFileFault({c.op, c.file, n, c.error, c.short_transfer});
+  });
+  EXPECT_EQ(code, c.exit_code) << m.end_text_;
+  EXPECT_EQ(m.Files(), before) << "an old file changed";
+  size_t names = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m.work_.Path())) ++names;
+  EXPECT_EQ(names, 6u) << "a temporary file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OldExportFileTest, ::testing::ValuesIn(ExportCases()), CaseName);
+
 }  // namespace

@@ -2,9 +2,15 @@
 // whole or not at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "db/crc32.h"
 #include "platform/cp866.h"
@@ -266,6 +272,65 @@ TEST(BuildWrite, UnwritableTargetsFailWithoutLeavingAnything) {
   Outcome missing = Tool({"build", dir.File("nothing.txt"), dir.File("out.dat")});
   EXPECT_EQ(missing.rc, listtool::kExitFailed);
   EXPECT_NE(missing.err.find("nothing.txt: cannot read"), std::string::npos);
+}
+
+// Every command that writes a list treats a target that is not a regular file as cp does: a
+// link is followed and the file it names replaced, a FIFO or a device written through, a
+// folder refused; none of them is ever replaced by a regular file.
+TEST(BuildWrite, LinksFifosAndDevicesAreWrittenThroughNeverReplaced) {
+  TempDir dir;
+  testing_support::WriteFile(dir.File("src.txt"), "ListDate: 01/03/1996\n[BBS]\nName: A\n");
+  const size_t size = 88 + 817;
+  const bool devices = ::mknod(dir.File("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0 &&
+                       ::mknod(dir.File("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"build", dir.File("src.txt")}, std::vector<std::string>{"generate", "1"}}) {
+    const std::string what = command[0];
+    // A link: the list lands in the file it names, and the link stays.
+    testing_support::WriteFile(dir.File("real.dat"), "old");
+    std::filesystem::remove(dir.File("link.dat"));
+    std::filesystem::create_symlink("real.dat", dir.File("link.dat"));
+    std::vector<std::string> args = command;
+    args.push_back(dir.File("link.dat"));
+    Outcome r = Tool(args);
+    EXPECT_EQ(r.rc, 0) << what << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.dat"))) << what;
+    EXPECT_EQ(testing_support::ReadFile(dir.File("real.dat")).size(), size) << what;
+
+    // A FIFO: a reader gets the list, and the FIFO stays one.
+    std::filesystem::remove(dir.File("fifo"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = testing_support::ReadFile(dir.File("fifo")); });
+    args.back() = dir.File("fifo");
+    r = Tool(args);
+    reader.join();
+    EXPECT_EQ(r.rc, 0) << what << r.err;
+    EXPECT_EQ(got.size(), size) << what;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo"))) << what;
+
+    // Devices of this folder (where one may be made): written through; a full one is an error.
+    if (devices) {
+      args.back() = dir.File("null");
+      EXPECT_EQ(Tool(args).rc, 0) << what;
+      args.back() = dir.File("full");
+      r = Tool(args);
+      EXPECT_EQ(r.rc, listtool::kExitFailed) << what;
+      EXPECT_NE(r.err.find(dir.File("full") + ": cannot write: No space left on device"), std::string::npos) << r.err;
+      EXPECT_TRUE(std::filesystem::is_character_file(dir.File("full"))) << what;
+      EXPECT_TRUE(std::filesystem::is_character_file(dir.File("null"))) << what;
+    }
+
+    // A folder: refused by name.
+    std::filesystem::create_directories(dir.File("folder"));
+    args.back() = dir.File("folder");
+    r = Tool(args);
+    EXPECT_EQ(r.rc, listtool::kExitFailed) << what;
+    EXPECT_NE(r.err.find(dir.File("folder") + ": cannot write: Is a directory"), std::string::npos) << r.err;
+  }
+  std::vector<std::string> expected = {"fifo", "folder", "link.dat", "real.dat", "src.txt"};
+  if (devices) expected = {"fifo", "folder", "full", "link.dat", "null", "real.dat", "src.txt"};
+  EXPECT_EQ(FilesIn(dir.Path()), expected) << "a temporary file stayed";
 }
 
 }  // namespace

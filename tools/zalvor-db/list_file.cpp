@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file.h"
+
 namespace listtool {
 
 namespace {
@@ -24,23 +26,6 @@ int64_t ReadUpTo(int fd, void* buffer, size_t count) {
     got += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(got);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -121,36 +106,22 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 }
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty() || base == "." || base == "..") {
-    error = "names a folder, not a file";
+  try {
+    platform::File out;
+    out.CreateReplacing(path);
+    out.Write(bytes.data(), bytes.size());
+    out.Close();
+    return true;
+  } catch (const platform::RuntimeError& e) {
+    error = SystemErrorText(e);
     return false;
   }
-  std::string temp = dir + "/." + base.substr(0, 200) + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : NewFileMode();
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = std::strerror(saved);
-  }
-  return ok;
+}
+
+std::string SystemErrorText(const platform::RuntimeError& e) {
+  if (e.SystemError() == EBUSY) return "the file is in use (the list being read, or the program itself)";
+  if (e.SystemError() != 0) return std::strerror(e.SystemError());
+  return "error " + std::to_string(e.Code());
 }
 
 }  // namespace listtool

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/record.h"
+#include "platform/errors.h"
 
 namespace listtool {
 
@@ -36,9 +37,13 @@ bool ReadListFile(const std::string& path, ListFileContents& out, std::string& e
 // Reads a whole file. False, with the reason in error, when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
-// Writes bytes to path whole or not at all: into a temporary file in the same folder, which is
-// then renamed over path. An existing file keeps its permissions. On failure the reason is in
-// error, the temporary file is removed and an existing file at path is left as it was.
+// Writes bytes to path whole or not at all, as platform::File::CreateReplacing does: a link
+// is followed, a regular file replaced only when the new one is whole (keeping its
+// permissions), a device or FIFO written through, a folder refused. On failure the reason is
+// in error and an existing file at path is left as it was.
 bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error);
+
+// The reason of a failed file operation, for a message: the system's text for its errno.
+std::string SystemErrorText(const platform::RuntimeError& e);
 
 }  // namespace listtool
