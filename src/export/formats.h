@@ -14,6 +14,8 @@ namespace exporting {
 void WriteTerminateDirectory(db::BbsDatabase database, const char* version, const OutputName& out);
 // The Telemate directory, and its memo file beside it: the directory's name with ".MEM".
 void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& out);
+// The memo file of a Telemate directory of that name: beside it, its name part with ".MEM".
+std::string TelemateMemoName(const std::string& directory);
 void WriteMbListTable(db::BbsDatabase database, const OutputName& out);
 void WriteBoardListTable(db::BbsDatabase database, const OutputName& out);
 void WriteTextTable(db::BbsDatabase database, const OutputName& out);
@@ -23,10 +25,15 @@ struct ExportFormat {
   std::string label;         // its line in the conversion menu, code page 866
   const char* default_name;  // the name the menu's prompt offers
   void (*write)(db::BbsDatabase database, const OutputName& out);
-  bool writes_two_files = false;  // a second file beside the first: never standard output
+  int room = 0;  // how many BBSes the format holds at most (0: the whole list)
 };
 
 // In the order of the conversion menu.
 const std::vector<ExportFormat>& ExportFormats();
+
+// What the viewer derives from a record's phone: the number in its one layout, and the digits
+// that the dial command sends.
+std::string FormattedPhone(const db::BbsRecord& record);
+std::string DialDigits(const db::BbsRecord& record);
 
 }  // namespace exporting

@@ -38,12 +38,16 @@ void PutColumn(char* entry, size_t column, size_t width, std::string_view text) 
 
 }  // namespace
 
+std::string TelemateMemoName(const std::string& directory) {
+  return util::PathPart(directory, 1) + util::FileNameOf(directory) + ".MEM";
+}
+
 void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {
   OutputFile directory;
   directory.Create(name);
   // The memo file belongs to the directory file: it lies beside it, under its name part.
   OutputFile memo;
-  memo.Create(OutputName{util::PathPart(name.path, 1) + util::FileNameOf(name.path) + ".MEM"});
+  memo.Create(OutputName{TelemateMemoName(name.path)});
   database.Rewind();
 
   char entry[kEntrySize];

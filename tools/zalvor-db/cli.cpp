@@ -7,6 +7,7 @@
 #endif
 
 #include "db/crc32.h"
+#include "zalvor-db/export_formats.h"
 #include "zalvor-db/fields.h"
 #include "zalvor-db/generate.h"
 #include "zalvor-db/list_file.h"
@@ -39,11 +40,14 @@ const char* const kUsage =
     "  check DATABASE        verify the header and every record's check value\n"
     "  generate COUNT OUT [--seed N] [--date DD/MM/YYYY]\n"
     "                        write a list of COUNT invented BBSes\n"
+    "  export FORMAT DATABASE OUT [--force] [options]\n"
+    "                        convert a list: the viewer's six formats, json or csv\n"
     "\n"
     "'zalvor-db COMMAND --help' tells more about a command; 'zalvor-db --version' gives the version.\n"
     "\n"
     "Exit codes: 0 done; 1 a bad source, a damaged or unreadable list, or a file that cannot be\n"
-    "written; 2 bad arguments; 3 (dump) the list holds bytes that its source cannot express.\n";
+    "written (export: or an OUT that exists); 2 bad arguments; 3 (dump) the list holds bytes that\n"
+    "its source cannot express.\n";
 
 const char* const kBuildHelp =
     "Usage: zalvor-db build SOURCE OUT\n"
@@ -289,6 +293,10 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitOk;
   }
   if (IsHelp(args[0]) || args[0] == "help") {
+    if (args.size() > 1 && args[1] == "export") {
+      out << ExportHelp();
+      return kExitOk;
+    }
     if (args.size() > 1)
       for (const auto& c : kCommands)
         if (args[1] == c.name) {
@@ -298,6 +306,8 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << kUsage;
     return kExitOk;
   }
+  // export parses its own arguments: its options depend on the format.
+  if (args[0] == "export") return RunExport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   const Command* cmd = nullptr;
   for (const auto& c : kCommands)
     if (args[0] == c.name) cmd = &c;

@@ -1,0 +1,161 @@
+// zalvor-db export: the arguments, an OUT that exists, failures that keep the old file, and a
+// damaged list. What each format writes is proved elsewhere: the six against the viewer's
+// menu (tests/export), json and csv parsed back by python (tests/e2e/list_export_e2e.py).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "db/crc32.h"
+#include "platform/file.h"
+#include "support/test_support.h"
+#include "tools/tool_run.h"
+#include "zalvor-db/cli.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using tool_testing::Outcome;
+using tool_testing::Tool;
+
+namespace {
+
+const char* const kFormats[] = {"terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv"};
+
+class ExportCommand : public ::testing::Test {
+ protected:
+  ExportCommand() {
+    std::vector<db::BbsRecord> records;
+    for (int i = 1; i <= 5; ++i) records.push_back(testing_support::MakeRecord("BBS " + std::to_string(i)));
+    testing_support::WriteList(List(), 2450144, records);
+    platform::ClearFileFaults();
+  }
+  ~ExportCommand() override { platform::ClearFileFaults(); }
+  std::string List() const { return dir_.File("list.dat"); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TempDir dir_;
+};
+
+TEST_F(ExportCommand, BadArgumentsEndWith2AndWriteNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"export"},
+      {"export", "json"},
+      {"export", "json", "list.dat"},
+      {"export", "json", "list.dat", "a", "b"},
+      {"export", "xml", "list.dat", "out"},
+      {"export", "csv", "list.dat", "out", "--compact"},   // an option of another format
+      {"export", "text", "list.dat", "out", "--bom"},
+      {"export", "json", "list.dat", "out", "--compact=yes"},
+      {"export", "--compact", "json", "list.dat", "out"},  // before its format
+      {"export", "telemate", "list.dat", "-"},             // two files cannot go to standard output
+  };
+  for (const auto& args : cases) {
+    Outcome r = Tool(args);
+    EXPECT_EQ(r.rc, 2) << args.size() << " " << args.back();
+    EXPECT_NE(r.err.find("Try 'zalvor-db export --help'."), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"list.dat"});
+  Outcome help = Tool({"export", "--help"});
+  EXPECT_EQ(help.rc, 0);
+  for (const char* f : kFormats) EXPECT_NE(help.out.find(std::string("  zalvor-db export ") + f), std::string::npos) << f;
+  EXPECT_EQ(Tool({"help", "export"}).out, help.out);
+}
+
+TEST_F(ExportCommand, AnExistingOutIsReplacedOnlyWithForce) {
+  for (const char* f : kFormats) {
+    const std::string out = dir_.File(std::string("out.") + f);
+    WriteFile(out, "old");
+    Outcome r = Tool({"export", f, List(), out});
+    EXPECT_EQ(r.rc, 1) << f;
+    EXPECT_EQ(r.err, "zalvor-db: " + out + " exists; --force replaces it\n") << f;
+    EXPECT_EQ(ReadFile(out), "old") << f;
+    r = Tool({"export", f, List(), out, "--force"});
+    EXPECT_EQ(r.rc, 0) << f << r.err;
+    EXPECT_NE(ReadFile(out), "old") << f;
+  }
+  // The Telemate memo file counts too.
+  WriteFile(dir_.File("new.MEM"), "old memo");
+  Outcome r = Tool({"export", "telemate", List(), dir_.File("new.FON")});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.err, "zalvor-db: " + dir_.File("new.MEM") + " exists; --force replaces it\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("new.FON")));
+  // The list itself is never written over, under any name.
+  std::filesystem::create_symlink("list.dat", dir_.File("alias.dat"));
+  r = Tool({"export", "text", List(), dir_.File("alias.dat"), "--force"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("is the list being read"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(List()).size(), 88u + 5 * 817u);
+}
+
+TEST_F(ExportCommand, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
+  struct Case {
+    platform::FileOp op;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {platform::FileOp::kWrite, ENOSPC, "No space left on device"},
+      {platform::FileOp::kCreate, EROFS, "Read-only file system"},
+      {platform::FileOp::kCreate, EACCES, "Permission denied"},
+      {platform::FileOp::kClose, EIO, "Input/output error"},
+  };
+  for (const char* f : kFormats) {
+    for (const Case& c : cases) {
+      const std::string out = dir_.File("old.out");
+      WriteFile(out, "the old file");
+      platform::ClearFileFaults();
+      for (int n = 1; n <= 3; ++n) platform::InjectFileFault({c.op, "old.out", n, c.error, false});
+      Outcome r = Tool({"export", f, List(), out, "--force"});
+      EXPECT_EQ(r.rc, 1) << f << " " << c.reason;
+      EXPECT_EQ(r.err, "zalvor-db: " + out + ": " + c.reason + "\n") << f;
+      EXPECT_EQ(ReadFile(out), "the old file") << f << " " << c.reason;
+      EXPECT_EQ(Names(), (std::vector<std::string>{"list.dat", "old.out"})) << f << " " << c.reason;
+    }
+  }
+}
+
+TEST_F(ExportCommand, ADamagedListIsReportedAsCheckReportsIt) {
+  std::string bytes = ReadFile(List());
+  bytes[88 + 817 * 3 + 5] ^= 1;  // record 4
+  WriteFile(List(), bytes);
+  for (const char* f : kFormats) {
+    const std::string out = dir_.File(std::string("out.") + f);
+    Outcome r = Tool({"export", f, List(), out});
+    EXPECT_EQ(r.rc, 1) << f;
+    EXPECT_NE(r.err.find("zalvor-db: " + List() + ": record 4: damaged: its check value does not match"),
+              std::string::npos)
+        << f << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << f;
+  }
+  // --keep-going writes every record, the damaged one marked.
+  Outcome r = Tool({"export", "json", List(), dir_.File("all.json"), "--keep-going", "--compact"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("record 4: damaged"), std::string::npos);
+  const std::string json = ReadFile(dir_.File("all.json"));
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1);
+  const size_t fourth = json.find("{\"number\":4,");
+  ASSERT_NE(fourth, std::string::npos);
+  EXPECT_NE(json.find("\"verified\":false", fourth), std::string::npos);
+  EXPECT_EQ(json.find("\"verified\":false"), json.find("\"verified\":false", fourth));
+
+  // A list that ends before its last record, and one that is not a list.
+  WriteFile(List(), bytes.substr(0, 88 + 817 * 2 + 100));
+  for (const char* f : {"text", "csv"}) {
+    r = Tool({"export", f, List(), dir_.File("cut.out")});
+    EXPECT_EQ(r.rc, 1) << f;
+    EXPECT_NE(r.err.find(": record 3: missing"), std::string::npos) << f << ": " << r.err;
+  }
+  for (const char* f : {"text", "csv"}) {
+    EXPECT_EQ(Tool({"export", f, dir_.File("nothing.dat"), dir_.File("x.out")}).rc, 1) << f;
+    EXPECT_EQ(Tool({"export", f, dir_.Path(), dir_.File("x.out")}).rc, 1) << f;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"all.json", "list.dat"}));
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// zalvor-db export: the list converted without a terminal. The six formats of the viewer's
+// conversion menu run the viewer's own writers; JSON and CSV read the list whole, check every
+// record, then write. Every output is written as a new version that replaces OUT only when
+// whole (or to standard output), and an existing OUT is replaced only with --force.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "db/crc32.h"
+#include "db/database.h"
+#include "export/formats.h"
+#include "platform/errors.h"
+#include "zalvor-db/cli.h"
+#include "zalvor-db/export_formats.h"
+#include "zalvor-db/fields.h"
+#include "zalvor-db/list_file.h"
+
+namespace listtool {
+
+bool ExportSettings::Has(const std::string& name) const { return Option(name).has_value(); }
+
+std::optional<std::string> ExportSettings::Option(const std::string& name) const {
+  std::optional<std::string> value;
+  for (const auto& [n, v] : options)
+    if (n == name) value = v;
+  return value;
+}
+
+namespace {
+
+constexpr const char* kTool = "zalvor-db";
+
+const FormatOption kKeepGoing = {"--keep-going", nullptr,
+                                 "write a damaged record too, with \"verified\": false, and end with 0"};
+
+std::vector<std::string> TelemateCompanions(const std::string& out) { return {exporting::TelemateMemoName(out)}; }
+
+}  // namespace
+
+const std::vector<ExportFormatEntry>& ExportFormatTable() {
+  static const std::vector<ExportFormatEntry> table = {
+      {"terminate30", "Terminate 3.0 phone directory (the first 500 BBSes)",
+       "zalvor-db export terminate30 RODO_ZEV.DAT TERM30.FON", {}, true, "terminate30"},
+      {"terminate15", "Terminate 1.50 phone directory (the first 500 BBSes)",
+       "zalvor-db export terminate15 RODO_ZEV.DAT TERM15.FON", {}, true, "terminate15"},
+      {"telemate", "Telemate 3.10, 4.00 and 4.11 directory and its memo file OUT.MEM (1000 BBSes)",
+       "zalvor-db export telemate RODO_ZEV.DAT TELE_ZBD.FON", {}, false, "telemate", nullptr, TelemateCompanions},
+      {"mblist", "MBList-style text table, code page 866",
+       "zalvor-db export mblist RODO_ZEV.DAT MBLIST", {}, true, "mblist"},
+      {"boardlist", "BoardList-style text table, code page 866",
+       "zalvor-db export boardlist RODO_ZEV.DAT BOARDLST.TXT", {}, true, "boardlist"},
+      {"text", "plain-text table of every field, code page 866",
+       "zalvor-db export text RODO_ZEV.DAT ZAL_BBS.TXT", {}, true, "text"},
+      {"json", "JSON, UTF-8: every field of every record, the check, the formatted phone and dial digits",
+       "zalvor-db export json RODO_ZEV.DAT - | jq '.records[].Name'",
+       {{"--compact", nullptr, "all of it on one line"}, kKeepGoing}, true, nullptr, WriteJson},
+      {"csv", "CSV (RFC 4180), UTF-8: a header row, then one row per record",
+       "zalvor-db export csv RODO_ZEV.DAT bbs.csv --bom",
+       {{"--bom", nullptr, "start with a byte order mark, for spreadsheets that want one"}, kKeepGoing}, true,
+       nullptr, WriteCsv},
+  };
+  return table;
+}
+
+std::string ExportHelp() {
+  std::string h =
+      "Usage: zalvor-db export FORMAT DATABASE OUT [--force] [options]\n"
+      "\n"
+      "Converts the list file DATABASE into OUT. The six formats of the viewer's conversion menu\n"
+      "(F2) are written byte for byte as the viewer writes them; json and csv give every field for\n"
+      "scripts and spreadsheets.\n"
+      "\n"
+      "Formats:\n";
+  for (const ExportFormatEntry& f : ExportFormatTable()) {
+    std::string name = "  " + std::string(f.name);
+    name.resize(std::max<size_t>(name.size() + 1, 15), ' ');
+    h += name + f.summary + "\n";
+    for (const FormatOption& o : f.options) {
+      std::string option = "      " + std::string(o.name) + (o.value_name ? std::string(" ") + o.value_name : "");
+      option.resize(std::max<size_t>(option.size() + 1, 21), ' ');
+      h += option + o.help + "\n";
+    }
+  }
+  h +=
+      "\n"
+      "OUT is written to a temporary file beside it and renamed over it only when whole, so a\n"
+      "failed export leaves the old file as it was (telemate: both files or neither). An OUT that\n"
+      "exists is not replaced unless --force is given. A link as OUT is followed; a FIFO or a\n"
+      "device is written through. OUT '-' is standard output (not for telemate).\n"
+      "\n"
+      "json: {\"list_date\": \"1996-03-01\", \"list_day_number\": 2450144, \"records\": [...]}, one object\n"
+      "per record: \"number\", every field under its name (texts in UTF-8; WorkDays as {\"days\":\n"
+      "[\"Mon\", ...], \"byte\": 31}; hours as {\"time\": \"22:00\", \"minutes\": 1320}; flags as true or\n"
+      "false), then \"CheckValue\", \"verified\", \"phone_formatted\" and \"dial_digits\". csv: the same\n"
+      "values, one column each (WorkDays.days, WorkDays.byte, WorkStart.time, WorkStart.minutes,\n"
+      "...), the day names joined by spaces.\n"
+      "\n"
+      "A damaged record (its check value does not match) is reported as check reports it, and\n"
+      "nothing is written (json and csv: unless --keep-going).\n"
+      "\n"
+      "Examples:\n";
+  for (const ExportFormatEntry& f : ExportFormatTable()) h += "  " + std::string(f.example) + "\n";
+  h +=
+      "\n"
+      "Exit codes: 0 done; 1 a damaged or unreadable list, an OUT that exists, or one that cannot\n"
+      "be written; 2 bad arguments.\n";
+  return h;
+}
+
+namespace {
+
+int Usage(std::ostream& err, const std::string& message) {
+  err << kTool << ": " << message << "\n";
+  err << "Try '" << kTool << " export --help'.\n";
+  return kExitUsage;
+}
+
+std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// The reason of a failed operation on the list, or on an output.
+std::string Reason(const platform::RuntimeError& e) { return SystemErrorText(e); }
+
+// Whether a regular file stands at path (a link followed): what --force must allow to replace.
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct ListFacts {
+  uint32_t count = 0;
+  uint64_t size = 0;
+};
+
+std::string Damaged(const std::string& database, int32_t n) {
+  return database + ": record " + std::to_string(n) + ": damaged: its check value does not match";
+}
+
+std::string Missing(const std::string& database, uint64_t whole) {
+  return database + ": record " + std::to_string(whole + 1) + ": missing (the file ends inside it or before it)";
+}
+
+int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
+                    std::ostream& err) {
+  const exporting::ExportFormat* format = nullptr;
+  for (const exporting::ExportFormat& f : exporting::ExportFormats())
+    if (std::string_view(f.key) == entry.viewer_key) format = &f;
+  if (format == nullptr) {
+    err << kTool << ": " << entry.name << ": no such writer\n";
+    return kExitFailed;
+  }
+  db::BbsDatabase database;
+  if (!database.Open(settings.database)) {
+    err << kTool << ": " << settings.database << ": cannot read: not a list (shorter than its 88-byte header)\n";
+    return kExitFailed;
+  }
+  const uint32_t count = database.RecordCount();
+  try {
+    format->write(database, exporting::OutputName{settings.out, settings.out == "-"});
+  } catch (const db::DamagedRecord& damaged) {
+    err << kTool << ": " << Damaged(settings.database, damaged.Number()) << "; " << Shown(settings.out)
+        << " is not written\n";
+    return kExitFailed;
+  } catch (const platform::RuntimeError& e) {
+    if (e.Path() == settings.database) {
+      struct stat st {};
+      const uint64_t size = ::stat(settings.database.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      const uint64_t whole = size >= 88 ? (size - 88) / 817 : 0;
+      err << kTool << ": "
+          << (e.SystemError() == 0 ? Missing(settings.database, whole) : settings.database + ": " + Reason(e)) << "; "
+          << Shown(settings.out) << " is not written\n";
+    } else {
+      err << kTool << ": " << Shown(e.Path().empty() ? settings.out : e.Path()) << ": " << Reason(e) << "\n";
+    }
+    return kExitFailed;
+  }
+  if (settings.out != "-") {
+    const uint32_t written = format->room > 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(format->room)) : count;
+    out << settings.out << ": " << written << (written == 1 ? " BBS" : " BBSes") << " as " << entry.name;
+    if (written < count) out << " (the first " << written << " of " << count << ": all the directory holds)";
+    out << "\n";
+  }
+  return kExitOk;
+}
+
+int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
+                  std::ostream& err) {
+  ListFileContents file;
+  std::string reason;
+  if (!ReadListFile(settings.database, file, reason)) {
+    err << kTool << ": " << settings.database << ": cannot read: " << reason << "\n";
+    return kExitFailed;
+  }
+  if (!file.has_header) {
+    err << kTool << ": " << settings.database << ": not a list: " << file.size
+        << " bytes, fewer than its 88-byte header\n";
+    return kExitFailed;
+  }
+  if (file.records.size() < file.header.RecordCount.Get()) {
+    err << kTool << ": " << Missing(settings.database, file.records.size()) << "; " << Shown(settings.out)
+        << " is not written\n";
+    return kExitFailed;
+  }
+  ExportList list{file.header.ListDate.Get(), {}};
+  list.records.reserve(file.records.size());
+  size_t damaged = 0;
+  for (size_t i = 0; i < file.records.size(); ++i) {
+    const db::BbsRecord& r = file.records[i];
+    const bool verified = db::RecordCheckValue(r) == r.CheckValue.Get();
+    const auto number = static_cast<int32_t>(i + 1);
+    if (!verified) {
+      err << kTool << ": " << Damaged(settings.database, number) << "\n";
+      ++damaged;
+    }
+    list.records.push_back({number, &r, verified});
+  }
+  const bool keep_going = settings.Has("--keep-going");
+  if (damaged > 0 && !keep_going) {
+    err << kTool << ": " << damaged << (damaged == 1 ? " damaged record" : " damaged records") << "; "
+        << Shown(settings.out) << " is not written (--keep-going writes them, marked)\n";
+    return kExitFailed;
+  }
+  try {
+    exporting::OutputFile output;
+    output.Create(exporting::OutputName{settings.out, settings.out == "-"});
+    entry.write(list, settings, output);
+    output.Close();
+  } catch (const platform::RuntimeError& e) {
+    err << kTool << ": " << Shown(e.Path().empty() ? settings.out : e.Path()) << ": " << Reason(e) << "\n";
+    return kExitFailed;
+  }
+  if (settings.out != "-") {
+    out << settings.out << ": " << list.records.size() << (list.records.size() == 1 ? " BBS" : " BBSes") << " as "
+        << entry.name;
+    if (damaged > 0) out << ", " << damaged << " of them damaged";
+    out << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positionals;
+  std::vector<std::pair<std::string, std::string>> options;
+  bool options_end = false;
+  // The options are known once the format is: the format comes first.
+  const ExportFormatEntry* format = nullptr;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options_end && a == "--") {
+      options_end = true;
+    } else if (!options_end && (a == "--help" || a == "-h")) {
+      out << ExportHelp();
+      return kExitOk;
+    } else if (!options_end && a.size() > 1 && a[0] == '-') {
+      const size_t eq = a.find('=');
+      const std::string name = a.substr(0, eq);
+      if (name == "--force") {
+        if (eq != std::string::npos) return Usage(err, "--force takes no value");
+        options.emplace_back(name, "");
+        continue;
+      }
+      if (format == nullptr) return Usage(err, "FORMAT comes before option " + name);
+      const FormatOption* option = nullptr;
+      for (const FormatOption& o : format->options)
+        if (name == o.name) option = &o;
+      if (option == nullptr) return Usage(err, "unknown option '" + name + "' for " + format->name);
+      if (option->value_name == nullptr) {
+        if (eq != std::string::npos) return Usage(err, name + " takes no value");
+        options.emplace_back(name, "");
+      } else if (eq != std::string::npos) {
+        options.emplace_back(name, a.substr(eq + 1));
+      } else if (i + 1 < args.size()) {
+        options.emplace_back(name, args[++i]);
+      } else {
+        return Usage(err, "option " + name + " needs a value");
+      }
+    } else {
+      positionals.push_back(a);
+      if (positionals.size() == 1) {
+        for (const ExportFormatEntry& f : ExportFormatTable())
+          if (a == f.name) format = &f;
+        if (format == nullptr) {
+          std::string names;
+          for (const ExportFormatEntry& f : ExportFormatTable()) names += std::string(names.empty() ? "" : ", ") + f.name;
+          return Usage(err, "unknown format '" + a + "' (the formats: " + names + ")");
+        }
+      }
+    }
+  }
+  if (positionals.size() != 3)
+    return Usage(err, "export takes FORMAT DATABASE OUT, not " + std::to_string(positionals.size()) +
+                          (positionals.size() == 1 ? " argument" : " arguments"));
+
+  ExportSettings settings;
+  settings.database = positionals[1];
+  settings.out = positionals[2];
+  for (auto& option : options) {
+    if (option.first == "--force") settings.force = true;
+    else settings.options.push_back(option);
+  }
+  if (settings.out == "-" && !format->standard_output)
+    return Usage(err, std::string(format->name) + " writes two files; it cannot write to standard output");
+
+  struct stat st;
+  if (::stat(settings.database.c_str(), &st) != 0) {
+    err << kTool << ": " << settings.database << ": cannot read: " << std::strerror(errno) << "\n";
+    return kExitFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err << kTool << ": " << settings.database << ": cannot read: not a regular file\n";
+    return kExitFailed;
+  }
+  struct stat out_st;
+  if (settings.out != "-" && ::stat(settings.out.c_str(), &out_st) == 0 && out_st.st_dev == st.st_dev &&
+      out_st.st_ino == st.st_ino) {
+    err << kTool << ": " << settings.out << ": is the list being read; it is not written over\n";
+    return kExitFailed;
+  }
+  if (settings.out != "-" && !settings.force) {
+    std::vector<std::string> outputs = {settings.out};
+    if (format->companions)
+      for (const std::string& c : format->companions(settings.out)) outputs.push_back(c);
+    for (const std::string& o : outputs)
+      if (FileExists(o)) {
+        err << kTool << ": " << o << " exists; --force replaces it\n";
+        return kExitFailed;
+      }
+  }
+  if (format->viewer_key) return RunViewerFormat(*format, settings, out, err);
+  return RunListFormat(*format, settings, out, err);
+}
+
+}  // namespace listtool

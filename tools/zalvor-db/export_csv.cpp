@@ -1,0 +1,102 @@
+// The list as CSV (RFC 4180, UTF-8, lines ending in CR LF): a header row, then one row per
+// record with the values of the JSON export. A value of two parts has two columns, named as
+// the JSON's path to them (WorkDays.days and WorkDays.byte, WorkStart.time and
+// WorkStart.minutes); the day names are joined by spaces. A value holding a comma, a double
+// quote or a line break is quoted, its quotes doubled.
+#include "zalvor-db/export_formats.h"
+#include "zalvor-db/list_values.h"
+
+namespace listtool {
+
+namespace {
+
+void AppendValue(std::string& s, std::string_view value) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    s += value;
+    return;
+  }
+  s += '"';
+  for (const char c : value) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  s += '"';
+}
+
+class Row {
+ public:
+  explicit Row(std::string& s) : s_(s) {}
+  Row& operator<<(std::string_view value) {
+    if (!first_) s_ += ',';
+    first_ = false;
+    AppendValue(s_, value);
+    return *this;
+  }
+  void End() { s_ += "\r\n"; }
+
+ private:
+  std::string& s_;
+  bool first_ = true;
+};
+
+void AppendHeader(std::string& s) {
+  Row row(s);
+  row << "number";
+  for (const FieldInfo& f : Fields()) {
+    const std::string name = f.name;
+    switch (f.kind) {
+      case FieldKind::kDays: row << name + ".days" << name + ".byte"; break;
+      case FieldKind::kMinutes: row << name + ".time" << name + ".minutes"; break;
+      default: row << name;
+    }
+  }
+  row << "CheckValue" << "verified" << "phone_formatted" << "dial_digits";
+  row.End();
+}
+
+void AppendRecord(std::string& s, const ExportRecord& item) {
+  const db::BbsRecord& r = *item.record;
+  Row row(s);
+  row << std::to_string(item.number);
+  for (const FieldInfo& f : Fields()) {
+    switch (f.kind) {
+      case FieldKind::kText: row << TextValue(f, r); break;
+      case FieldKind::kSpeed: row << std::to_string(NumberValue(f, r)); break;
+      case FieldKind::kFlag: row << (NumberValue(f, r) != 0 ? "true" : "false"); break;
+      case FieldKind::kDays: {
+        const auto byte = static_cast<uint8_t>(NumberValue(f, r));
+        std::string days;
+        for (const std::string& day : DayNames(byte)) days += (days.empty() ? "" : " ") + day;
+        row << days << std::to_string(byte);
+        break;
+      }
+      case FieldKind::kMinutes: {
+        const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
+        row << ClockText(minutes) << std::to_string(minutes);
+        break;
+      }
+    }
+  }
+  const DerivedValues derived = Derive(r);
+  row << std::to_string(r.CheckValue.Get()) << (item.verified ? "true" : "false") << derived.formatted_phone
+      << derived.dial_digits;
+  row.End();
+}
+
+}  // namespace
+
+void WriteCsv(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out) {
+  std::string s;
+  if (settings.Has("--bom")) s += "\xEF\xBB\xBF";
+  AppendHeader(s);
+  for (const ExportRecord& item : list.records) {
+    AppendRecord(s, item);
+    if (s.size() >= 64 * 1024) {
+      out.Write(s);
+      s.clear();
+    }
+  }
+  out.Write(s);
+}
+
+}  // namespace listtool
