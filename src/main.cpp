@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "platform/charset.h"
 #include "platform/errors.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/terminal.h"
@@ -28,7 +29,19 @@ int main(int argc, char** argv) {
     case app::Options::Action::kRun:
       break;
   }
+  // The terminal's character set: the one named, else the locale's.
+  platform::TerminalCharset charset = platform::TerminalCharset::FromLocale();
+  if (!options.charset.empty()) {
+    auto named = platform::TerminalCharset::Named(options.charset);
+    if (!named) {
+      std::fprintf(stderr, "zalvor: unknown character set '%s'\nTry 'zalvor --help' for more information.\n",
+                   options.charset.c_str());
+      return 2;
+    }
+    charset = *named;
+  }
   platform::TerminalBackend terminal;
+  terminal.SetCharset(charset);
   if (!terminal.Open()) {
     std::fputs("zalvor: no controlling terminal; run it from a terminal\n", stderr);
     return 2;

@@ -16,9 +16,10 @@ struct ValueOption {
   std::string Options::*field;
 };
 
-constexpr std::array<ValueOption, 2> kValueOptions = {{
+constexpr std::array<ValueOption, 3> kValueOptions = {{
     {"--list", &Options::list},
     {"--config-file", &Options::config_file},
+    {"--charset", &Options::charset},
 }};
 
 Options Error(std::string message) {
@@ -81,6 +82,8 @@ std::string UsageText() {
          "  CONFIG                run the configuration wizard even though settings exist\n"
          "  --list FILE           open the list FILE instead of looking for RODO_ZEV.DAT\n"
          "  --config-file FILE    keep the settings in FILE instead of the usual place\n"
+         "  --charset NAME        draw and read keys in the character set NAME (KOI8-R, CP866,\n"
+         "                        CP1251, UTF-8, ...) instead of the one the locale names\n"
          "  --help                show this text and end\n"
          "  --version             show the version and end\n"
          "\n"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/cp866.h"
+#include "platform/charset.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_display.h"
 #include "platform/tty_modes.h"
@@ -34,15 +34,15 @@ uint8_t SignalChar(const termios& t, int index) {
   return c == _POSIX_VDISABLE ? 0 : static_cast<uint8_t>(c);
 }
 
-// Console text for the normal screen: code page 866 as UTF-8; bell, backspace, line feed and
-// carriage return act, every other control shows its glyph (as the PC's console shows it),
-// so no text can reach the terminal as a command.
-std::string ConsoleBytes(std::string_view cp866) {
+// Console text for the normal screen: code page 866 in the terminal's set; bell, backspace,
+// line feed and carriage return act, every other control shows its glyph (as the PC's
+// console shows it), so no text can reach the terminal as a command.
+std::string ConsoleBytes(std::string_view cp866, const TerminalCharset& charset) {
   std::string out;
   out.reserve(cp866.size() * 2);
   for (unsigned char b : cp866) {
     if (b == 7 || b == 8 || b == 10 || b == 13) out += static_cast<char>(b);
-    else if (b < 0x20 || b >= 0x7F) out += GlyphUtf8(b);
+    else if (b < 0x20 || b >= 0x7F) out += charset.Glyphs()[b];
     else out += static_cast<char>(b);
   }
   return out;
@@ -56,6 +56,7 @@ struct TerminalBackend::Impl {
   termios saved{};
   termios raw{};
   TerminalFamily family = TerminalFamily::kXterm;
+  TerminalCharset charset;
   KeyDecoder decoder;
   TerminalDisplay display;
   ModeStack modes;
@@ -126,6 +127,11 @@ TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {}
 
 TerminalBackend::~TerminalBackend() { Close(); }
 
+void TerminalBackend::SetCharset(const TerminalCharset& charset) {
+  impl_->charset = charset;
+  impl_->display.SetCharset(impl_->charset);
+}
+
 bool TerminalBackend::Open() {
   if (impl_->fd >= 0) return true;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -194,7 +200,7 @@ void TerminalBackend::LeaveFullScreen(bool keep_frame) {
       // What the full screen showed last stays visible on the normal screen.
       m.UpdateSize();
       std::string lines;
-      TerminalDisplay::RenderLines(Video(), m.display.Cols(), lines);
+      TerminalDisplay::RenderLines(Video(), m.display.Cols(), m.charset, lines);
       m.Write(lines);
     }
   }
@@ -231,7 +237,9 @@ uint16_t TerminalBackend::ReadKey() {
       char buf[512];
       const ssize_t n = ::read(m.fd, buf, sizeof buf);
       if (n > 0) {
-        m.decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), MonotonicMs());
+        const std::string_view typed(buf, static_cast<size_t>(n));
+        if (m.charset.IsUtf8()) m.decoder.Feed(typed, MonotonicMs());
+        else m.decoder.Feed(m.charset.TypedAsUtf8(typed), MonotonicMs());
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // End of input or an I/O error: the terminal has been closed.
         tty_signals::EndAsSignal(SIGHUP);
@@ -271,7 +279,7 @@ void TerminalBackend::ConsoleWrite(std::string_view cp866, int foreground, bool 
     if (blink) s += '5';
     s += 'm';
   }
-  s += ConsoleBytes(cp866);
+  s += ConsoleBytes(cp866, impl_->charset);
   if (coloured) s += "\x1b[0m";
   if (impl_->full) {
     // The console is the normal screen: text written while the full screen is up shows when

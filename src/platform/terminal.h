@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/charset.h"
 
 namespace platform {
 
@@ -15,6 +16,8 @@ class TerminalBackend : public Backend {
   TerminalBackend();
   ~TerminalBackend() override;  // gives the terminal back if that has not happened yet
 
+  // The terminal's character set, for what is drawn and for what is typed (UTF-8 until told).
+  void SetCharset(const TerminalCharset& charset);
   // Opens the controlling terminal. False when there is none.
   bool Open();
   // Gives the terminal back: leaves the full screen if it is up, restores the modes found.

@@ -5,22 +5,17 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cp866.h"
+#include "platform/charset.h"
 
 namespace platform {
 
 namespace {
 
-// The UTF-8 glyph of every screen byte, made once.
-struct Glyphs {
-  std::array<std::string, 256> utf8;
-  Glyphs() {
-    for (int b = 0; b < 256; ++b) utf8[b] = GlyphUtf8(static_cast<uint8_t>(b));
-  }
-};
-const Glyphs& GlyphTable() {
-  static const Glyphs table;
-  return table;
+// The UTF-8 glyphs of the screen bytes, made once: the terminal's set unless it is told
+// another.
+const TerminalCharset& Utf8Charset() {
+  static const TerminalCharset utf8;
+  return utf8;
 }
 
 // The PC's colour numbers (VGA order) as ANSI colour numbers.
@@ -45,7 +40,12 @@ void AppendCsi(std::string& out, int n, char final_byte) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay() { std::memset(shown_, 0, sizeof shown_); }
+TerminalDisplay::TerminalDisplay() : glyphs_(&Utf8Charset().Glyphs()) { std::memset(shown_, 0, sizeof shown_); }
+
+void TerminalDisplay::SetCharset(const TerminalCharset& charset) {
+  glyphs_ = &charset.Glyphs();
+  Invalidate();
+}
 
 void TerminalDisplay::SetSize(int cols, int rows) {
   cols = std::max(cols, 1);
@@ -144,7 +144,7 @@ void TerminalDisplay::PutCell(int row, int col, uint8_t ch, uint8_t attr, std::s
     AppendSgr(attr_, attr, out);
     attr_ = attr;
   }
-  out += GlyphTable().utf8[ch];
+  out += (*glyphs_)[ch];
   const int at = (row * kScreenCols + col) * 2;
   shown_[at] = ch;
   shown_[at + 1] = attr;
@@ -167,7 +167,7 @@ void TerminalDisplay::Render(const VideoState& video, std::string& out) {
     attr_ = -1;
     cursor_known_ = false;
   }
-  const auto& glyphs = GlyphTable().utf8;
+  const auto& glyphs = *glyphs_;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       const int at = (r * kScreenCols + c) * 2;
@@ -225,8 +225,13 @@ void TerminalDisplay::Render(const VideoState& video, std::string& out) {
 }
 
 void TerminalDisplay::RenderLines(const VideoState& video, int cols, std::string& out) {
+  RenderLines(video, cols, Utf8Charset(), out);
+}
+
+void TerminalDisplay::RenderLines(const VideoState& video, int cols, const TerminalCharset& charset,
+                                  std::string& out) {
   const int width = std::min(kScreenCols, std::max(cols, 1));
-  const auto& glyphs = GlyphTable().utf8;
+  const auto& glyphs = charset.Glyphs();
   out += '\r';
   for (int r = 0; r < kScreenRows; ++r) {
     int attr = -1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -19,6 +20,9 @@ class TerminalDisplay {
   void SetSize(int cols, int rows);
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
+  // The terminal's character set (UTF-8 until told); it must outlive the display. Draws
+  // everything again.
+  void SetCharset(const TerminalCharset& charset);
   // Whether the terminal takes cursor shapes (DECSCUSR).
   void SetCursorShapes(bool supported) { shapes_ = supported; }
 
@@ -35,6 +39,7 @@ class TerminalDisplay {
   // The whole 80x25 frame as lines for the normal screen: each cell its glyph in its colours,
   // cut to `cols`, every line ending with the colours reset and "\r\n".
   static void RenderLines(const VideoState& video, int cols, std::string& out);
+  static void RenderLines(const VideoState& video, int cols, const TerminalCharset& charset, std::string& out);
 
   // The SGR sequence that changes the colours from attribute `from` (-1: unknown) to `to`.
   static void AppendSgr(int from, uint8_t to, std::string& out);
@@ -45,6 +50,7 @@ class TerminalDisplay {
   void MoveTo(int row, int col, std::string& out);
   void PutCell(int row, int col, uint8_t ch, uint8_t attr, std::string& out);
 
+  const std::array<std::string, 256>* glyphs_;  // what each screen byte is sent as
   int cols_ = 80, rows_ = 25;
   bool shapes_ = true;
   bool valid_ = false;  // shown_ holds what the terminal shows

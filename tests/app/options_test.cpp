@@ -27,6 +27,7 @@ TEST(ParseOptions, TakesTheLinuxOptionsAndLeavesEveryOtherArgumentInItsOrder) {
       {{"CONFIG"}, Action::kRun, "", "", {"CONFIG"}, ""},
       {{"--list", "a.dat", "CONFIG"}, Action::kRun, "a.dat", "", {"CONFIG"}, ""},
       {{"--config-file=x.cfg", "--list", "l"}, Action::kRun, "l", "x.cfg", {}, ""},
+      {{"--charset", "KOI8-R", "x"}, Action::kRun, "", "", {"x"}, ""},
       // Single-dash words and words after "--" are arguments, as the design takes them.
       {{"-h", "/CONFIG", "--", "--help"}, Action::kRun, "", "", {"-h", "/CONFIG", "--help"}, ""},
       {{"--help", "--bogus"}, Action::kHelp, "", "", {}, ""},
@@ -51,7 +52,7 @@ TEST(ParseOptions, TakesTheLinuxOptionsAndLeavesEveryOtherArgumentInItsOrder) {
 }
 
 TEST(ParseOptions, TheUsageNamesEveryOption) {
-  for (const char* option : {"--list FILE", "--config-file FILE", "--help", "--version", "CONFIG"})
+  for (const char* option : {"--charset NAME", "--list FILE", "--config-file FILE", "--help", "--version", "CONFIG"})
     EXPECT_NE(app::UsageText().find(option), std::string::npos) << option;
   EXPECT_EQ(app::VersionText().rfind("zalvor ", 0), 0u);
 }

@@ -132,5 +132,68 @@ def a_first_start_killed_in_the_wizard_leaves_no_settings_file(build):
         check_equal(f.read_settings(), b"", "the empty file")
 
 
+def koi8_locale():
+    """A folder holding the locale ru_RU.KOI8-R made for the test (no root needed), or None."""
+    if not shutil.which("localedef"):
+        return None
+    folder = tempfile.mkdtemp(prefix="zalvor-locale-")
+    r = subprocess.run(["localedef", "-i", "ru_RU", "-f", "KOI8-R", os.path.join(folder, "ru_RU.KOI8-R")],
+                       capture_output=True, timeout=120)
+    check(os.path.isdir(os.path.join(folder, "ru_RU.KOI8-R")),
+          f"localedef made no locale: {r.stderr.decode(errors='replace')}")
+    return folder
+
+
+def koi8(text):
+    return text.encode("koi8_r")
+
+
+@suite.test
+def a_koi8_r_terminal_is_drawn_in_koi8_r_and_its_letters_search(build):
+    locales = koi8_locale()
+    if locales is None:
+        print("skipped: localedef is missing, so no KOI8-R locale can be made")
+        return
+    try:
+        env = {"LOCPATH": locales, "LANG": "ru_RU.KOI8-R", "LC_ALL": "ru_RU.KOI8-R"}
+        with Folder() as f:
+            f.write_settings(settings(policy=1))
+            with Terminal([f.program], cwd=f.path, prelude=PRELUDE, env=env) as t:
+                t.wait_until(lambda: t.alternate_screen(), what="the full screen")
+                t.start_output_log()
+                t.send_keys("F1")
+                t.wait_until(lambda: koi8(" Информация ") in t.output_bytes() and
+                             koi8("Список") in t.output_bytes(), what="the help window in KOI8-R")
+                t.wait_output_settled()
+                sent = t.output_bytes()
+                # Letters and box lines in KOI8-R, a glyph it lacks (the OK line's arrows) in
+                # ASCII, and nothing in UTF-8.
+                check(koi8("Список \"горячих\" клавиш") in sent, "the help text in KOI8-R")
+                check(koi8("─") * 3 in sent or koi8("═") * 3 in sent, "a frame line in KOI8-R")
+                check(b"> OK <" in sent, f"the OK line with ASCII arrows: {sent[-400:]!r}")
+                check("Информация".encode() not in sent and "─".encode() not in sent, "UTF-8 was sent")
+                t.send_keys("Escape")
+                t.wait_output_settled()
+                sent = t.output_bytes()
+                # З typed as a KOI8-R terminal sends it: the search finds Звезда, and the dial key
+                # hands on its number.
+                t.send_bytes(koi8("З"))
+                t.wait_until(lambda: koi8("везда") in t.output_bytes()[len(sent):], what="the list on Звезда")
+                t.send_keys("C-j")
+                check_equal(t.wait_exit(), 0, "exit code")
+                check_equal(t.stdout, b"ATDP9998877\r", "the dial command")
+                check_equal(t.stty_after, t.stty_before, "terminal modes")
+            # --charset overrides the locale: UTF-8 again on the same terminal.
+            with Terminal([f.program, "--charset", "UTF-8"], cwd=f.path, prelude=PRELUDE, env=env) as t:
+                wait_main_screen(t)
+                t.send_keys("Escape")
+                check_equal(t.wait_exit(), 0, "exit code with --charset UTF-8")
+        r = run_plain("--charset", "NO-SUCH-SET")
+        check_equal(r.returncode, 2, "an unknown character set")
+        check("unknown character set 'NO-SUCH-SET'" in r.stderr.decode(), f"{r.stderr!r}")
+    finally:
+        shutil.rmtree(locales, ignore_errors=True)
+
+
 if __name__ == "__main__":
     sys.exit(suite.run(BUILD))
