@@ -114,13 +114,22 @@ int File::Open(const std::string& path, OpenMode mode) {
     Release();
     ::close(fd_);
   }
+  // Only a regular file is a file to this program. What is not one is refused before it is
+  // opened (opening a device can act on it: a serial line raises its modem lines), and the
+  // open does not block, so that a FIFO with no writer, put there meanwhile, cannot hold
+  // the program; the open descriptor is looked at again.
   target_.clear();
   given_.clear();
-  fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    position_ = 0;
+    return kAccessDenied;
+  }
+  fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   position_ = 0;
   if (fd_ < 0) return DosErrorFromErrno(errno, false);
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd_);
     fd_ = -1;
     return kAccessDenied;

@@ -18,7 +18,8 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens an existing file. Returns 0, or the DOS error number (nothing is raised).
+  // Opens an existing regular file. Returns 0, or the DOS error number (nothing is raised);
+  // anything else (a directory, a FIFO, a device, a socket) is access denied (5).
   int Open(const std::string& path, OpenMode mode);
   // Creates the file, or truncates an existing one, for reading and writing. Raises on failure.
   // A file that the program holds open (the list it reads, the settings file, the other file

@@ -42,13 +42,30 @@ std::string ListBytes(const ListImage& list) {
 
 bool ReadListFile(const std::string& path, ListFileContents& out, std::string& error) {
   out = ListFileContents{};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A list is a regular file: anything else (a FIFO, a device such as /dev/zero, a socket,
+  // a directory) is refused before it is opened, and the open does not block, so that a
+  // FIFO put there meanwhile cannot hold the tool either.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (!S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    ::close(fd);
+    return false;
+  }
   bool ok = true;
   uint64_t consumed = 0;
   int64_t n = ReadUpTo(fd, &out.header, sizeof out.header);
@@ -71,7 +88,7 @@ bool ReadListFile(const std::string& path, ListFileContents& out, std::string& e
     }
     // What lies behind the last counted record: measured, not read, in a regular file.
     if (ok && out.records.size() == count) {
-      if (regular && static_cast<uint64_t>(st.st_size) >= consumed) {
+      if (static_cast<uint64_t>(st.st_size) >= consumed) {
         out.trailing = static_cast<uint64_t>(st.st_size) - consumed;
         consumed = static_cast<uint64_t>(st.st_size);
       } else {

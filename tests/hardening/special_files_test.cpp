@@ -1,0 +1,164 @@
+// Files that are not files: a FIFO (with no writer, so that a blocking open would wait for
+// ever), a directory and a socket as the list, made in a scratch folder. The file layer
+// refuses each at once; the viewer ends with its refusal line and exit 2; the list tool's
+// commands that read a list give one line and exit 1. A symbolic link to a good list is
+// followed as before.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/app_fixture.h"
+#include "platform/file.h"
+#include "support/test_support.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+using testing_support::Cp;
+using testing_support::TempDir;
+
+// Ends the test program loudly if a step blocks: a hang is the fault looked for here.
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!done_cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+        std::fputs("special files: a step blocked for 20 s\n", stderr);
+        std::abort();
+      }
+    }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+enum class Kind { kFifo, kDirectory, kSocket };
+
+struct SpecialCase {
+  const char* name;
+  Kind kind;
+};
+
+const SpecialCase kSpecialCases[] = {{"FIFO", Kind::kFifo}, {"directory", Kind::kDirectory}, {"socket", Kind::kSocket}};
+
+// Makes the special file at path; a socket stays bound while its descriptor is open.
+int MakeSpecial(Kind kind, const std::string& path) {
+  switch (kind) {
+    case Kind::kFifo:
+      EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+      return -1;
+    case Kind::kDirectory:
+      EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << std::strerror(errno);
+      return -1;
+    case Kind::kSocket: {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      EXPECT_LT(path.size(), sizeof addr.sun_path);
+      std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+      EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+      return fd;
+    }
+  }
+  return -1;
+}
+
+bool StillSpecial(Kind kind, const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  switch (kind) {
+    case Kind::kFifo: return S_ISFIFO(st.st_mode);
+    case Kind::kDirectory: return S_ISDIR(st.st_mode);
+    case Kind::kSocket: return S_ISSOCK(st.st_mode);
+  }
+  return false;
+}
+
+TEST(SpecialFiles, TheFileLayerRefusesAllButRegularFilesWithoutBlocking) {
+  Watchdog watchdog;
+  TempDir dir;
+  for (const SpecialCase& c : kSpecialCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(std::string("special-") + c.name);
+    const int keep = MakeSpecial(c.kind, path);
+    for (platform::OpenMode mode : {platform::OpenMode::kRead, platform::OpenMode::kReadWrite}) {
+      platform::File f;
+      EXPECT_EQ(f.Open(path, mode), platform::kAccessDenied);
+      EXPECT_FALSE(f.IsOpen());
+    }
+    EXPECT_TRUE(StillSpecial(c.kind, path));
+    if (keep >= 0) ::close(keep);
+  }
+  // A regular file, and a link to it, open as before, and read in full.
+  testing_support::WriteFile(dir.File("plain"), std::string(5000, 'z'));
+  ASSERT_EQ(::symlink(dir.File("plain").c_str(), dir.File("link").c_str()), 0);
+  for (const char* name : {"plain", "link"}) {
+    platform::File f;
+    ASSERT_EQ(f.Open(dir.File(name), platform::OpenMode::kRead), 0) << name;
+    std::string bytes(5000, '\0');
+    f.ReadExact(bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, std::string(5000, 'z'));
+  }
+}
+
+class SpecialList : public app_testing::MachineTest {};
+
+TEST_F(SpecialList, TheViewerEndsWithItsRefusalLine) {
+  Watchdog watchdog;
+  for (const SpecialCase& c : kSpecialCases) {
+    SCOPED_TRACE(c.name);
+    const int keep = MakeSpecial(c.kind, ListPath());
+    backend_.~HeadlessBackend();
+    new (&backend_) platform::HeadlessBackend();
+    EXPECT_EQ(RunProgram(), 2);
+    EXPECT_EQ(backend_.ConsoleText(), "\r\n" + Cp("  ─!─  Невозможно открыть файл базы данных!") + "\r\n ");
+    EXPECT_EQ(backend_.KeysRead(), 0);
+    EXPECT_FALSE(testing_support::FileExists(SettingsPath()));
+    EXPECT_TRUE(StillSpecial(c.kind, ListPath()));
+    if (keep >= 0) ::close(keep);
+    std::filesystem::remove(ListPath());
+  }
+}
+
+TEST(SpecialFiles, TheListToolRefusesThemInOneLine) {
+  Watchdog watchdog;
+  TempDir dir;
+  for (const SpecialCase& c : kSpecialCases) {
+    const std::string path = dir.File(std::string("special-") + c.name);
+    const int keep = MakeSpecial(c.kind, path);
+    for (const char* command : {"dump", "check"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + command);
+      const tool_testing::Outcome r = tool_testing::Tool({command, path});
+      EXPECT_EQ(r.rc, 1);
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      const std::string reason = c.kind == Kind::kDirectory ? "Is a directory" : "Not a regular file";
+      EXPECT_EQ(r.err, "zalvor-db: " + path + ": cannot read: " + reason + "\n");
+    }
+    EXPECT_TRUE(StillSpecial(c.kind, path));
+    if (keep >= 0) ::close(keep);
+  }
+}
+
+}  // namespace
