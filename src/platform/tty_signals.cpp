@@ -34,8 +34,20 @@ char g_temp[kTempSlots][PATH_MAX + 1] = {};
 int g_pipe[2] = {-1, -1};
 bool g_installed = false;
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_old_end[4];
+// Every signal whose default action ends the process, but for those that report a fault of
+// the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which keep
+// their default end and its core dump; then the real-time signals, SIGRTMIN to SIGRTMAX.
+constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int kSignalSlots = 65;  // signal numbers 1 .. 64
+struct sigaction g_old_end[kSignalSlots];
+
+// Calls f for each signal number that ends the program in order.
+template <typename F>
+void ForEachEndSignal(F f) {
+  for (int sig : kEndSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kSignalSlots; ++sig) f(sig);
+}
 struct sigaction g_old_tstp, g_old_cont, g_old_winch;
 struct sigaction g_stop_action;
 std::terminate_handler g_old_terminate = nullptr;
@@ -43,7 +55,7 @@ std::terminate_handler g_old_terminate = nullptr;
 sigset_t HandledSet() {
   sigset_t s;
   sigemptyset(&s);
-  for (int sig : kEndSignals) sigaddset(&s, sig);
+  ForEachEndSignal([&](int sig) { sigaddset(&s, sig); });
   sigaddset(&s, SIGTSTP);
   sigaddset(&s, SIGCONT);
   sigaddset(&s, SIGWINCH);
@@ -201,7 +213,7 @@ void Install(int fd) {
   if (g_installed) return;
   if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
   g_fd = fd;
-  for (int i = 0; i < 4; ++i) Catch(kEndSignals[i], OnEnd, &g_old_end[i], true);
+  ForEachEndSignal([](int sig) { Catch(sig, OnEnd, &g_old_end[sig], true); });
   Catch(SIGTSTP, OnStop, &g_old_tstp, true);
   Catch(SIGCONT, OnContinue, &g_old_cont, false);
   Catch(SIGWINCH, OnResize, &g_old_winch, false);
@@ -218,7 +230,7 @@ void Uninstall() {
   {
     Blocked blocked;
     g_full = 0;
-    for (int i = 0; i < 4; ++i) ::sigaction(kEndSignals[i], &g_old_end[i], nullptr);
+    ForEachEndSignal([](int sig) { ::sigaction(sig, &g_old_end[sig], nullptr); });
     ::sigaction(SIGTSTP, &g_old_tstp, nullptr);
     ::sigaction(SIGCONT, &g_old_cont, nullptr);
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);

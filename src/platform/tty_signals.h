@@ -1,6 +1,8 @@
-// The signals of a program on the terminal. SIGINT, SIGTERM, SIGHUP and SIGQUIT give the
-// terminal back and end the program with 128 + the signal's number, removing the file that a
-// start must not leave behind; SIGTSTP gives the terminal back and stops, SIGCONT takes it
+// The signals of a program on the terminal. SIGINT, SIGTERM, SIGHUP, SIGQUIT and every other
+// signal whose default action ends a process (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT, the real-time signals; not the faults of the
+// program itself, such as SIGSEGV) give the terminal back and end the program with 128 + the
+// signal's number, removing the file that a start must not leave behind; SIGTSTP gives the terminal back and stops, SIGCONT takes it
 // again and asks for a full redraw; SIGWINCH asks for one at the new size; SIGPIPE is ignored.
 // An exception that nothing catches gives the terminal back too, before the program aborts.
 // The handlers do only what is safe in a handler: they write bytes prepared beforehand, set

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_harness import Suite, Terminal, check, check_equal  # noqa: E402
@@ -31,6 +32,11 @@ suite = Suite("signals")
 PRELUDE = "user screen before the start"
 MAIN = "Датиpован: "  # the Latin p, as the top line has it
 END_SIGNALS = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT]
+# The other signals whose default action ends a process (the faults of the program itself,
+# SIGSEGV and the like, aside): each must end the program as SIGTERM does.
+OTHER_END_SIGNALS = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                     signal.SIGXCPU, signal.SIGXFSZ, signal.SIGPOLL, signal.SIGPWR, signal.SIGSTKFLT] + \
+    list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))
 
 
 def default_settings():
@@ -164,6 +170,37 @@ def end_signals_in_every_window(build):
                 check_equal(folder.files(), before, f"the files after {what}")
                 tried += 1
     print(f"  {tried} end signals, seed {SEED}")
+
+
+def signal_name(sig):
+    try:
+        return signal.Signals(sig).name
+    except ValueError:
+        return f"SIGRTMIN+{sig - signal.SIGRTMIN}"
+
+
+@suite.test
+def every_other_signal_that_ends_a_process_ends_it_in_order(build):
+    # One program per signal, eight at a time, each in one of the windows in turn.
+    def one(index, sig):
+        name, keys, shows = WINDOWS[index % len(WINDOWS)]
+        what = f"{signal_name(sig)} ({int(sig)}) in the {name}"
+        with Folder(settings=keys is not None) as folder:
+            before = folder.files()
+            with folder.run() as t:
+                if keys is not None:
+                    wait_main(t)
+                    t.send_keys(*keys)
+                t.wait_for_text(shows)
+                t.kill(sig)
+                check_equal(t.wait_exit(), 128 + sig, f"exit code after {what}")
+                check_given_back(t)
+            check_equal(folder.files(), before, f"the files after {what}")
+        return what
+
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        done = list(pool.map(one, range(len(OTHER_END_SIGNALS)), OTHER_END_SIGNALS))
+    print(f"  {len(done)} other end signals ({signal_name(OTHER_END_SIGNALS[0])} to {signal_name(OTHER_END_SIGNALS[-1])})")
 
 
 def reference_export(keys, name):

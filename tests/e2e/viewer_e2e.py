@@ -487,6 +487,29 @@ def a_missing_list_gives_the_fatal_line_and_code_2(build):
 
 
 @suite.test
+def a_fifo_or_a_folder_as_the_list_is_refused_at_once(build):
+    # A FIFO with no writer blocked the open for ever, on a blank screen, Esc ignored.
+    import subprocess
+    for kind in ("FIFO", "folder"):
+        with Folder(bbses=None) as f:
+            if kind == "FIFO":
+                os.mkfifo(f.list)
+            else:
+                os.mkdir(f.list)
+            with f.run() as t:
+                check_equal(t.wait_exit(timeout=10), 2, f"exit code with a {kind} as the list")
+                lines = [ln.rstrip() for ln in t.lines()]
+                check("  ─!─  Невозможно открыть файл базы данных!" in lines, f"the fatal line ({kind}): {lines[:5]}")
+                check_terminal_given_back(t, banner=False)
+            check(not f.has_settings(), f"a settings file was created ({kind})")
+            for command in ("dump", "check"):
+                r = subprocess.run([os.path.join(BUILD, "zalvor-db"), command, f.list], capture_output=True, timeout=10)
+                check_equal(r.returncode, 1, f"zalvor-db {command} of a {kind}")
+                check_equal(len(r.stderr.decode().splitlines()), 1, f"zalvor-db {command} of a {kind}: one line")
+                check_equal(r.stdout, b"", f"zalvor-db {command} of a {kind}: standard output")
+
+
+@suite.test
 def ctrl_c_during_the_first_wizard_leaves_no_settings_file(build):
     with Folder() as f:
         for enters in (0, 4):
