@@ -23,8 +23,11 @@ namespace fuzzing {
 // the current directory changes, the fuzzer is to be given absolute paths (scripts/fuzz.sh does).
 inline const std::string& WorkFolder() {
   static const std::string folder = [] {
+    // In memory where the system offers it (every input writes its files anew), unless
+    // TMPDIR names a place.
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zalvor-fuzz-XXXXXX";
+    if (!base || !*base) base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/zalvor-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
       std::perror("zalvor fuzz: work folder");
       std::abort();

@@ -2,19 +2,7 @@
 
 namespace platform {
 
-Machine& TheMachine() {
-  static Machine machine;
-  return machine;
-}
-
-VideoState Machine::BlankVideo() {
-  VideoState v{};
-  for (int i = 0; i < kScreenBytes; i += 2) {
-    v.cells[i] = ' ';
-    v.cells[i + 1] = 0x07;
-  }
-  return v;
-}
+constinit Machine g_machine;
 
 void Machine::Reset() {
   video = BlankVideo();

@@ -62,9 +62,18 @@ struct Machine {
   // The fault seam alone: no faults, every count back to zero.
   void ClearFileFaults();
 
-  static VideoState BlankVideo();
+  static constexpr VideoState BlankVideo() {
+    VideoState v{};
+    for (int i = 0; i < kScreenBytes; i += 2) {
+      v.cells[i] = ' ';
+      v.cells[i + 1] = 0x07;
+    }
+    return v;
+  }
 };
 
-Machine& TheMachine();
+// Built at compile time, so it stands before any other static object is made.
+extern Machine g_machine;
+inline Machine& TheMachine() { return g_machine; }
 
 }  // namespace platform

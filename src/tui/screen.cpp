@@ -76,32 +76,43 @@ void Beep() { platform::CurrentBackend().Bell(); }
 
 void ConsoleWrite(std::string_view text) {
   platform::VideoState& v = platform::Video();
+  const uint8_t attr = TextAttrByte();
+  // The cursor is carried in locals and stored back before anything that may look at it.
+  int col = v.cursor_col, row = v.cursor_row;
+  uint8_t* cell = v.cells + ((row - 1) * platform::kScreenCols + (col - 1)) * 2;
   for (unsigned char ch : text) {
-    switch (ch) {
-      case 7:
-        Beep();
-        continue;
-      case 8:
-        if (v.cursor_col > 1) --v.cursor_col;
-        continue;
-      case 10:
-        if (v.cursor_row < platform::kScreenRows) ++v.cursor_row;
-        else ScrollUp();
-        continue;
-      case 13:
-        v.cursor_col = 1;
-        continue;
-      default:
-        break;
+    if (ch <= 13) {
+      switch (ch) {
+        case 7:
+          v.cursor_col = col, v.cursor_row = row;
+          Beep();
+          continue;
+        case 8:
+          if (col > 1) --col, cell -= 2;
+          continue;
+        case 10:
+          if (row < platform::kScreenRows) ++row, cell += platform::kScreenCols * 2;
+          else ScrollUp();
+          continue;
+        case 13:
+          cell -= (col - 1) * 2;
+          col = 1;
+          continue;
+        default:
+          break;
+      }
     }
-    platform::CellChar(v.cursor_col, v.cursor_row) = ch;
-    platform::CellAttr(v.cursor_col, v.cursor_row) = TextAttrByte();
-    if (++v.cursor_col > platform::kScreenCols) {
-      v.cursor_col = 1;
-      if (v.cursor_row < platform::kScreenRows) ++v.cursor_row;
-      else ScrollUp();
+    cell[0] = ch;
+    cell[1] = attr;
+    cell += 2;
+    if (++col > platform::kScreenCols) {
+      col = 1;
+      if (row < platform::kScreenRows) ++row;
+      else ScrollUp(), cell -= platform::kScreenCols * 2;
     }
   }
+  v.cursor_col = col;
+  v.cursor_row = row;
 }
 
 void SetTextAttr(uint8_t attr) { TextAttrByte() = attr; }

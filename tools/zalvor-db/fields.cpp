@@ -283,9 +283,15 @@ std::string FormatText(const FieldInfo& f, const uint8_t* p, std::vector<std::st
 const std::vector<FieldInfo>& Fields() { return kFields; }
 
 const FieldInfo* FindField(std::string_view name) {
+  // The field names folded once, in the order of the table.
+  static const std::vector<std::string> kFolded = [] {
+    std::vector<std::string> names;
+    for (const auto& f : kFields) names.push_back(FoldCase(f.name));
+    return names;
+  }();
   const std::string folded = FoldCase(std::string(name));
-  for (const auto& f : kFields)
-    if (FoldCase(f.name) == folded) return &f;
+  for (size_t i = 0; i < kFields.size(); ++i)
+    if (kFolded[i] == folded) return &kFields[i];
   return nullptr;
 }
 
