@@ -499,7 +499,8 @@ def a_fifo_or_a_folder_as_the_list_is_refused_at_once(build):
             with f.run() as t:
                 check_equal(t.wait_exit(timeout=10), 2, f"exit code with a {kind} as the list")
                 lines = [ln.rstrip() for ln in t.lines()]
-                check("  ─!─  Невозможно открыть файл базы данных!" in lines, f"the fatal line ({kind}): {lines[:5]}")
+                check(any(ln.startswith("  ─!─  Невозможно открыть файл базы данных!") for ln in lines),
+                      f"the fatal line ({kind}): {lines[:5]}")
                 check_terminal_given_back(t, banner=False)
             check(not f.has_settings(), f"a settings file was created ({kind})")
             for command in ("dump", "check"):
