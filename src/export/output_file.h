@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,8 +58,8 @@ class RowBuilder {
     if (width > capacity_ - size_) width = capacity_ - size_;
     const size_t n = text.size() < width ? text.size() : width;
     char* at = row_.get() + size_;
-    for (size_t i = 0; i < n; ++i) at[i] = text[i];
-    for (size_t i = n; i < width; ++i) at[i] = ' ';
+    if (n > 0) std::memcpy(at, text.data(), n);
+    if (width > n) std::memset(at + n, ' ', width - n);
     size_ += width;
     return *this;
   }
