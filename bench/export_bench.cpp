@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check_limit.h"
+#include "perf_support.h"
 #include "db/crc32.h"
 #include "db/database.h"
 #include "export/convert_menu.h"
@@ -113,66 +114,65 @@ void WriteOnce(const std::string& bytes) {
   out.Close();
 }
 
-void Writer(benchmark::State& state, size_t index) {
+// Each iteration runs the writer, then its two limits, so that all three meet the same load
+// of the machine; the time kept is the writer's.
+void Export(benchmark::State& state, size_t index) {
   World& w = TheWorld();
   Format& f = w.formats[index];
-  for (auto _ : state) w.Run(f);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
-}
-
-void OneWrite(benchmark::State& state, size_t index) {
-  const Format& f = TheWorld().formats[index];
-  for (auto _ : state) WriteOnce(f.bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
-}
-
-void ReadsAndOneWrite(benchmark::State& state, size_t index) {
-  World& w = TheWorld();
-  const Format& f = w.formats[index];
   const std::string list = w.dir.File("RODO_ZEV.DAT");
+  double writer_ms = 0, one_write_ms = 0, limit_ms = 0;
   for (auto _ : state) {
+    const auto t0 = perf::Clock::now();
+    w.Run(f);
+    const auto t1 = perf::Clock::now();
+    WriteOnce(f.bytes);
+    const auto t2 = perf::Clock::now();
     perf::ReadAndCheckRecords(list, static_cast<uint32_t>(f.records_read));
     WriteOnce(f.bytes);
+    const auto t3 = perf::Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    writer_ms += perf::Ms(t1 - t0);
+    one_write_ms += perf::Ms(t2 - t1);
+    limit_ms += perf::Ms(t3 - t2);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["writer_ms"] = writer_ms / n;
+  state.counters["one_write_ms"] = one_write_ms / n;
+  state.counters["limit_ms"] = limit_ms / n;
+  state.counters["ratio"] = writer_ms / limit_ms;
+  state.counters["of_one_write"] = writer_ms / one_write_ms;
+  state.counters["bytes"] = static_cast<double>(f.bytes.size());
 }
 
-// Keeps the real time of every run by name, for the ratios printed at the end.
+// Prints the ratios of every format at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& r : reports)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred) lines.push_back(r);
     ConsoleReporter::ReportRuns(reports);
   }
-  std::map<std::string, double> times;
+  std::vector<Run> lines;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* names[] = {"Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "TextTable"};
-  for (size_t i = 0; i < std::size(names); ++i) {
-    const std::string base = std::string("Export/") + names[i];
-    benchmark::RegisterBenchmark((base + "/writer").c_str(), Writer, i)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "/one_write").c_str(), OneWrite, i)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "/reads_and_one_write").c_str(), ReadsAndOneWrite, i)
-        ->Unit(benchmark::kMillisecond);
-  }
+  for (size_t i = 0; i < std::size(names); ++i)
+    benchmark::RegisterBenchmark((std::string("Export/") + names[i]).c_str(), Export, i)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   TheWorld();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-12s %10s %12s %22s\n", "format", "bytes", "vs one write", "vs reads + one write");
-  for (size_t i = 0; i < std::size(names); ++i) {
-    const std::string base = std::string("Export/") + names[i];
-    const auto writer = reporter.times.find(base + "/writer");
-    const auto once = reporter.times.find(base + "/one_write");
-    const auto reads = reporter.times.find(base + "/reads_and_one_write");
-    if (writer == reporter.times.end() || once == reporter.times.end() || reads == reporter.times.end()) continue;
-    std::printf("%-12s %10zu %11.2fx %21.2fx\n", names[i], TheWorld().formats[i].bytes.size(),
-                writer->second / once->second, writer->second / reads->second);
-  }
+  for (const auto& r : reporter.lines)
+    std::printf("%-12s %10.0f %11.2fx %21.2fx\n", r.run_name.function_name.substr(7).c_str(), r.counters.at("bytes").value,
+                r.counters.at("of_one_write").value, r.counters.at("ratio").value);
   benchmark::Shutdown();
   return 0;
 }

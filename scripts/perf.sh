@@ -203,13 +203,11 @@ extra.append("terminal walk: worst single key %.2f of its minimum; by part: Down
 # Exports.
 e = runs("export_bench")
 for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "TextTable"]:
-    w = e["Export/%s/writer" % fmt]
-    once = e["Export/%s/one_write" % fmt]
-    reads = e["Export/%s/reads_and_one_write" % fmt]
+    x = find(e, "Export/%s/" % fmt)
     table = fmt in ("MbList", "BoardList", "TextTable")
-    row("Export %s, 32767 records" % fmt, "%.1f ms" % ms(w), "%.1f ms (the same reads, one buffered write)" % ms(reads),
-        ms(w) / ms(reads), 1.3 if table else None)
-    row("  the same against one buffered write alone", "%.1f ms" % ms(w), "%.2f ms" % ms(once), ms(w) / ms(once))
+    row("Export %s, 32767 records" % fmt, "%.1f ms" % x["writer_ms"], "%.1f ms (the same reads, one buffered write)" % x["limit_ms"],
+        x["ratio"], 1.3 if table else None)
+    row("  the same against one buffered write alone", "%.1f ms" % x["writer_ms"], "%.2f ms" % x["one_write_ms"], x["of_one_write"])
 
 # Memory.
 m = find(runs("memory_bench"), "BM_PeakResident")
