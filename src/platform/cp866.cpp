@@ -1,8 +1,5 @@
 #include "platform/cp866.h"
 
-#include "platform/cp866_table.h"
-#include "platform/utf8.h"
-
 namespace platform {
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -43,13 +40,6 @@ std::string Cp866ToUtf8(std::string_view cp866) {
   return out;
 }
 
-std::optional<uint8_t> UnicodeToCp866(char32_t c) {
-  if (c < 0x80) return static_cast<uint8_t>(c);
-  for (int b = 0x80; b < 256; ++b)
-    if (kCp866Glyphs[b] == c) return static_cast<uint8_t>(b);
-  return std::nullopt;
-}
-
 std::optional<std::string> Utf8ToCp866(std::string_view utf8, size_t* bad_offset) {
   std::string out;
   out.reserve(utf8.size());
@@ -87,13 +77,3 @@ std::string DisplayFileName(std::string_view utf8) {
 }
 
 }  // namespace platform
-
-#include <stdexcept>
-
-namespace platform::literals {
-std::string operator""_cp(const char* utf8, size_t length) {
-  auto r = Utf8ToCp866(std::string_view(utf8, length));
-  if (!r) throw std::logic_error("text constant outside code page 866: " + std::string(utf8, length));
-  return *r;
-}
-}  // namespace platform::literals

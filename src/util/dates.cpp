@@ -1,12 +1,15 @@
 #include "util/dates.h"
 
 #include "platform/backend.h"
+#include "platform/cp866.h"
+
+using namespace platform::literals;
 
 namespace util {
 
-// Пн Вт Сp Чт Пт Сб Вс
-const char* const kWeekdayAbbrev[8] = {"",         "\x8F\xAD", "\x82\xE2", "\x91p",
-                                       "\x97\xE2", "\x8F\xE2", "\x91\xA1", "\x82\xE1"};
+// Wednesday's "p" is Latin, as the list spells it.
+constinit const char* const kWeekdayAbbrev[8] = {
+    "", "Пн"_cp.c_str(), "Вт"_cp.c_str(), "Сp"_cp.c_str(), "Чт"_cp.c_str(), "Пт"_cp.c_str(), "Сб"_cp.c_str(), "Вс"_cp.c_str()};
 
 DayNumber DateToDayNumber(int32_t m, int32_t d, int32_t y) {
   const int32_t a = m < 3 ? -1 : 0;

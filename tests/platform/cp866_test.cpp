@@ -2,7 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "util/dates.h"
+
+using namespace platform::literals;
+
 namespace {
+
+// The texts spelled in UTF-8 are the bytes that were spelled as escapes before, made when the
+// program is compiled.
+static_assert("Пн"_cp == "\x8F\xAD");
+static_assert("Сp"_cp == "\x91p");  // a Latin p stays Latin
+static_assert("Hет"_cp == "H\xA5\xE2");
+static_assert("\x10 ДА \x11"_cp == "\x10 \x84\x80 \x11");
+static_assert("Ёё№"_cp == "\xF0\xF1\xFC");
+static_assert("┌─┬┐│└┴┘■"_cp == "\xDA\xC4\xC2\xBF\xB3\xC0\xC1\xD9\xFE");
+static_assert(""_cp.empty());
+
+TEST(Cp866, TextLiteralsAreTheirBytes) {
+  const char* const escaped[8] = {"", "\x8F\xAD", "\x82\xE2", "\x91p", "\x97\xE2", "\x8F\xE2", "\x91\xA1", "\x82\xE1"};
+  for (int d = 0; d < 8; ++d) EXPECT_STREQ(util::kWeekdayAbbrev[d], escaped[d]) << d;
+  // As a std::string, joined and compared as the code uses them.
+  const std::string joined = "Да "_cp + std::string("x") + "№"_cp + "p";
+  EXPECT_EQ(joined, "\x84\xA0 x\xFCp");
+  const std::string copy = "Залвор"_cp;
+  EXPECT_EQ(copy, "\x87\xA0\xAB\xA2\xAE\xE0");
+  EXPECT_EQ(copy.c_str()[copy.size()], '\0');
+}
 
 TEST(Cp866, TextAndScreenConversions) {
   EXPECT_EQ(platform::Cp866ToUtf8("\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1"), "Привет Ёё");
