@@ -195,5 +195,28 @@ def a_koi8_r_terminal_is_drawn_in_koi8_r_and_its_letters_search(build):
         shutil.rmtree(locales, ignore_errors=True)
 
 
+@suite.test
+def the_screenshot_script_draws_the_main_screen_cell_by_cell(build):
+    import xml.etree.ElementTree as ET
+    folder = tempfile.mkdtemp(prefix="zalvor-shot-")
+    try:
+        out = os.path.join(folder, "shot.svg")
+        script = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                              "scripts", "screenshot.py")
+        r = subprocess.run([sys.executable, script, BUILD, out], capture_output=True, timeout=120)
+        check_equal(r.returncode, 0, f"screenshot.py: {r.stderr.decode(errors='replace')}")
+        root = ET.parse(out).getroot()
+        ns = "{http://www.w3.org/2000/svg}"
+        check_equal((root.get("width"), root.get("height")), ("720", "400"), "80x25 cells of 9x16")
+        texts = [(int(t.get("y")), int(t.get("x")), t.text, t.get("fill")) for t in root.iter(ns + "text")]
+        key_line = [t for t in texts if t[0] == 24 * 16 + 12 and "[F1] Информация" in t[2]]
+        check(key_line and key_line[0][3] == "#000000", f"the key line, black on grey: {key_line}")
+        greys = [rc for rc in root.iter(ns + "rect") if rc.get("y") == str(24 * 16) and rc.get("fill") == "#AAAAAA"]
+        check_equal([int(g.get("width")) for g in greys], [72 * 9], "the key line's grey, 72 cells")
+        check(any("▒" in t[2] and t[3] == "#FFFFFF" for t in texts), "the background pattern")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 if __name__ == "__main__":
     sys.exit(suite.run(BUILD))
