@@ -135,10 +135,17 @@ std::optional<TerminalCharset> TerminalCharset::Named(std::string_view name) {
 }
 
 TerminalCharset TerminalCharset::FromLocale() {
-  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return TerminalCharset();
-  const std::string codeset = ::nl_langinfo_l(CODESET, locale);
-  ::freelocale(locale);
+  // The locale's character type is taken for the moment of asking only: the program's own
+  // texts are code page 866 bytes, which no C library call is to read as anything else.
+  // (setlocale, as newlocale keeps a copy of $LOCPATH it never frees.)
+  const char* now = ::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = now ? now : "C";
+  std::string codeset;
+  if (::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* name = ::nl_langinfo(CODESET);
+    codeset = name ? name : "";
+  }
+  ::setlocale(LC_CTYPE, saved.c_str());
   if (codeset.empty() || codeset == "ANSI_X3.4-1968") return TerminalCharset();
   return Named(codeset).value_or(TerminalCharset());
 }
