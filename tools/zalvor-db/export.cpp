@@ -38,6 +38,14 @@ const FormatOption kKeepGoing = {"--keep-going", nullptr,
 
 std::vector<std::string> TelemateCompanions(const std::string& out) { return {exporting::TelemateMemoName(out)}; }
 
+// A terminal program's dialing directory: a modem entry per BBS, and --merge.
+ExportFormatEntry Phonebook(const char* name, const char* summary, const char* example) {
+  ExportFormatEntry e{name, summary, example,
+                      {{"--merge", nullptr, "add the list to OUT, keeping its entries of other names"}}};
+  e.phonebook = exporting::FindPhonebookFormat(name);
+  return e;
+}
+
 }  // namespace
 
 const std::vector<ExportFormatEntry>& ExportFormatTable() {
@@ -61,6 +69,14 @@ const std::vector<ExportFormatEntry>& ExportFormatTable() {
        "zalvor-db export csv RODO_ZEV.DAT bbs.csv --bom",
        {{"--bom", nullptr, "start with a byte order mark, for spreadsheets that want one"}, kKeepGoing}, true,
        nullptr, WriteCsv},
+      Phonebook("syncterm", "SyncTERM dialing directory syncterm.lst (INI; names and notes in ASCII)",
+                "zalvor-db export syncterm RODO_ZEV.DAT ~/.config/syncterm/syncterm.lst --merge"),
+      Phonebook("qodem", "qodem phone book fonebook.txt (UTF-8, CP866 entries)",
+                "zalvor-db export qodem RODO_ZEV.DAT ~/.qodem/fonebook.txt --merge"),
+      Phonebook("minicom", "minicom dialing directory .dialdir (binary; no notes)",
+                "zalvor-db export minicom RODO_ZEV.DAT ~/.dialdir --merge"),
+      Phonebook("icyterm", "IcyTerm phone book phonebook.toml (TOML, UTF-8)",
+                "zalvor-db export icyterm RODO_ZEV.DAT ~/.config/icy_term/phonebook.toml --merge"),
   };
   return table;
 }
@@ -71,7 +87,7 @@ std::string ExportHelp() {
       "\n"
       "Converts the list file DATABASE into OUT. The six formats of the viewer's conversion menu\n"
       "(F2) are written byte for byte as the viewer writes them; json and csv give every field for\n"
-      "scripts and spreadsheets.\n"
+      "scripts and spreadsheets; four more are the phone books of today's terminal programs.\n"
       "\n"
       "Formats:\n";
   for (const ExportFormatEntry& f : ExportFormatTable()) {
@@ -88,8 +104,9 @@ std::string ExportHelp() {
       "\n"
       "OUT is written to a temporary file beside it and renamed over it only when whole, so a\n"
       "failed export leaves the old file as it was (telemate: both files or neither). An OUT that\n"
-      "exists is not replaced unless --force is given. A link as OUT is followed; a FIFO or a\n"
-      "device is written through. OUT '-' is standard output (not for telemate).\n"
+      "exists is not replaced unless --force (or, for a phone book, --merge) is given. A link as\n"
+      "OUT is followed; a FIFO or a device is written through. OUT '-' is standard output (not\n"
+      "for telemate).\n"
       "\n"
       "json: {\"list_date\": \"1996-03-01\", \"list_day_number\": 2450144, \"records\": [...]}, one object\n"
       "per record: \"number\", every field under its name (texts in UTF-8; WorkDays as {\"days\":\n"
@@ -97,6 +114,14 @@ std::string ExportHelp() {
       "false), then \"CheckValue\", \"verified\", \"phone_formatted\" and \"dial_digits\". csv: the same\n"
       "values, one column each (WorkDays.days, WorkDays.byte, WorkStart.time, WorkStart.minutes,\n"
       "...), the day names joined by spaces.\n"
+      "\n"
+      "syncterm, qodem, minicom, icyterm: the dialing directory of the terminal program, a modem\n"
+      "entry per BBS whose number is what the viewer dials; what the entry has no field for (the\n"
+      "phone as written, days and hours, modem and speeds, SysOp, address, location, software,\n"
+      "orientation, extra information, valid-until) goes into its notes. --merge adds the list to\n"
+      "an existing OUT: its entries of other names stay as they are, in their order, those of the\n"
+      "names written are replaced, the rest are added; an OUT that is not of the format is refused\n"
+      "with its line (or record) number and left as it was. A summary goes to standard error.\n"
       "\n"
       "A damaged record (its check value does not match) is reported as check reports it, and\n"
       "nothing is written (json and csv: unless --keep-going).\n"
@@ -185,27 +210,28 @@ int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settin
   return kExitOk;
 }
 
-int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
-                  std::ostream& err) {
-  ListFileContents file;
+}  // namespace
+
+bool LoadExportList(const ExportSettings& settings, bool keep_going_offered, ListFileContents& file,
+                    ExportList& list, size_t& damaged, std::ostream& err) {
   std::string reason;
   if (!ReadListFile(settings.database, file, reason)) {
     err << kTool << ": " << settings.database << ": cannot read: " << reason << "\n";
-    return kExitFailed;
+    return false;
   }
   if (!file.has_header) {
     err << kTool << ": " << settings.database << ": not a list: " << file.size
         << " bytes, fewer than its 88-byte header\n";
-    return kExitFailed;
+    return false;
   }
   if (file.records.size() < file.header.RecordCount.Get()) {
     err << kTool << ": " << Missing(settings.database, file.records.size()) << "; " << Shown(settings.out)
         << " is not written\n";
-    return kExitFailed;
+    return false;
   }
-  ExportList list{file.header.ListDate.Get(), {}};
+  list = ExportList{file.header.ListDate.Get(), {}};
   list.records.reserve(file.records.size());
-  size_t damaged = 0;
+  damaged = 0;
   for (size_t i = 0; i < file.records.size(); ++i) {
     const db::BbsRecord& r = file.records[i];
     const bool verified = db::RecordCheckValue(r) == r.CheckValue.Get();
@@ -216,12 +242,23 @@ int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings
     }
     list.records.push_back({number, &r, verified});
   }
-  const bool keep_going = settings.Has("--keep-going");
-  if (damaged > 0 && !keep_going) {
+  if (damaged > 0 && !(keep_going_offered && settings.Has("--keep-going"))) {
     err << kTool << ": " << damaged << (damaged == 1 ? " damaged record" : " damaged records") << "; "
-        << Shown(settings.out) << " is not written (--keep-going writes them, marked)\n";
-    return kExitFailed;
+        << Shown(settings.out) << " is not written" << (keep_going_offered ? " (--keep-going writes them, marked)" : "")
+        << "\n";
+    return false;
   }
+  return true;
+}
+
+namespace {
+
+int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
+                  std::ostream& err) {
+  ListFileContents file;
+  ExportList list;
+  size_t damaged = 0;
+  if (!LoadExportList(settings, true, file, list, damaged, err)) return kExitFailed;
   try {
     exporting::OutputFile output;
     output.Create(exporting::OutputName{settings.out, settings.out == "-"});
@@ -320,17 +357,19 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << kTool << ": " << settings.out << ": is the list being read; it is not written over\n";
     return kExitFailed;
   }
-  if (settings.out != "-" && !settings.force) {
+  if (settings.out != "-" && !settings.force && !(format->phonebook && settings.Has("--merge"))) {
     std::vector<std::string> outputs = {settings.out};
     if (format->companions)
       for (const std::string& c : format->companions(settings.out)) outputs.push_back(c);
     for (const std::string& o : outputs)
       if (FileExists(o)) {
-        err << kTool << ": " << o << " exists; --force replaces it\n";
+        err << kTool << ": " << o << " exists; --force replaces it"
+            << (format->phonebook ? ", --merge adds the list to it" : "") << "\n";
         return kExitFailed;
       }
   }
   if (format->viewer_key) return RunViewerFormat(*format, settings, out, err);
+  if (format->phonebook) return RunPhonebookFormat(*format, settings, out, err);
   return RunListFormat(*format, settings, out, err);
 }
 

@@ -10,6 +10,8 @@
 
 #include "db/record.h"
 #include "export/output_file.h"
+#include "export/phonebook.h"
+#include "zalvor-db/list_file.h"
 
 namespace listtool {
 
@@ -55,12 +57,25 @@ struct ExportFormatEntry {
   void (*write)(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out) = nullptr;
   // The files OUT brings with it (the Telemate memo file), which --force must allow too.
   std::vector<std::string> (*companions)(const std::string& out) = nullptr;
+  // ... or the dialing directory of a terminal program, which --merge adds to an existing OUT.
+  const exporting::PhonebookFormat* phonebook = nullptr;
 };
 
 const std::vector<ExportFormatEntry>& ExportFormatTable();
 
 void WriteJson(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out);
 void WriteCsv(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out);
+
+// Reads the list whole and checks every record, each damaged one reported. False, with the
+// reason on err, when the list cannot be read, or has a damaged record and allow_damaged is
+// not set; damaged counts them.
+bool LoadExportList(const ExportSettings& settings, bool allow_damaged, ListFileContents& file, ExportList& list,
+                    size_t& damaged, std::ostream& err);
+
+// An export to a dialing directory: the list checked, OUT read for --merge, the directory
+// written beside OUT and renamed over it, the summary on err. The tool's exit code.
+int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
+                       std::ostream& err);
 
 // zalvor-db export FORMAT DATABASE OUT [options]; args are those after "export".
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,14 +1,13 @@
-#include "zalvor-db/phonebook_export.h"
-
+// zalvor-db export to the dialing directory of a terminal program: SyncTERM, qodem, minicom or
+// IcyTerm. The list is read and checked whole; with --merge the existing OUT is read as its
+// format first, and a file that is not refuses the export and stays as it was.
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
-#include "db/crc32.h"
+#include "platform/errors.h"
 #include "zalvor-db/cli.h"
-#include "zalvor-db/list_file.h"
+#include "zalvor-db/export_formats.h"
 
 namespace listtool {
 
@@ -18,66 +17,35 @@ constexpr const char* kTool = "zalvor-db";
 
 std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
-// The list's records as entries; false, with each fault reported, when any record is damaged
-// or missing.
-bool ReadEntries(const std::string& path, std::vector<exporting::PhonebookEntry>& entries, std::ostream& err) {
-  ListFileContents file;
-  std::string reason;
-  if (!ReadListFile(path, file, reason)) {
-    err << kTool << ": " << path << ": cannot read: " << reason << "\n";
-    return false;
-  }
-  if (!file.has_header) {
-    err << kTool << ": " << path << ": not a list: " << file.size << " bytes, fewer than its 88-byte header\n";
-    return false;
-  }
-  bool good = true;
-  for (size_t i = 0; i < file.records.size(); ++i)
-    if (file.records[i].CheckValue.Get() != db::RecordCheckValue(file.records[i])) {
-      err << kTool << ": " << path << ": record " << i + 1 << ": damaged: its check value does not match\n";
-      good = false;
-    }
-  for (size_t n = file.records.size() + 1; n <= file.header.RecordCount.Get(); ++n) {
-    err << kTool << ": " << path << ": record " << n << ": missing\n";
-    good = false;
-  }
-  if (!good) return false;
-  for (size_t i = 0; i < file.records.size(); ++i) entries.push_back(exporting::PhonebookEntryOf(file.records[i], i + 1));
-  return true;
-}
-
 }  // namespace
 
-int ExportPhonebook(const PhonebookRequest& request, std::ostream& out, std::ostream& err) {
-  const exporting::PhonebookFormat& format = *request.format;
-  const bool to_stdout = request.out == "-";
+int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& /*out*/,
+                       std::ostream& err) {
+  const exporting::PhonebookFormat& format = *entry.phonebook;
+  const bool to_stdout = settings.out == "-";
+  ListFileContents file;
+  ExportList list;
+  size_t damaged = 0;
+  if (!LoadExportList(settings, false, file, list, damaged, err)) return kExitFailed;
   std::vector<exporting::PhonebookEntry> entries;
-  if (!ReadEntries(request.database, entries, err)) return kExitFailed;
+  entries.reserve(list.records.size());
+  for (const ExportRecord& r : list.records)
+    entries.push_back(exporting::PhonebookEntryOf(*r.record, static_cast<size_t>(r.number)));
 
   std::optional<exporting::PhonebookFile> existing;
   struct stat st {};
-  if (!to_stdout && ::stat(request.out.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      err << kTool << ": " << request.out << ": is a folder, not a file\n";
+  if (settings.Has("--merge") && !to_stdout && ::stat(settings.out.c_str(), &st) == 0) {
+    std::string bytes, reason;
+    if (S_ISDIR(st.st_mode) || !ReadWholeFile(settings.out, bytes, reason)) {
+      err << kTool << ": " << settings.out << ": cannot read: " << (S_ISDIR(st.st_mode) ? "a folder" : reason) << "\n";
       return kExitFailed;
     }
-    if (!request.merge && !request.force) {
-      err << kTool << ": " << request.out << " exists; --force replaces it, --merge adds the list to it\n";
+    try {
+      existing = format.read(bytes);
+    } catch (const exporting::PhonebookFormatError& e) {
+      err << kTool << ": " << settings.out << ": " << e.what() << ": not a " << format.name
+          << " file; it is left as it was\n";
       return kExitFailed;
-    }
-    if (request.merge) {
-      std::string bytes, reason;
-      if (!ReadWholeFile(request.out, bytes, reason)) {
-        err << kTool << ": " << request.out << ": cannot read: " << reason << "\n";
-        return kExitFailed;
-      }
-      try {
-        existing = format.read(bytes);
-      } catch (const exporting::PhonebookFormatError& e) {
-        err << kTool << ": " << request.out << ": " << e.what() << ": not a " << format.name
-            << " file; it is left as it was\n";
-        return kExitFailed;
-      }
     }
   }
 
@@ -86,29 +54,28 @@ int ExportPhonebook(const PhonebookRequest& request, std::ostream& out, std::ost
   try {
     bytes = format.write(entries, existing ? &*existing : nullptr, &counts);
   } catch (const std::invalid_argument& e) {
-    err << kTool << ": " << format.name << ": " << e.what() << "; " << request.out << " is not written\n";
+    err << kTool << ": " << format.name << ": " << e.what() << "; " << (to_stdout ? "nothing" : settings.out)
+        << " is not written\n";
     return kExitFailed;
   }
-  if (to_stdout) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-  } else {
-    std::string reason;
-    if (!WriteFileWhole(request.out, bytes, reason)) {
-      err << kTool << ": " << request.out << ": " << reason << "\n";
-      return kExitFailed;
-    }
+  try {
+    exporting::OutputFile output;
+    output.Create(exporting::OutputName{settings.out, to_stdout});
+    output.Write(bytes);
+    output.Close();
+  } catch (const platform::RuntimeError& e) {
+    err << kTool << ": " << (e.Path().empty() || to_stdout ? settings.out : e.Path()) << ": " << SystemErrorText(e)
+        << "\n";
+    return kExitFailed;
   }
 
   size_t without_number = 0;
   for (const auto& e : entries) without_number += e.digits.empty() ? 1 : 0;
-  err << kTool << ": " << (to_stdout ? "standard output" : request.out) << ": " << format.name << ": "
+  err << kTool << ": " << (to_stdout ? "standard output" : settings.out) << ": " << format.name << ": "
       << Entries(entries.size()) << " written, " << without_number << " without a number";
-  if (existing)
-    err << "; of its own " << Entries(counts.kept) << " kept, " << counts.replaced << " replaced";
+  if (existing) err << "; of its own " << Entries(counts.kept) << " kept, " << counts.replaced << " replaced";
   err << "\n";
-  if (std::string_view(format.lost) != "nothing")
-    err << kTool << ": " << format.name << " loses " << format.lost << "\n";
+  if (std::string_view(format.lost) != "nothing") err << kTool << ": " << format.name << " loses " << format.lost << "\n";
   return kExitOk;
 }
 

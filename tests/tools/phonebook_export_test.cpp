@@ -1,0 +1,125 @@
+// zalvor-db export to the dialing directories: an existing OUT is refused, replaced or merged
+// into, a file that is not its format is left as it was, and the summary counts the entries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "db/crc32.h"
+#include "support/test_support.h"
+#include "tools/tool_run.h"
+
+using testing_support::Cp;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using tool_testing::Outcome;
+using tool_testing::Tool;
+
+namespace {
+
+// What the built program writes on standard output for an export to "-".
+std::string PipedExport(const std::string& format, const std::string& list) {
+  const std::string command = testing_support::BuildDir() + "/zalvor-db export " + format + " '" + list + "' - 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+  }
+  return out;
+}
+
+class PhonebookExport : public ::testing::Test {
+ protected:
+  PhonebookExport() {
+    testing_support::WriteList(list_, 2450144,
+                               {testing_support::MakeRecord(Cp("Северный Ветер"), "123-45-67"),
+                                testing_support::MakeRecord("Nova", ""), testing_support::MakeRecord("Orbit", "274-19-08")});
+  }
+  TempDir dir_;
+  const std::string list_ = dir_.File("RODO_ZEV.DAT");
+};
+
+TEST_F(PhonebookExport, WritesEachFormatAndSaysWhatItWroteAndLost) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"syncterm", "syncterm loses the Cyrillic letters"},
+      {"qodem", nullptr},
+      {"minicom", "minicom loses the notes"},
+      {"icyterm", nullptr},
+  };
+  for (const auto& [format, lost] : cases) {
+    const std::string out = dir_.File(std::string("out.") + format);
+    const Outcome r = Tool({"export", format, list_, out});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find(": " + std::string(format) + ": 3 entries written, 1 without a number\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(lost != nullptr, r.err.find(" loses ") != std::string::npos) << r.err;
+    if (lost) {
+      EXPECT_NE(r.err.find(lost), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(r.out.empty());
+    // The same bytes on standard output.
+    EXPECT_EQ(PipedExport(format, list_), ReadFile(out)) << format;
+  }
+}
+
+TEST_F(PhonebookExport, AnExistingFileIsRefusedUnlessForcedOrMerged) {
+  const std::string out = dir_.File("fonebook.txt");
+  const std::string own = "[entry]\nname=Mine\naddress=1\nusername=\npassword=\nkeybindings_filename=\n";
+  WriteFile(out, own);
+  Outcome r = Tool({"export", "qodem", list_, out});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find(out + " exists; --force replaces it"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(out), own);
+
+  r = Tool({"export", "qodem", list_, out, "--merge"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("of its own 1 entry kept, 0 replaced"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(out).substr(0, own.size()), own);
+  EXPECT_NE(ReadFile(out).find("name=Orbit\n"), std::string::npos);
+
+  r = Tool({"export", "qodem", list_, out, "--force"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(ReadFile(out).find("name=Mine"), std::string::npos);
+}
+
+TEST_F(PhonebookExport, AFileNotOfTheFormatIsLeftAsItWas) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"syncterm", "[A]\nAddress=1\nnot a key\n"},
+      {"qodem", "hello\n"},
+      {"minicom", "not a dialing directory"},
+      {"icyterm", "version = \"1.1.0\"\n[[addresses]\n"},
+  };
+  for (const auto& [format, bytes] : cases) {
+    const std::string out = dir_.File(std::string("mine.") + format);
+    WriteFile(out, bytes);
+    const Outcome r = Tool({"export", format, list_, out, "--merge"});
+    EXPECT_EQ(r.rc, 1) << format;
+    EXPECT_NE(r.err.find(std::string("not a ") + format + " file; it is left as it was"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.find(": line ") != std::string::npos || r.err.find(": record ") != std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), bytes) << format;
+  }
+}
+
+TEST_F(PhonebookExport, ADamagedListOrAnEmptyQodemBookWritesNothing) {
+  std::vector<db::BbsRecord> records = {testing_support::MakeRecord("A", "1"), testing_support::MakeRecord("B", "2")};
+  records[1].Name.chars[0] ^= 1;
+  testing_support::WriteList(list_, 2450144, records);
+  Outcome r = Tool({"export", "icyterm", list_, dir_.File("p.toml")});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("record 2: damaged"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dir_.File("p.toml")));
+
+  testing_support::WriteList(list_, 2450144, {});
+  r = Tool({"export", "qodem", list_, dir_.File("fonebook.txt")});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("qodem cannot load a phone book without entries"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dir_.File("fonebook.txt")));
+  r = Tool({"export", "minicom", list_, dir_.File("dialdir")});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir_.File("dialdir")).size(), 14u);
+}
+
+}  // namespace
