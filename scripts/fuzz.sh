@@ -42,6 +42,7 @@ max_len() {
     config_fuzz) echo 320 ;;
     source_fuzz) echo 8192 ;;
     key_decoder_fuzz) echo 1024 ;;
+    phonebook_fuzz) echo 8192 ;;
     *) echo 256 ;;
   esac
 }
