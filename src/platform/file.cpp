@@ -206,6 +206,19 @@ void File::CreateBeside(const std::string& target) {
   target_ = target;
 }
 
+namespace {
+// The new name on the disk too, so that a power cut after the commit keeps it; a file system
+// that cannot sync a folder has nothing to lose.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+}  // namespace
+
 void File::Commit() {
   if (fd_ < 0 || target_.empty()) throw RuntimeError(kFileNotOpen);
   auto fail = [this](int err) {
@@ -220,6 +233,7 @@ void File::Commit() {
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       path_ = target_;
       target_.clear();
+      SyncFolderOf(path_);
       return;
     }
     if (errno != EEXIST) fail(errno);
@@ -230,6 +244,7 @@ void File::Commit() {
   if (::rename(path_.c_str(), target_.c_str()) != 0) fail(errno);
   path_ = target_;
   target_.clear();
+  SyncFolderOf(path_);
 }
 
 void File::Discard() {
