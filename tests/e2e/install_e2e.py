@@ -41,11 +41,6 @@ def tree(root):
     return found
 
 
-def options_of_help(program):
-    usage = run(program, "--help")
-    return sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage)))
-
-
 @suite.test
 def the_installed_program_runs_for_a_user_who_cannot_write_its_prefix(build):
     if os.geteuid() != 0:
@@ -138,7 +133,13 @@ def the_manual_pages_render_without_warnings_and_name_every_option(build):
         usage = run(os.path.join(BUILD, program), "--help")
         names = set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", usage))
         if program == "zalvor-db":
-            names |= set(re.findall(r"^  ([a-z]+) ", usage, re.M))
+            # Each command, and the options and formats of each command's own help.
+            commands = set(re.findall(r"^  ([a-z]+) ", usage, re.M))
+            names |= commands
+            for command in commands:
+                text = run(os.path.join(BUILD, program), command, "--help")
+                names |= set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
+                names |= set(re.findall(r"^  ([a-z0-9]+) {2,}", text, re.M))
         for name in sorted(names):
             check(name in rendered.replace("\u2010", "-"), f"{name} of {program} --help is not in {page}")
 
