@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/headless.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
+#include "zalvor-db/cli.h"
 
 namespace {
 
@@ -107,6 +109,70 @@ World& TheWorld() {
   return world;
 }
 
+// The list tool's export of the same list: every format of the command, its output file
+// replaced at each run, beside reading and checking the records it reads and one buffered
+// write of each file it writes, made as a user's file must be (beside it, fsync, rename).
+struct Command {
+  const char* format;
+  int records_read;
+  std::string bytes;                                      // all it writes
+  std::vector<std::pair<std::string, std::string>> files;  // each file: its name and bytes
+};
+
+std::vector<Command>& Commands() {
+  static std::vector<Command> commands = [] {
+    std::vector<Command> c = {{"terminate30", 500, {}}, {"terminate15", 500, {}}, {"telemate", 1000, {}},
+                              {"mblist", kRecords, {}}, {"boardlist", kRecords, {}}, {"text", kRecords, {}},
+                              {"json", kRecords, {}},   {"csv", kRecords, {}}};
+    World& w = TheWorld();
+    for (Command& command : c) {
+      const std::string out = w.dir.File(std::string("command.") + command.format);
+      std::ostringstream o, e;
+      if (listtool::RunTool({"export", command.format, w.dir.File("RODO_ZEV.DAT"), out, "--force"}, o, e) != 0)
+        std::fprintf(stderr, "export %s: %s", command.format, e.str().c_str());
+      command.files = {{"limit.out", testing_support::ReadFile(out)}};
+      if (std::string(command.format) == "telemate")
+        command.files.emplace_back("limit.MEM", testing_support::ReadFile(w.dir.File("command.MEM")));
+      for (const auto& file : command.files) command.bytes += file.second;
+    }
+    return c;
+  }();
+  return commands;
+}
+
+// As Export below: each iteration runs the command, then its limit, under the same load.
+void CommandExport(benchmark::State& state, size_t index) {
+  World& w = TheWorld();
+  const Command& c = Commands()[index];
+  const std::string list = w.dir.File("RODO_ZEV.DAT");
+  const std::vector<std::string> args = {"export", c.format, list, w.dir.File(std::string("command.") + c.format),
+                                         "--force"};
+  double command_ms = 0, limit_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = perf::Clock::now();
+    std::ostringstream out, err;
+    if (listtool::RunTool(args, out, err) != 0) state.SkipWithError(err.str().c_str());
+    const auto t1 = perf::Clock::now();
+    perf::ReadAndCheckRecords(list, static_cast<uint32_t>(c.records_read));
+    // A user's file as the rules write one: beside it, fsync, renamed over the old one.
+    for (const auto& [name, bytes] : c.files) {
+      platform::File file;
+      file.CreateReplacing(name);
+      file.Write(bytes.data(), bytes.size());
+      file.Close();
+    }
+    const auto t2 = perf::Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    command_ms += perf::Ms(t1 - t0);
+    limit_ms += perf::Ms(t2 - t1);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["command_ms"] = command_ms / n;
+  state.counters["limit_ms"] = limit_ms / n;
+  state.counters["ratio"] = command_ms / limit_ms;
+  state.counters["bytes"] = static_cast<double>(c.bytes.size());
+}
+
 void WriteOnce(const std::string& bytes) {
   platform::File out;
   out.Create("limit.out");
@@ -164,15 +230,33 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
+  static const char* const commands[] = {"terminate30", "terminate15", "telemate", "mblist",
+                                         "boardlist",   "text",        "json",     "csv"};
+  for (size_t i = 0; i < std::size(commands); ++i)
+    benchmark::RegisterBenchmark((std::string("Command/") + commands[i]).c_str(), CommandExport, i)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   TheWorld();
+  Commands();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-12s %10s %12s %22s\n", "format", "bytes", "vs one write", "vs reads + one write");
-  for (const auto& r : reporter.lines)
-    std::printf("%-12s %10.0f %11.2fx %21.2fx\n", r.run_name.function_name.substr(7).c_str(), r.counters.at("bytes").value,
+  for (const auto& r : reporter.lines) {
+    const std::string name = r.run_name.function_name;
+    if (name.rfind("Export/", 0) != 0) continue;
+    std::printf("%-12s %10.0f %11.2fx %21.2fx\n", name.substr(7).c_str(), r.counters.at("bytes").value,
                 r.counters.at("of_one_write").value, r.counters.at("ratio").value);
+  }
+  std::printf("\n%-12s %10s %22s\n", "command", "bytes", "vs reads + one write");
+  for (const auto& r : reporter.lines) {
+    const std::string name = r.run_name.function_name;
+    if (name.rfind("Command/", 0) != 0) continue;
+    std::printf("%-12s %10.0f %21.2fx\n", name.substr(8).c_str(), r.counters.at("bytes").value,
+                r.counters.at("ratio").value);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -208,6 +208,10 @@ for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "Te
     row("Export %s, 32767 records" % fmt, "%.1f ms" % x["writer_ms"], "%.1f ms (the same reads, one buffered write)" % x["limit_ms"],
         x["ratio"], 1.3 if table else None)
     row("  the same against one buffered write alone", "%.1f ms" % x["writer_ms"], "%.2f ms" % x["one_write_ms"], x["of_one_write"])
+for fmt in ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv"]:
+    x = find(e, "Command/%s" % fmt)
+    row("zalvor-db export %s, 32767 records" % fmt, "%.1f ms" % x["command_ms"],
+        "%.1f ms (the same reads, one buffered write, fsync and rename)" % x["limit_ms"], x["ratio"], 1.5)
 
 # Memory.
 m = find(runs("memory_bench"), "BM_PeakResident")

@@ -27,14 +27,39 @@ class Row {
  public:
   explicit Row(std::string& s) : s_(s) {}
   Row& operator<<(std::string_view value) {
-    if (!first_) s_ += ',';
-    first_ = false;
+    Next();
     AppendValue(s_, value);
+    return *this;
+  }
+  // A number: never quoted.
+  Row& Number(int64_t value) {
+    Next();
+    AppendNumber(s_, value);
+    return *this;
+  }
+  // A code page 866 text in its UTF-8 form.
+  Row& Cp866(std::string_view text) {
+    static thread_local std::string scratch;  // keeps its room from row to row
+    scratch.clear();
+    for (const char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u >= 0x80) scratch += Utf8Of(u);
+      else scratch += c;
+    }
+    return *this << scratch;
+  }
+  Row& Clock(uint16_t minutes) {
+    Next();
+    AppendClock(s_, minutes);
     return *this;
   }
   void End() { s_ += "\r\n"; }
 
  private:
+  void Next() {
+    if (!first_) s_ += ',';
+    first_ = false;
+  }
   std::string& s_;
   bool first_ = true;
 };
@@ -57,29 +82,28 @@ void AppendHeader(std::string& s) {
 void AppendRecord(std::string& s, const ExportRecord& item) {
   const db::BbsRecord& r = *item.record;
   Row row(s);
-  row << std::to_string(item.number);
+  row.Number(item.number);
   for (const FieldInfo& f : Fields()) {
     switch (f.kind) {
-      case FieldKind::kText: row << TextValue(f, r); break;
-      case FieldKind::kSpeed: row << std::to_string(NumberValue(f, r)); break;
+      case FieldKind::kText: row.Cp866(TextBytes(f, r)); break;
+      case FieldKind::kSpeed: row.Number(NumberValue(f, r)); break;
       case FieldKind::kFlag: row << (NumberValue(f, r) != 0 ? "true" : "false"); break;
       case FieldKind::kDays: {
         const auto byte = static_cast<uint8_t>(NumberValue(f, r));
-        std::string days;
-        for (const std::string& day : DayNames(byte)) days += (days.empty() ? "" : " ") + day;
-        row << days << std::to_string(byte);
+        row << DayNamesJoined(byte, DayList::kSpaces);
+        row.Number(byte);
         break;
       }
       case FieldKind::kMinutes: {
         const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
-        row << ClockText(minutes) << std::to_string(minutes);
+        row.Clock(minutes).Number(minutes);
         break;
       }
     }
   }
   const DerivedValues derived = Derive(r);
-  row << std::to_string(r.CheckValue.Get()) << (item.verified ? "true" : "false") << derived.formatted_phone
-      << derived.dial_digits;
+  row.Number(r.CheckValue.Get());
+  row << (item.verified ? "true" : "false") << derived.formatted_phone << derived.dial_digits;
   row.End();
 }
 

@@ -11,27 +11,42 @@ namespace listtool {
 
 namespace {
 
+// One character of a JSON string: quotes, backslashes and control characters escaped.
+void AppendEscaped(std::string& s, char c) {
+  const auto u = static_cast<unsigned char>(c);
+  switch (c) {
+    case '"': s += "\\\""; break;
+    case '\\': s += "\\\\"; break;
+    case '\b': s += "\\b"; break;
+    case '\f': s += "\\f"; break;
+    case '\n': s += "\\n"; break;
+    case '\r': s += "\\r"; break;
+    case '\t': s += "\\t"; break;
+    default:
+      if (u < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+        s += escaped;
+      } else {
+        s += c;
+      }
+  }
+}
+
+// A UTF-8 text as a JSON string.
 void AppendString(std::string& s, std::string_view text) {
+  s += '"';
+  for (const char c : text) AppendEscaped(s, c);
+  s += '"';
+}
+
+// A code page 866 text as a JSON string of its UTF-8 form.
+void AppendCp866String(std::string& s, std::string_view text) {
   s += '"';
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': s += "\\\""; break;
-      case '\\': s += "\\\\"; break;
-      case '\b': s += "\\b"; break;
-      case '\f': s += "\\f"; break;
-      case '\n': s += "\\n"; break;
-      case '\r': s += "\\r"; break;
-      case '\t': s += "\\t"; break;
-      default:
-        if (u < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-          s += escaped;
-        } else {
-          s += c;
-        }
-    }
+    if (u >= 0x80) s += Utf8Of(u);
+    else AppendEscaped(s, c);
   }
   s += '"';
 }
@@ -60,6 +75,7 @@ class JsonText {
   // A small object or array kept on one line: its items joined by ", ".
   const char* InlineSeparator() const { return compact_ ? "," : ", "; }
   const char* InlineColon() const { return compact_ ? ":" : ": "; }
+  bool Compact() const { return compact_; }
 
  private:
   void Separate() {
@@ -82,12 +98,12 @@ void AppendRecord(JsonText& json, std::string& s, const ExportRecord& item) {
   const db::BbsRecord& r = *item.record;
   json.Open('{');
   json.Key("number");
-  s += std::to_string(item.number);
+  AppendNumber(s, item.number);
   for (const FieldInfo& f : Fields()) {
     json.Key(f.name);
     switch (f.kind) {
-      case FieldKind::kText: AppendString(s, TextValue(f, r)); break;
-      case FieldKind::kSpeed: s += std::to_string(NumberValue(f, r)); break;
+      case FieldKind::kText: AppendCp866String(s, TextBytes(f, r)); break;
+      case FieldKind::kSpeed: AppendNumber(s, NumberValue(f, r)); break;
       case FieldKind::kFlag: s += NumberValue(f, r) != 0 ? "true" : "false"; break;
       case FieldKind::kDays: {
         const auto byte = static_cast<uint8_t>(NumberValue(f, r));
@@ -95,17 +111,12 @@ void AppendRecord(JsonText& json, std::string& s, const ExportRecord& item) {
         AppendString(s, "days");
         s += json.InlineColon();
         s += '[';
-        bool first = true;
-        for (const std::string& day : DayNames(byte)) {
-          if (!first) s += json.InlineSeparator();
-          first = false;
-          AppendString(s, day);
-        }
+        s += DayNamesJoined(byte, json.Compact() ? DayList::kJsonCompact : DayList::kJson);
         s += ']';
         s += json.InlineSeparator();
         AppendString(s, "byte");
         s += json.InlineColon();
-        s += std::to_string(byte);
+        AppendNumber(s, byte);
         s += '}';
         break;
       }
@@ -114,18 +125,20 @@ void AppendRecord(JsonText& json, std::string& s, const ExportRecord& item) {
         s += '{';
         AppendString(s, "time");
         s += json.InlineColon();
-        AppendString(s, ClockText(minutes));
+        s += '"';
+        AppendClock(s, minutes);
+        s += '"';
         s += json.InlineSeparator();
         AppendString(s, "minutes");
         s += json.InlineColon();
-        s += std::to_string(minutes);
+        AppendNumber(s, minutes);
         s += '}';
         break;
       }
     }
   }
   json.Key("CheckValue");
-  s += std::to_string(r.CheckValue.Get());
+  AppendNumber(s, r.CheckValue.Get());
   json.Key("verified");
   s += item.verified ? "true" : "false";
   const DerivedValues derived = Derive(r);

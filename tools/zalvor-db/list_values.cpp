@@ -1,5 +1,7 @@
 #include "zalvor-db/list_values.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -18,15 +20,59 @@ std::vector<std::string> DayNames(uint8_t days) {
 }
 
 std::string ClockText(uint16_t minutes) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u:%02u", minutes / 60u, minutes % 60u);
+  std::string text;
+  AppendClock(text, minutes);
   return text;
 }
 
-std::string TextValue(const FieldInfo& field, const db::BbsRecord& record) {
+void AppendClock(std::string& out, uint16_t minutes) {
+  const unsigned hours = minutes / 60u, rest = minutes % 60u;
+  if (hours < 10) out += '0';
+  AppendNumber(out, hours);
+  out += ':';
+  out += static_cast<char>('0' + rest / 10);
+  out += static_cast<char>('0' + rest % 10);
+}
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) {
   const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
   const size_t length = p[0] < field.capacity ? p[0] : field.capacity;
-  return platform::Cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(p + 1), length));
+  return {reinterpret_cast<const char*>(p + 1), length};
+}
+
+const std::string& Utf8Of(uint8_t byte) {
+  static const auto table = [] {
+    std::array<std::string, 256> t;
+    for (size_t b = 0; b < t.size(); ++b) t[b] = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
+    return t;
+  }();
+  return table[byte];
+}
+
+std::string TextValue(const FieldInfo& field, const db::BbsRecord& record) {
+  return platform::Cp866ToUtf8(TextBytes(field, record));
+}
+
+const std::string& DayNamesJoined(uint8_t days, DayList form) {
+  static const auto tables = [] {
+    std::array<std::array<std::string, 256>, 3> t;
+    for (size_t b = 0; b < 256; ++b) {
+      for (const std::string& name : DayNames(static_cast<uint8_t>(b))) {
+        const bool first = t[0][b].empty();
+        t[0][b] += (first ? "" : " ") + name;
+        t[1][b] += (first ? "\"" : ", \"") + name + "\"";
+        t[2][b] += (first ? "\"" : ",\"") + name + "\"";
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(form)][days];
 }
 
 int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/record.h"
@@ -16,8 +17,18 @@ namespace listtool {
 std::vector<std::string> DayNames(uint8_t days);
 // Minutes after midnight as HH:MM ("24:00" for 1440; hours beyond 24 as they come).
 std::string ClockText(uint16_t minutes);
-// A text field's characters as UTF-8 (a length beyond the capacity is cut to it).
+void AppendClock(std::string& out, uint16_t minutes);
+void AppendNumber(std::string& out, int64_t value);
+// A text field's characters (a length beyond the capacity is cut to it), in code page 866.
+std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record);
+// The UTF-8 form of a code page 866 byte of 0x80 and above (below it, the byte itself).
+const std::string& Utf8Of(uint8_t byte);
+// A text field's characters as UTF-8.
 std::string TextValue(const FieldInfo& field, const db::BbsRecord& record);
+// The day names of a weekday set as one text: joined by spaces ("Mon Tue"), or as the items
+// of a JSON array ("\"Mon\", \"Tue\"", or without the spaces).
+enum class DayList { kSpaces, kJson, kJsonCompact };
+const std::string& DayNamesJoined(uint8_t days, DayList form);
 // Numbers of a field: the byte of a day set or a flag, a speed, a minute count.
 int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record);
 
