@@ -226,7 +226,8 @@ void File::Commit() {
     Discard();
     throw RuntimeError(DosErrorFromErrno(err, true), err, target);
   };
-  if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+  // Finish has synced a replacement already.
+  if (!finished_ && ::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
   if (path_.empty()) {
     // Give the nameless file its name; over an existing file, through a name of its own.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);

@@ -10,8 +10,14 @@ namespace listtool {
 
 namespace {
 
+bool NeedsQuotes(std::string_view value) {
+  for (const char c : value)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
 void AppendValue(std::string& s, std::string_view value) {
-  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!NeedsQuotes(value)) {
     s += value;
     return;
   }
@@ -41,11 +47,7 @@ class Row {
   Row& Cp866(std::string_view text) {
     static thread_local std::string scratch;  // keeps its room from row to row
     scratch.clear();
-    for (const char c : text) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u >= 0x80) scratch += Utf8Of(u);
-      else scratch += c;
-    }
+    AppendCp866AsUtf8(scratch, text);
     return *this << scratch;
   }
   Row& Clock(uint16_t minutes) {

@@ -2,7 +2,9 @@
 // "records": [...]}, one object per record: its number, every field under its name in record
 // order, then CheckValue, verified, phone_formatted and dial_digits. Two spaces of indent per
 // level, or all of it on one line.
+#include <array>
 #include <cstdio>
+#include <vector>
 
 #include "zalvor-db/export_formats.h"
 #include "zalvor-db/list_values.h"
@@ -43,10 +45,18 @@ void AppendString(std::string& s, std::string_view text) {
 // A code page 866 text as a JSON string of its UTF-8 form.
 void AppendCp866String(std::string& s, std::string_view text) {
   s += '"';
+  bool plain = true;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) s += Utf8Of(u);
-    else AppendEscaped(s, c);
+    if (u < 0x20 || c == '"' || c == '\\') plain = false;
+  }
+  if (plain) {
+    AppendCp866AsUtf8(s, text);
+  } else {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) AppendCp866AsUtf8(s, std::string_view(&c, 1));
+      else AppendEscaped(s, c);
+    }
   }
   s += '"';
 }
@@ -58,6 +68,11 @@ class JsonText {
     Separate();
     AppendString(s_, name);
     s_ += compact_ ? ":" : ": ";
+  }
+  // A key whose text, quotes and colon are made once (the fields' names).
+  void KeyText(const std::string& quoted_with_colon) {
+    Separate();
+    s_ += quoted_with_colon;
   }
   void Open(char bracket) {
     s_ += bracket;
@@ -94,13 +109,28 @@ class JsonText {
   bool first_ = true;
 };
 
+// "Name": and the other fields' keys, with the space after the colon or without.
+const std::string& FieldKey(size_t index, bool compact) {
+  static const auto keys = [] {
+    std::array<std::vector<std::string>, 2> k;
+    for (const FieldInfo& f : Fields()) {
+      k[0].push_back("\"" + std::string(f.name) + "\": ");
+      k[1].push_back("\"" + std::string(f.name) + "\":");
+    }
+    return k;
+  }();
+  return keys[compact ? 1 : 0][index];
+}
+
 void AppendRecord(JsonText& json, std::string& s, const ExportRecord& item) {
   const db::BbsRecord& r = *item.record;
   json.Open('{');
   json.Key("number");
   AppendNumber(s, item.number);
-  for (const FieldInfo& f : Fields()) {
-    json.Key(f.name);
+  const auto& fields = Fields();
+  for (size_t index = 0; index < fields.size(); ++index) {
+    const FieldInfo& f = fields[index];
+    json.KeyText(FieldKey(index, json.Compact()));
     switch (f.kind) {
       case FieldKind::kText: AppendCp866String(s, TextBytes(f, r)); break;
       case FieldKind::kSpeed: AppendNumber(s, NumberValue(f, r)); break;

@@ -46,13 +46,42 @@ std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) 
   return {reinterpret_cast<const char*>(p + 1), length};
 }
 
-const std::string& Utf8Of(uint8_t byte) {
-  static const auto table = [] {
-    std::array<std::string, 256> t;
-    for (size_t b = 0; b < t.size(); ++b) t[b] = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
-    return t;
-  }();
-  return table[byte];
+namespace {
+
+// The UTF-8 bytes of each code page 866 byte: at most three.
+struct Utf8Char {
+  uint8_t length;
+  char bytes[3];
+};
+
+const std::array<Utf8Char, 256> kUtf8 = [] {
+  std::array<Utf8Char, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) {
+    const std::string u = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
+    t[b].length = static_cast<uint8_t>(u.size() < 3 ? u.size() : 3);
+    std::memcpy(t[b].bytes, u.data(), t[b].length);
+  }
+  return t;
+}();
+
+}  // namespace
+
+void AppendCp866AsUtf8(std::string& out, std::string_view cp866) {
+  // Written in place: at most three bytes for each character.
+  const size_t start = out.size();
+  out.resize(start + 3 * cp866.size());
+  char* p = out.data() + start;
+  for (const char c : cp866) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      *p++ = c;
+    } else {
+      const Utf8Char& e = kUtf8[u];
+      std::memcpy(p, e.bytes, 3);
+      p += e.length;
+    }
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 std::string TextValue(const FieldInfo& field, const db::BbsRecord& record) {

@@ -21,8 +21,8 @@ void AppendClock(std::string& out, uint16_t minutes);
 void AppendNumber(std::string& out, int64_t value);
 // A text field's characters (a length beyond the capacity is cut to it), in code page 866.
 std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record);
-// The UTF-8 form of a code page 866 byte of 0x80 and above (below it, the byte itself).
-const std::string& Utf8Of(uint8_t byte);
+// Appends the UTF-8 form of a code page 866 text (bytes below 0x80 stay as they are).
+void AppendCp866AsUtf8(std::string& out, std::string_view cp866);
 // A text field's characters as UTF-8.
 std::string TextValue(const FieldInfo& field, const db::BbsRecord& record);
 // The day names of a weekday set as one text: joined by spaces ("Mon Tue"), or as the items
