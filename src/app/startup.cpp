@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/program.h"
+#include "platform/video.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "util/dates.h"
@@ -35,7 +36,7 @@ static_assert(sizeof kBanner - 1 == 67);
 
 void DrawKeyLine() {
   static const std::string text = " [F1] Информация, [F2] Конвертация, [F3] *Регистрация BBS, [F4] *Импорт "_cp;
-  tui::WriteAt(tui::CentreOffset(text, 80), 25, 0x70, text);
+  tui::WriteAt(tui::CentreOffset(text, platform::kScreenCols), platform::kScreenRows, 0x70, text);
 }
 
 void DrawTopLine(const db::BbsDatabase& database) {
@@ -44,7 +45,7 @@ void DrawTopLine(const db::BbsDatabase& database) {
   const auto age = static_cast<int32_t>(static_cast<int64_t>(util::TodayDayNumber()) - list_date);
   const std::string text = "Датиpован: "_cp + util::DayNumberText(list_date) + ", списку уже "_cp +
                            util::LongToStr(age) + " дней"_cp;
-  tui::WriteAt(tui::CentreOffset(text, 80), 1, 0x70, text);
+  tui::WriteAt(tui::CentreOffset(text, platform::kScreenCols), 1, 0x70, text);
 }
 
 // Opens the settings file, or makes it with the wizard's answers; with "CONFIG" the wizard

@@ -25,6 +25,21 @@ constexpr std::optional<uint8_t> UnicodeToCp866(char32_t c) {
     if (kCp866Glyphs[b] == c) return static_cast<uint8_t>(b);
   return std::nullopt;
 }
+// Letter case in code page 866: A-Z and a-z, А-Я and а-я, Ё and ё; any other byte is its own.
+constexpr uint8_t Cp866Upper(uint8_t b) {
+  if (b >= 'a' && b <= 'z') return static_cast<uint8_t>(b - 0x20);
+  if (b >= 0xA0 && b <= 0xAF) return static_cast<uint8_t>(b - 0x20);  // а-п
+  if (b >= 0xE0 && b <= 0xEF) return static_cast<uint8_t>(b - 0x50);  // р-я
+  if (b == 0xF1) return 0xF0;                                          // ё
+  return b;
+}
+constexpr uint8_t Cp866Lower(uint8_t b) {
+  if (b >= 'A' && b <= 'Z') return static_cast<uint8_t>(b + 0x20);
+  if (b >= 0x80 && b <= 0x8F) return static_cast<uint8_t>(b + 0x20);  // А-П
+  if (b >= 0x90 && b <= 0x9F) return static_cast<uint8_t>(b + 0x50);  // Р-Я
+  if (b == 0xF0) return 0xF1;                                          // Ё
+  return b;
+}
 // UTF-8 to code page 866. On a character that the code page lacks, or bad UTF-8, returns
 // nothing and sets *bad_offset to the byte offset of the offending character.
 std::optional<std::string> Utf8ToCp866(std::string_view utf8, size_t* bad_offset = nullptr);

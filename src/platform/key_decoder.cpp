@@ -185,15 +185,6 @@ const CyrillicScans& Cyrillic() {
   return table;
 }
 
-bool IsCyrillicLower(uint8_t b) { return (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) || b == 0xF1; }
-
-uint8_t CyrillicUpper(uint8_t b) {
-  if (b >= 0xA0 && b <= 0xAF) return static_cast<uint8_t>(b - 0x20);
-  if (b >= 0xE0 && b <= 0xEF) return static_cast<uint8_t>(b - 0x50);
-  if (b == 0xF1) return 0xF0;
-  return b;
-}
-
 // The unshifted US character of a scan code of the main keyboard ('\0' for none).
 char UsCharOfScan(uint8_t scan) {
   static const std::array<char, 128> table = [] {
@@ -230,7 +221,7 @@ uint16_t CharKeyWord(char32_t cp, Mods mods) {
     if (!key) return 0;
     return mods.alt ? AltWord(key) : CtrlWord(key);
   }
-  if (mods.shift && IsCyrillicLower(b)) return Cp866CharWord(CyrillicUpper(b));
+  if (mods.shift) return Cp866CharWord(Cp866Upper(b));
   return Cp866CharWord(b);
 }
 

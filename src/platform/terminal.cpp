@@ -269,11 +269,10 @@ void TerminalBackend::ConsoleWrite(std::string_view cp866, int foreground, bool 
   std::string s;
   const bool coloured = foreground >= 0 || blink;
   if (coloured) {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     s += "\x1b[";
     if (foreground >= 0) {
       const int fg = foreground & 0x0F;
-      s += std::to_string(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]);
+      s += std::to_string(SgrForeground(fg));
       if (blink) s += ';';
     }
     if (blink) s += '5';

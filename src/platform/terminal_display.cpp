@@ -18,9 +18,6 @@ const TerminalCharset& Utf8Charset() {
   return utf8;
 }
 
-// The PC's colour numbers (VGA order) as ANSI colour numbers.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void AppendNumber(std::string& out, int n) {
   char buf[12];
   int len = 0;
@@ -75,8 +72,8 @@ int TerminalDisplay::CursorStyle(uint16_t shape) {
 void TerminalDisplay::AppendSgr(int from, uint8_t to, std::string& out) {
   const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
   const bool blink = (to & 0x80) != 0;
-  const int fg_code = fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8];
-  const int bg_code = 40 + kAnsi[bg];
+  const int fg_code = SgrForeground(fg);
+  const int bg_code = SgrBackground(bg);
   out += "\x1b[";
   if (from < 0) {
     out += "0;";

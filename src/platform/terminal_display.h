@@ -11,6 +11,12 @@
 
 namespace platform {
 
+// The SGR numbers of the PC's colours (VGA order: 0 black, 1 blue, 2 green ... 15 white): a
+// foreground of 0..15 (the bright eight as 90..97), a background of 0..7.
+inline constexpr int kVgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int SgrForeground(int vga) { return vga < 8 ? 30 + kVgaToAnsi[vga] : 90 + kVgaToAnsi[vga - 8]; }
+constexpr int SgrBackground(int vga) { return 40 + kVgaToAnsi[vga & 7]; }
+
 class TerminalDisplay {
  public:
   TerminalDisplay();

@@ -1,5 +1,7 @@
 #include "tui/list_box.h"
 
+#include "platform/cp866.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,13 +35,7 @@ bool StartsWithFolded(std::string_view text, const std::string& search) {
 
 }  // namespace
 
-uint8_t FoldChar(uint8_t ch) {
-  if (ch >= 0x61 && ch <= 0x7A) return static_cast<uint8_t>(ch - 0x20);  // a-z
-  if (ch >= 0xA0 && ch <= 0xAF) return static_cast<uint8_t>(ch - 0x20);  // а-п
-  if (ch >= 0xE0 && ch <= 0xEF) return static_cast<uint8_t>(ch - 0x50);  // р-я
-  if (ch == 0xF1) return 0xF0;                                            // ё
-  return ch;
-}
+uint8_t FoldChar(uint8_t ch) { return platform::Cp866Upper(ch); }
 
 std::string FoldText(const std::string& text) {
   std::string r = text;

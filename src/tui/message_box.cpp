@@ -1,6 +1,7 @@
 #include "tui/message_box.h"
 
 #include "platform/errors.h"
+#include "platform/video.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -26,15 +27,21 @@ void AppendBoxLine(std::vector<std::string>& lines, uint8_t& line_count, uint8_t
   ++line_count;
 }
 
+// A box stands in the middle of the screen: its left edge half its width left of column 38,
+// its right edge as far from the right edge of the screen, its top half its height above row 13.
+constexpr int kBoxCentreCol = platform::kScreenCols / 2 - 2;
+constexpr int kBoxCentreRow = platform::kScreenRows / 2 + 1;
+static_assert(kBoxCentreCol == 38 && kBoxCentreRow == 13);
+
 void WriteCentredLines(const std::vector<std::string>& lines, int first_row, uint8_t attr) {
   for (size_t i = 0; i < lines.size(); ++i)
-    WriteAt(CentreOffset(lines[i], 80) + 1, first_row + static_cast<int>(i), attr, lines[i]);
+    WriteAt(CentreOffset(lines[i], platform::kScreenCols) + 1, first_row + static_cast<int>(i), attr, lines[i]);
 }
 
 uint8_t DrawCentredBox(uint8_t width, uint8_t line_count, uint8_t extra_rows, std::string_view title) {
-  const uint8_t x1 = static_cast<uint8_t>(38 - width / 2);
-  const uint8_t x2 = static_cast<uint8_t>(80 - x1);
-  const uint8_t y1 = static_cast<uint8_t>(13 - line_count / 2);
+  const uint8_t x1 = static_cast<uint8_t>(kBoxCentreCol - width / 2);
+  const uint8_t x2 = static_cast<uint8_t>(platform::kScreenCols - x1);
+  const uint8_t y1 = static_cast<uint8_t>(kBoxCentreRow - line_count / 2);
   const uint8_t y2 = static_cast<uint8_t>(y1 + line_count + extra_rows);
   WindowStyle& style = SharedWindowStyle();
   ResetWindowStyle(style);
@@ -59,10 +66,10 @@ uint16_t MessageBox::Show(bool wait) {
     const int row = y1 + 1 + static_cast<int>(i);
     if (!line.empty() && line[0] == '@') {
       line.erase(0, 1);
-      WriteAt(CentreOffset(line, 80) + 1, row, style.SelectedAttr, line);
+      WriteAt(CentreOffset(line, platform::kScreenCols) + 1, row, style.SelectedAttr, line);
       ok_line = true;
     } else {
-      WriteAt(CentreOffset(line, 80) + 1, row, style.LineAttr, line);
+      WriteAt(CentreOffset(line, platform::kScreenCols) + 1, row, style.LineAttr, line);
     }
   }
   if (!wait) return 0;

@@ -8,21 +8,23 @@
 
 namespace util {
 
+// The unsigned little-endian number of the n bytes (at most 4) at p, and its writing.
+constexpr uint32_t ReadLittleEndian(const uint8_t* p, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = n; i-- > 0;) v = v << 8 | p[i];
+  return v;
+}
+constexpr void WriteLittleEndian(uint8_t* p, size_t n, uint32_t v) {
+  for (size_t i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
 // A little-endian number of N bytes, readable at any offset.
 template <typename T>
 struct LittleEndian {
+  static_assert(sizeof(T) <= 4);
   uint8_t bytes[sizeof(T)];
-  T Get() const {
-    using U = std::make_unsigned_t<T>;
-    U v = 0;
-    for (size_t i = sizeof(T); i-- > 0;) v = static_cast<U>(v << 8 | bytes[i]);
-    return static_cast<T>(v);
-  }
-  void Set(T value) {
-    using U = std::make_unsigned_t<T>;
-    U v = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i, v = static_cast<U>(v >> 8)) bytes[i] = static_cast<uint8_t>(v);
-  }
+  T Get() const { return static_cast<T>(static_cast<std::make_unsigned_t<T>>(ReadLittleEndian(bytes, sizeof(T)))); }
+  void Set(T value) { WriteLittleEndian(bytes, sizeof(T), static_cast<std::make_unsigned_t<T>>(value)); }
 };
 using Le16 = LittleEndian<uint16_t>;
 using LeS16 = LittleEndian<int16_t>;

@@ -56,4 +56,30 @@ TEST(Cp866, Utf8InputIsCheckedCharacterByCharacter) {
   }
 }
 
+// One case fold for the list's search, the keys and the list tool: each letter has its pair,
+// and no other byte changes.
+TEST(Cp866, LetterCaseOverTheWholeCodePage) {
+  const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"_cp + "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"_cp;
+  const std::string lower = "abcdefghijklmnopqrstuvwxyz"_cp + "абвгдеёжзийклмнопрстуфхцчшщъыьэюя"_cp;
+  ASSERT_EQ(upper.size(), lower.size());
+  int letters = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<uint8_t>(b);
+    const size_t u = upper.find(static_cast<char>(byte)), l = lower.find(static_cast<char>(byte));
+    if (u != std::string::npos) {
+      EXPECT_EQ(platform::Cp866Lower(byte), static_cast<uint8_t>(lower[u])) << b;
+      EXPECT_EQ(platform::Cp866Upper(byte), byte) << b;
+      ++letters;
+    } else if (l != std::string::npos) {
+      EXPECT_EQ(platform::Cp866Upper(byte), static_cast<uint8_t>(upper[l])) << b;
+      EXPECT_EQ(platform::Cp866Lower(byte), byte) << b;
+      ++letters;
+    } else {
+      EXPECT_EQ(platform::Cp866Upper(byte), byte) << b;
+      EXPECT_EQ(platform::Cp866Lower(byte), byte) << b;
+    }
+  }
+  EXPECT_EQ(letters, 2 * (26 + 33));
+}
+
 }  // namespace

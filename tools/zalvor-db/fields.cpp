@@ -6,6 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/utf8.h"
 #include "util/dates.h"
+#include "util/layout.h"
 
 namespace listtool {
 
@@ -55,16 +56,6 @@ const std::vector<FieldInfo> kFields = {
 
 uint8_t* BytesOf(db::BbsRecord& r) { return reinterpret_cast<uint8_t*>(&r); }
 const uint8_t* BytesOf(const db::BbsRecord& r) { return reinterpret_cast<const uint8_t*>(&r); }
-
-uint32_t GetLe(const uint8_t* p, size_t n) {
-  uint32_t v = 0;
-  for (size_t i = n; i-- > 0;) v = v << 8 | p[i];
-  return v;
-}
-
-void SetLe(uint8_t* p, size_t n, uint32_t v) {
-  for (size_t i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool AllDigits(std::string_view s) {
@@ -121,14 +112,7 @@ std::optional<int64_t> ParseWhole(std::string_view s, int64_t lo, int64_t hi) {
 
 // Code page 866 letters to lower case (Latin and Cyrillic), for matching names and words.
 std::string FoldCase(std::string s) {
-  for (char& ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 0x20);
-    else if (c >= 0x80 && c <= 0x8F) c = static_cast<unsigned char>(c + 0x20);  // А..П
-    else if (c >= 0x90 && c <= 0x9F) c = static_cast<unsigned char>(c + 0x50);  // Р..Я
-    else if (c == 0xF0) c = 0xF1;                                               // Ё
-    ch = static_cast<char>(c);
-  }
+  for (char& ch : s) ch = static_cast<char>(platform::Cp866Lower(static_cast<uint8_t>(ch)));
   return s;
 }
 
@@ -317,22 +301,22 @@ std::optional<std::string> StoreValue(const FieldInfo& f, std::string_view value
       return StoreDays(value, p[0]);
     case FieldKind::kSpeed: {
       if (value.empty()) {
-        SetLe(p, 4, 0);
+        util::WriteLittleEndian(p, 4, 0);
         return std::nullopt;
       }
       auto v = ParseWhole(value, INT32_MIN, INT32_MAX);
       if (!v) return "bad number " + shown + " (a whole number from -2147483648 to 2147483647)";
-      SetLe(p, 4, static_cast<uint32_t>(static_cast<int32_t>(*v)));
+      util::WriteLittleEndian(p, 4, static_cast<uint32_t>(static_cast<int32_t>(*v)));
       return std::nullopt;
     }
     case FieldKind::kMinutes: {
       if (value.empty()) {
-        SetLe(p, 2, 0);
+        util::WriteLittleEndian(p, 2, 0);
         return std::nullopt;
       }
       auto m = ParseMinutes(value);
       if (!m) return "bad time " + shown + " (HH:MM from 00:00 to 24:00, or a minute count such as 0x05A0)";
-      SetLe(p, 2, *m);
+      util::WriteLittleEndian(p, 2, *m);
       return std::nullopt;
     }
     case FieldKind::kFlag: {
@@ -363,9 +347,9 @@ std::string FormatValue(const FieldInfo& f, const db::BbsRecord& record, std::ve
       return s;
     }
     case FieldKind::kSpeed:
-      return std::to_string(static_cast<int32_t>(GetLe(p, 4)));
+      return std::to_string(static_cast<int32_t>(util::ReadLittleEndian(p, 4)));
     case FieldKind::kMinutes: {
-      uint32_t m = GetLe(p, 2);
+      uint32_t m = util::ReadLittleEndian(p, 2);
       if (m > 1440) return Hex(m, 4);
       char buf[8];
       std::snprintf(buf, sizeof buf, "%02u:%02u", m / 60, m % 60);

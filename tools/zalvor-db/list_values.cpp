@@ -8,6 +8,7 @@
 #include "export/formats.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
+#include "util/layout.h"
 
 namespace listtool {
 
@@ -107,11 +108,8 @@ const std::string& DayNamesJoined(uint8_t days, DayList form) {
 int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record) {
   const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
   switch (field.kind) {
-    case FieldKind::kSpeed: {
-      const uint32_t v = p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-      return static_cast<int32_t>(v);
-    }
-    case FieldKind::kMinutes: return p[0] | p[1] << 8;
+    case FieldKind::kSpeed: return static_cast<int32_t>(util::ReadLittleEndian(p, 4));
+    case FieldKind::kMinutes: return util::ReadLittleEndian(p, 2);
     default: return p[0];
   }
 }
