@@ -253,12 +253,15 @@ def readme_examples():
 @suite.test
 def every_readme_example_works_as_pasted(build):
     examples = readme_examples()
-    check_equal(len(examples), 8, "an example for each format")
     with Lists() as lists:
         shutil.copy(lists.sample(), lists.file("RODO_ZEV.DAT"))
         env = dict(os.environ, PATH=BUILD + os.pathsep + os.environ.get("PATH", ""))
         help_text = subprocess.run(["zalvor-db", "export", "--help"], capture_output=True, env=env).stdout.decode()
+        formats = re.findall(r"^  ([a-z0-9]+) ", help_text.split("Formats:")[1].split("\n\n")[0], re.M)
+        check_equal(sorted({e.split()[2] for e in examples}), sorted(formats), "an example for each format")
         for example in examples:
+            if "--merge" in example.split():
+                continue  # a merge wants the user's own directory there: the phone book tests run it
             if "jq" in example and not shutil.which("jq"):
                 print(f"  jq is not installed: {example!r} stood aside")
                 continue
