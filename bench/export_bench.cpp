@@ -1,5 +1,6 @@
 // The cost of each export over a list of 32767 BBSes, beside two limits: writing the same
-// bytes with one buffered write, and that write after reading the records the writer reads,
+// bytes with one buffered write (put in place as the writers do: beside the target, synced,
+// renamed over it), and that write after reading the records the writer reads,
 // one read call each, and verifying them with the fastest CRC-32 of the machine (work that
 // every export must do). At the end the ratios are printed.
 #include <benchmark/benchmark.h>
@@ -70,7 +71,7 @@ struct Format {
   std::function<void(db::BbsDatabase)> write;
   std::string file;
   int records_read;  // how many records the writer selects
-  std::string bytes;  // what it writes, taken from one run
+  std::vector<std::string> files;  // what it writes, file by file, taken from one run
 };
 
 struct World {
@@ -93,9 +94,9 @@ struct World {
     };
     for (Format& f : formats) {
       Run(f);
-      f.bytes = testing_support::ReadFile(dir.File(f.file));
+      f.files = {testing_support::ReadFile(dir.File(f.file))};
       // The Telemate export also writes its memo file.
-      if (f.file == "TELE_ZBD.FON") f.bytes += testing_support::ReadFile(dir.File("TELE_ZBD.MEM"));
+      if (f.file == "TELE_ZBD.FON") f.files.push_back(testing_support::ReadFile(dir.File("TELE_ZBD.MEM")));
     }
   }
   void Run(Format& f) {
@@ -173,11 +174,16 @@ void CommandExport(benchmark::State& state, size_t index) {
   state.counters["bytes"] = static_cast<double>(c.bytes.size());
 }
 
-void WriteOnce(const std::string& bytes) {
-  platform::File out;
-  out.Create("limit.out");
-  out.Write(bytes.data(), bytes.size());
-  out.Close();
+// One write of each finished file, put in place as every export's file is: written beside the
+// target, made durable, then renamed over it (a user's file is never left half written).
+void WriteOnce(const std::vector<std::string>& files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    platform::File out;
+    out.CreateReplacing("limit" + std::to_string(i) + ".out");
+    out.Write(files[i].data(), files[i].size());
+    out.Finish();
+    out.Replace();
+  }
 }
 
 // Each iteration runs the writer, then its two limits, so that all three meet the same load
@@ -191,10 +197,10 @@ void Export(benchmark::State& state, size_t index) {
     const auto t0 = perf::Clock::now();
     w.Run(f);
     const auto t1 = perf::Clock::now();
-    WriteOnce(f.bytes);
+    WriteOnce(f.files);
     const auto t2 = perf::Clock::now();
     perf::ReadAndCheckRecords(list, static_cast<uint32_t>(f.records_read));
-    WriteOnce(f.bytes);
+    WriteOnce(f.files);
     const auto t3 = perf::Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     writer_ms += perf::Ms(t1 - t0);
@@ -207,7 +213,9 @@ void Export(benchmark::State& state, size_t index) {
   state.counters["limit_ms"] = limit_ms / n;
   state.counters["ratio"] = writer_ms / limit_ms;
   state.counters["of_one_write"] = writer_ms / one_write_ms;
-  state.counters["bytes"] = static_cast<double>(f.bytes.size());
+  size_t bytes = 0;
+  for (const std::string& file : f.files) bytes += file.size();
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 // Prints the ratios of every format at the end.

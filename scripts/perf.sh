@@ -205,7 +205,7 @@ e = runs("export_bench")
 for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "TextTable"]:
     x = find(e, "Export/%s/" % fmt)
     table = fmt in ("MbList", "BoardList", "TextTable")
-    row("Export %s, 32767 records" % fmt, "%.1f ms" % x["writer_ms"], "%.1f ms (the same reads, one buffered write)" % x["limit_ms"],
+    row("Export %s, 32767 records" % fmt, "%.1f ms" % x["writer_ms"], "%.1f ms (the same reads, one write a file, synced and renamed)" % x["limit_ms"],
         x["ratio"], 1.3 if table else None)
     row("  the same against one buffered write alone", "%.1f ms" % x["writer_ms"], "%.2f ms" % x["one_write_ms"], x["of_one_write"])
 for fmt in ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv"]:
