@@ -124,7 +124,7 @@ def the_manual_pages_render_without_warnings_and_name_every_option(build):
         path = os.path.join(SOURCE, "docs", page)
         r = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", path], capture_output=True, timeout=60)
         check_equal((r.returncode, r.stderr.decode()), (0, ""), f"groff -ww on {page}")
-        env = dict(os.environ, MANPAGER="cat", MANWIDTH="80", LANG="C.UTF-8")
+        env = dict(os.environ, MANPAGER="cat", MANWIDTH="80", LANG="C.UTF-8", MAN_DISABLE_SECCOMP="1")
         text = subprocess.run(["man", "-l", path], capture_output=True, env=env, timeout=60)
         check_equal(text.returncode, 0, f"man -l {page}")
         rendered = re.sub(r".\x08", "", text.stdout.decode())
