@@ -1,5 +1,6 @@
 #include "util/text.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/backend.h"
@@ -11,8 +12,8 @@ using namespace platform::literals;
 namespace util {
 
 Text PadTo(std::string_view s, uint8_t w, char f) {
-  Text r(s.substr(0, w));
-  r.append(w - r.size(), f);
+  Text r(w, f);  // one allocation: the text goes over the fill
+  r.replace(0, std::min<size_t>(s.size(), w), s.data(), std::min<size_t>(s.size(), w));
   return r;
 }
 
