@@ -148,30 +148,6 @@ WINDOWS = [
 ]
 
 
-@suite.test
-def end_signals_in_every_window(build):
-    tried = 0
-    for name, keys, shows in WINDOWS:
-        for sig in END_SIGNALS:
-            with Folder(settings=keys is not None) as folder:
-                before = folder.files()
-                with folder.run() as t:
-                    if keys is not None:
-                        wait_main(t)
-                        t.send_keys(*keys)
-                    t.wait_for_text(shows)
-                    time.sleep(rng.uniform(0, 0.3))
-                    how = send_end_signal(t, sig)
-                    code = t.wait_exit()
-                    what = f"{signal.Signals(sig).name} ({how}) in the {name}"
-                    check_equal(code, 128 + sig, f"exit code after {what}")
-                    check_given_back(t)
-                # Nothing is saved: the settings as they were; at a first start, no file at all.
-                check_equal(folder.files(), before, f"the files after {what}")
-                tried += 1
-    print(f"  {tried} end signals, seed {SEED}")
-
-
 def signal_name(sig):
     try:
         return signal.Signals(sig).name
@@ -179,24 +155,47 @@ def signal_name(sig):
         return f"SIGRTMIN+{sig - signal.SIGRTMIN}"
 
 
+def end_in_window(window, sig, send):
+    """Runs the program to the window, ends it there with send(t) and checks the end as
+    SIGTERM's: 128 + the signal, the terminal given back, and nothing saved (the settings
+    as they were; at a first start, no file at all). Returns what was tried."""
+    name, keys, shows = window
+    with Folder(settings=keys is not None) as folder:
+        before = folder.files()
+        with folder.run() as t:
+            if keys is not None:
+                wait_main(t)
+                t.send_keys(*keys)
+            t.wait_for_text(shows)
+            how = send(t)
+            what = f"{signal_name(sig)} ({how}) in the {name}"
+            check_equal(t.wait_exit(), 128 + sig, f"exit code after {what}")
+            check_given_back(t)
+        check_equal(folder.files(), before, f"the files after {what}")
+    return what
+
+
+@suite.test
+def end_signals_in_every_window(build):
+    tried = 0
+    for window in WINDOWS:
+        for sig in END_SIGNALS:
+            def send(t, sig=sig):
+                time.sleep(rng.uniform(0, 0.3))
+                return send_end_signal(t, sig)
+            end_in_window(window, sig, send)
+            tried += 1
+    print(f"  {tried} end signals, seed {SEED}")
+
+
 @suite.test
 def every_other_signal_that_ends_a_process_ends_it_in_order(build):
     # One program per signal, eight at a time, each in one of the windows in turn.
     def one(index, sig):
-        name, keys, shows = WINDOWS[index % len(WINDOWS)]
-        what = f"{signal_name(sig)} ({int(sig)}) in the {name}"
-        with Folder(settings=keys is not None) as folder:
-            before = folder.files()
-            with folder.run() as t:
-                if keys is not None:
-                    wait_main(t)
-                    t.send_keys(*keys)
-                t.wait_for_text(shows)
-                t.kill(sig)
-                check_equal(t.wait_exit(), 128 + sig, f"exit code after {what}")
-                check_given_back(t)
-            check_equal(folder.files(), before, f"the files after {what}")
-        return what
+        def send(t):
+            t.kill(sig)
+            return f"{int(sig)}, kill"
+        return end_in_window(WINDOWS[index % len(WINDOWS)], sig, send)
 
     with ThreadPoolExecutor(max_workers=8) as pool:
         done = list(pool.map(one, range(len(OTHER_END_SIGNALS)), OTHER_END_SIGNALS))
