@@ -122,9 +122,9 @@ struct Command {
 
 std::vector<Command>& Commands() {
   static std::vector<Command> commands = [] {
-    std::vector<Command> c = {{"terminate30", 500, {}}, {"terminate15", 500, {}}, {"telemate", 1000, {}},
-                              {"mblist", kRecords, {}}, {"boardlist", kRecords, {}}, {"text", kRecords, {}},
-                              {"json", kRecords, {}},   {"csv", kRecords, {}}};
+    std::vector<Command> c = {{"terminate30", 500, {}, {}}, {"terminate15", 500, {}, {}}, {"telemate", 1000, {}, {}},
+                              {"mblist", kRecords, {}, {}}, {"boardlist", kRecords, {}, {}}, {"text", kRecords, {}, {}},
+                              {"json", kRecords, {}, {}},   {"csv", kRecords, {}, {}}};
     World& w = TheWorld();
     for (Command& command : c) {
       const std::string out = w.dir.File(std::string("command.") + command.format);
