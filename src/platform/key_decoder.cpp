@@ -5,65 +5,16 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/pc_keyboard.h"
 #include "platform/utf8.h"
 
 namespace platform {
 
 namespace {
 
-// ---- The PC's keys and their words ---------------------------------------------------------
+using namespace pc;
 
-enum Key : uint8_t {
-  kEsc, kEnter, kBackspace, kTab, kIns, kDel, kHome, kEnd, kPgUp, kPgDn,
-  kUp, kDown, kLeft, kRight, kBegin, kKpPlus, kKpMinus, kKpStar, kKpSlash, kKpEnter,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kKeyCount
-};
-
-// The words of each key: plain, with Shift, with Ctrl, with Alt.
-constexpr uint16_t kKeyWords[kKeyCount][4] = {
-    {0x011B, 0x011B, 0x011B, 0x0100},  // Esc
-    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
-    {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
-    {0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
-    {0x5200, 0x5200, 0x9200, 0xA200},  // Ins
-    {0x5300, 0x5300, 0x9300, 0xA300},  // Del
-    {0x4700, 0x4700, 0x7700, 0x9700},  // Home
-    {0x4F00, 0x4F00, 0x7500, 0x9F00},  // End
-    {0x4900, 0x4900, 0x8400, 0x9900},  // PgUp
-    {0x5100, 0x5100, 0x7600, 0xA100},  // PgDn
-    {0x4800, 0x4800, 0x8D00, 0x9800},  // Up
-    {0x5000, 0x5000, 0x9100, 0xA000},  // Down
-    {0x4B00, 0x4B00, 0x7300, 0x9B00},  // Left
-    {0x4D00, 0x4D00, 0x7400, 0x9D00},  // Right
-    {0x4C00, 0x4C00, 0x4C00, 0x4C00},  // keypad 5 without NumLock
-    {0x4E2B, 0x4E2B, 0x9000, 0x4E00},  // keypad +
-    {0x4A2D, 0x4A2D, 0x8E00, 0x4A00},  // keypad -
-    {0x372A, 0x372A, 0x9600, 0x3700},  // keypad *
-    {0x352F, 0x352F, 0x9500, 0xA400},  // keypad /
-    {0x1C0D, 0x1C0D, 0x1C0A, 0xA600},  // keypad Enter
-    {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
-    {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00},
-    {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00},
-    {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00},
-    {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000},
-    {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
-    {0x8500, 0x8700, 0x8900, 0x8B00},  // F11
-    {0x8600, 0x8800, 0x8A00, 0x8C00},  // F12
-};
-
-// The keypad digits with NumLock, 0 to 9, and its point.
-constexpr uint16_t kKeypadDigits[10] = {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34,
-                                        0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939};
-constexpr uint16_t kKeypadPoint = 0x532E;
-
-struct Mods {
-  bool shift = false, alt = false, ctrl = false;
-};
+// ---- The terminal's sequences -------------------------------------------------------------
 
 // The xterm modifier parameter: 1 + (Shift 1 | Alt 2 | Ctrl 4 | Meta 8); the kitty protocol
 // adds Hyper 16, Meta 32 and the lock states 64 and 128, which change nothing here.
@@ -75,154 +26,6 @@ Mods ModsOf(long m) {
   mods.alt = (bits & (2 | 8 | 32)) != 0;
   mods.ctrl = bits & 4;
   return mods;
-}
-
-// With several modifiers the PC's keyboard takes one: Alt before Ctrl before Shift.
-uint16_t KeyWord(Key key, Mods mods) {
-  const int column = mods.alt ? 3 : mods.ctrl ? 2 : mods.shift ? 1 : 0;
-  return kKeyWords[key][column];
-}
-
-// Scan codes of the printable ASCII characters on the US keyboard, from 0x20 on.
-constexpr uint8_t kUsScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // space to /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0 to ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @ to O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // P to _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // ` to o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p to ~
-};
-
-constexpr std::string_view kShifted = "!@#$%^&*()_+{}|:\"<>?~";
-constexpr std::string_view kUnshifted = "1234567890-=[]\\;',./`";
-
-bool IsPrintableAscii(uint32_t c) { return c >= 0x20 && c <= 0x7E; }
-
-uint16_t AsciiWord(char c) {
-  const auto u = static_cast<uint8_t>(c);
-  return static_cast<uint16_t>(kUsScan[u - 0x20] << 8 | u);
-}
-
-// The character of the same key without Shift.
-char Unshifted(char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  const size_t at = kShifted.find(c);
-  return at == std::string_view::npos ? c : kUnshifted[at];
-}
-
-char Shifted(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  const size_t at = kUnshifted.find(c);
-  return at == std::string_view::npos ? c : kShifted[at];
-}
-
-// Alt with a key of the main keyboard: its scan code and character 0; the digit row has words
-// of its own (Alt-1 0x7800 .. Alt-= 0x8300).
-uint16_t AltWord(char c) {
-  const char u = Unshifted(c);
-  if (u == ' ') return 0x3920;
-  const uint8_t scan = kUsScan[static_cast<uint8_t>(u) - 0x20];
-  if (scan >= 0x02 && scan <= 0x0D) return static_cast<uint16_t>((scan + 0x76) << 8);
-  return static_cast<uint16_t>(scan << 8);
-}
-
-// Ctrl with a key of the main keyboard; 0 for the keys that give nothing with Ctrl.
-uint16_t CtrlWord(char c) {
-  const char u = Unshifted(c);
-  if (u >= 'a' && u <= 'z') return static_cast<uint16_t>(kUsScan[u - 0x20] << 8 | (u - 'a' + 1));
-  switch (u) {
-    case '2': return 0x0300;
-    case '6': return 0x071E;
-    case '-': return 0x0C1F;
-    case '[': return 0x1A1B;
-    case '\\': return 0x2B1C;
-    case ']': return 0x1B1D;
-    case ' ': return 0x3920;
-    default: return 0;
-  }
-}
-
-// A control character as it arrives from the terminal.
-uint16_t ControlWord(uint8_t b) {
-  switch (b) {
-    case 0x00: return 0x0300;  // Ctrl-Space, Ctrl-@, Ctrl-2
-    case 0x08: return 0x0E08;  // Backspace (BS)
-    case 0x09: return 0x0F09;  // Tab
-    case 0x0A: return 0x1C0A;  // Ctrl-Enter (LF)
-    case 0x0D: return 0x1C0D;  // Enter
-    case 0x1C: return 0x2B1C;
-    case 0x1D: return 0x1B1D;
-    case 0x1E: return 0x071E;
-    case 0x1F: return 0x0C1F;
-    case 0x7F: return 0x0E08;  // Backspace (DEL)
-    default: return CtrlWord(static_cast<char>('a' + b - 1));  // 0x01 .. 0x1A
-  }
-}
-
-// Scan codes of the Russian letters in code page 866 on the standard PC layout (and of "№",
-// Shift-3 there); 0 for every other byte.
-struct CyrillicScans {
-  std::array<uint8_t, 256> scan{};
-  CyrillicScans() {
-    // Lower case, upper case, scan code; in the order а б в ... я, then ё.
-    static constexpr uint8_t kLetters[][3] = {
-        {0xA0, 0x80, 0x21}, {0xA1, 0x81, 0x33}, {0xA2, 0x82, 0x20}, {0xA3, 0x83, 0x16},
-        {0xA4, 0x84, 0x26}, {0xA5, 0x85, 0x14}, {0xA6, 0x86, 0x27}, {0xA7, 0x87, 0x19},
-        {0xA8, 0x88, 0x30}, {0xA9, 0x89, 0x10}, {0xAA, 0x8A, 0x13}, {0xAB, 0x8B, 0x25},
-        {0xAC, 0x8C, 0x2F}, {0xAD, 0x8D, 0x15}, {0xAE, 0x8E, 0x24}, {0xAF, 0x8F, 0x22},
-        {0xE0, 0x90, 0x23}, {0xE1, 0x91, 0x2E}, {0xE2, 0x92, 0x31}, {0xE3, 0x93, 0x12},
-        {0xE4, 0x94, 0x1E}, {0xE5, 0x95, 0x1A}, {0xE6, 0x96, 0x11}, {0xE7, 0x97, 0x2D},
-        {0xE8, 0x98, 0x17}, {0xE9, 0x99, 0x18}, {0xEA, 0x9A, 0x1B}, {0xEB, 0x9B, 0x1F},
-        {0xEC, 0x9C, 0x32}, {0xED, 0x9D, 0x28}, {0xEE, 0x9E, 0x34}, {0xEF, 0x9F, 0x2C},
-        {0xF1, 0xF0, 0x29},
-    };
-    for (const auto& l : kLetters) scan[l[0]] = scan[l[1]] = l[2];
-    scan[0xFC] = 0x04;  // №
-  }
-};
-const CyrillicScans& Cyrillic() {
-  static const CyrillicScans table;
-  return table;
-}
-
-// The unshifted US character of a scan code of the main keyboard ('\0' for none).
-char UsCharOfScan(uint8_t scan) {
-  static const std::array<char, 128> table = [] {
-    std::array<char, 128> t{};
-    for (char c : std::string_view("`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./ "))
-      t[kUsScan[static_cast<uint8_t>(c) - 0x20]] = c;
-    return t;
-  }();
-  return scan < 128 ? table[scan] : '\0';
-}
-
-// A typed character of code page 866 (0x80 and above): a Russian letter with the scan code of
-// its key, any other with scan code 0 (as a character typed on the keypad with Alt).
-uint16_t Cp866CharWord(uint8_t b) {
-  return static_cast<uint16_t>(Cyrillic().scan[b] << 8 | b);
-}
-
-// A character key with modifiers, from an extended key report (its Unicode code point).
-uint16_t CharKeyWord(char32_t cp, Mods mods) {
-  if (cp < 0x80) {
-    if (!IsPrintableAscii(cp)) return 0;
-    const char c = static_cast<char>(cp);
-    if (mods.alt) return AltWord(c);
-    if (mods.ctrl) return CtrlWord(c);
-    if (mods.shift) return AsciiWord(Shifted(c));
-    return AsciiWord(c);
-  }
-  const auto byte = UnicodeToCp866(cp);
-  if (!byte) return 0;
-  const uint8_t b = *byte;
-  const uint8_t scan = Cyrillic().scan[b];
-  if (mods.alt || mods.ctrl) {
-    const char key = UsCharOfScan(scan);
-    if (!key) return 0;
-    return mods.alt ? AltWord(key) : CtrlWord(key);
-  }
-  if (mods.shift) return Cp866CharWord(Cp866Upper(b));
-  return Cp866CharWord(b);
 }
 
 // The key numbers of the kitty protocol's keypad and the other keys it reports by number.
@@ -483,22 +286,22 @@ KeyDecoder::Step KeyDecoder::Parse(bool settle) const {
 
 KeyDecoder::Step KeyDecoder::ParseEscape(bool settle) const {
   const std::string_view p = pending_;
-  if (p.size() == 1) return settle ? Step{StepKind::kKey, 1, 0x011B} : Step{StepKind::kNeedMore};
+  if (p.size() == 1) return settle ? Step{StepKind::kKey, 1, KeyWord(kEsc)} : Step{StepKind::kNeedMore};
   const auto c = static_cast<uint8_t>(p[1]);
-  if (c == 0x1B) return {StepKind::kKey, 1, 0x011B};  // Esc, and the second ESC starts afresh
+  if (c == 0x1B) return {StepKind::kKey, 1, KeyWord(kEsc)};  // Esc, and the second ESC starts afresh
   if (c == '[') return ParseCsi(settle);
   if (c == 'O') return ParseSs3(settle);
   // ESC before a key: that key with Alt.
   if (c < 0x20 || c == 0x7F) {
     switch (c) {
-      case 0x0D: return {StepKind::kKey, 2, KeyWord(kEnter, Mods{false, true, false})};
+      case 0x0D: return {StepKind::kKey, 2, KeyWord(kEnter, kAlt)};
       case 0x08:
-      case 0x7F: return {StepKind::kKey, 2, KeyWord(kBackspace, Mods{false, true, false})};
+      case 0x7F: return {StepKind::kKey, 2, KeyWord(kBackspace, kAlt)};
       case 0x09:
         // The Linux console sends Shift-Tab as ESC Tab.
         return {StepKind::kKey, 2,
-                family_ == TerminalFamily::kLinuxConsole ? KeyWord(kTab, Mods{true, false, false})
-                                                         : KeyWord(kTab, Mods{false, true, false})};
+                family_ == TerminalFamily::kLinuxConsole ? KeyWord(kTab, kShift)
+                                                         : KeyWord(kTab, kAlt)};
       default: return {StepKind::kDrop, 2};  // Ctrl-Alt with a key: no word for it
     }
   }
@@ -512,7 +315,7 @@ KeyDecoder::Step KeyDecoder::ParseEscape(bool settle) const {
     case Utf8Status::kComplete:
       break;
   }
-  const uint16_t word = CharKeyWord(ch.code, Mods{false, true, false});
+  const uint16_t word = CharKeyWord(ch.code, kAlt);
   return {StepKind::kKey, 1 + ch.length, word};
 }
 
@@ -543,7 +346,7 @@ KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
     Params n;
     ParseParams(params, &n);
     const auto key = KeyOfTilde(n.Get(0), family_);
-    return {StepKind::kKey, j + 1, key ? KeyWord(key->key, Mods{true, false, false}) : uint16_t{0}};
+    return {StepKind::kKey, j + 1, key ? KeyWord(key->key, kShift) : uint16_t{0}};
   }
   const size_t intermediates_at = j;
   while (j < p.size() && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
@@ -575,7 +378,7 @@ KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
     case '^':  // rxvt: Ctrl with the key
     case '@':  // rxvt: Ctrl and Shift
       if (args.Count() == 1) {
-        if (const auto key = KeyOfTilde(args.Get(0), family_)) word = KeyWord(key->key, Mods{false, false, true});
+        if (const auto key = KeyOfTilde(args.Get(0), family_)) word = KeyWord(key->key, kCtrl);
       }
       break;
     // F1 .. F4 with modifiers (CSI 1;m P), and in the kitty protocol also without (CSI P).
@@ -588,10 +391,10 @@ KeyDecoder::Step KeyDecoder::ParseCsi(bool settle) const {
       word = KeyWord(kTab, m);
       break;
     }
-    case 'a': word = KeyWord(kUp, Mods{}); break;  // rxvt: Shift with the arrows
-    case 'b': word = KeyWord(kDown, Mods{}); break;
-    case 'c': word = KeyWord(kRight, Mods{}); break;
-    case 'd': word = KeyWord(kLeft, Mods{}); break;
+    case 'a': word = KeyWord(kUp); break;  // rxvt: Shift with the arrows
+    case 'b': word = KeyWord(kDown); break;
+    case 'c': word = KeyWord(kRight); break;
+    case 'd': word = KeyWord(kLeft); break;
     case 'u': {  // kitty: CSI code ; m[:event] u; a key's release is not a key
       if (args.Get(1, 1, 1) == 3) break;
       word = ReportedKeyWord(args.Get(0, 0, 0), mods);
@@ -632,10 +435,10 @@ KeyDecoder::Step KeyDecoder::ParseSs3(bool settle) const {
     case 'o': word = KeyWord(kKpSlash, mods); break;
     case 'l': if (linux_console) word = KeyWord(kKpPlus, mods); break;
     case 'n': word = kKeypadPoint; break;
-    case 'a': word = KeyWord(kUp, Mods{false, false, true}); break;  // rxvt: Ctrl with the arrows
-    case 'b': word = KeyWord(kDown, Mods{false, false, true}); break;
-    case 'c': word = KeyWord(kRight, Mods{false, false, true}); break;
-    case 'd': word = KeyWord(kLeft, Mods{false, false, true}); break;
+    case 'a': word = KeyWord(kUp, kCtrl); break;  // rxvt: Ctrl with the arrows
+    case 'b': word = KeyWord(kDown, kCtrl); break;
+    case 'c': word = KeyWord(kRight, kCtrl); break;
+    case 'd': word = KeyWord(kLeft, kCtrl); break;
     default:
       if (f >= 'p' && f <= 'y') word = kKeypadDigits[f - 'p'];
       else if (const auto key = CursorKeyOf(f)) word = KeyWord(*key, mods);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc_keyboard.h"
+
 namespace tui {
 
 // Cursor shapes (BIOS cursor type: start line high, end line low; bit 5 high hides it).
@@ -12,31 +14,31 @@ inline constexpr uint16_t CursorNormal = 0x0506;
 inline constexpr uint16_t CursorInsert = 0x0307;
 inline constexpr uint16_t CursorOverwrite = 0x0607;
 
-// Key codes: scan code high, character low.
+// Key codes: scan code high, character low, as the PC's keyboard tables give them.
 namespace keys {
-inline constexpr uint16_t Esc = 0x011B;
-inline constexpr uint16_t Enter = 0x1C0D;
-inline constexpr uint16_t CtrlEnter = 0x1C0A;
-inline constexpr uint16_t Backspace = 0x0E08;
-inline constexpr uint16_t Tab = 0x0F09;
-inline constexpr uint16_t Ins = 0x5200;
-inline constexpr uint16_t Del = 0x5300;
-inline constexpr uint16_t Home = 0x4700;
-inline constexpr uint16_t End = 0x4F00;
-inline constexpr uint16_t PgUp = 0x4900;
-inline constexpr uint16_t PgDn = 0x5100;
-inline constexpr uint16_t Up = 0x4800;
-inline constexpr uint16_t Down = 0x5000;
-inline constexpr uint16_t Left = 0x4B00;
-inline constexpr uint16_t Right = 0x4D00;
-inline constexpr uint16_t KeypadPlus = 0x4E2B;
-inline constexpr uint16_t KeypadMinus = 0x4A2D;
-inline constexpr uint16_t KeypadStar = 0x372A;
-inline constexpr uint16_t F1 = 0x3B00;
-inline constexpr uint16_t F2 = 0x3C00;
-inline constexpr uint16_t F3 = 0x3D00;
-inline constexpr uint16_t F4 = 0x3E00;
-inline constexpr uint16_t F5 = 0x3F00;
+inline constexpr uint16_t Esc = platform::pc::KeyWord(platform::pc::kEsc);
+inline constexpr uint16_t Enter = platform::pc::KeyWord(platform::pc::kEnter);
+inline constexpr uint16_t CtrlEnter = platform::pc::KeyWord(platform::pc::kEnter, platform::pc::kCtrl);
+inline constexpr uint16_t Backspace = platform::pc::KeyWord(platform::pc::kBackspace);
+inline constexpr uint16_t Tab = platform::pc::KeyWord(platform::pc::kTab);
+inline constexpr uint16_t Ins = platform::pc::KeyWord(platform::pc::kIns);
+inline constexpr uint16_t Del = platform::pc::KeyWord(platform::pc::kDel);
+inline constexpr uint16_t Home = platform::pc::KeyWord(platform::pc::kHome);
+inline constexpr uint16_t End = platform::pc::KeyWord(platform::pc::kEnd);
+inline constexpr uint16_t PgUp = platform::pc::KeyWord(platform::pc::kPgUp);
+inline constexpr uint16_t PgDn = platform::pc::KeyWord(platform::pc::kPgDn);
+inline constexpr uint16_t Up = platform::pc::KeyWord(platform::pc::kUp);
+inline constexpr uint16_t Down = platform::pc::KeyWord(platform::pc::kDown);
+inline constexpr uint16_t Left = platform::pc::KeyWord(platform::pc::kLeft);
+inline constexpr uint16_t Right = platform::pc::KeyWord(platform::pc::kRight);
+inline constexpr uint16_t KeypadPlus = platform::pc::KeyWord(platform::pc::kKpPlus);
+inline constexpr uint16_t KeypadMinus = platform::pc::KeyWord(platform::pc::kKpMinus);
+inline constexpr uint16_t KeypadStar = platform::pc::KeyWord(platform::pc::kKpStar);
+inline constexpr uint16_t F1 = platform::pc::KeyWord(platform::pc::kF1);
+inline constexpr uint16_t F2 = platform::pc::KeyWord(platform::pc::kF2);
+inline constexpr uint16_t F3 = platform::pc::KeyWord(platform::pc::kF3);
+inline constexpr uint16_t F4 = platform::pc::KeyWord(platform::pc::kF4);
+inline constexpr uint16_t F5 = platform::pc::KeyWord(platform::pc::kF5);
 }  // namespace keys
 
 inline constexpr int kScreenStackSlots = 20;

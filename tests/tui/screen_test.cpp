@@ -8,6 +8,17 @@
 #include "platform/headless.h"
 #include "platform/video.h"
 
+// The key names are the BIOS words that the settings file stores and the dispatch compares.
+static_assert(tui::keys::Esc == 0x011B && tui::keys::Enter == 0x1C0D && tui::keys::CtrlEnter == 0x1C0A);
+static_assert(tui::keys::Backspace == 0x0E08 && tui::keys::Tab == 0x0F09);
+static_assert(tui::keys::Ins == 0x5200 && tui::keys::Del == 0x5300 && tui::keys::Home == 0x4700 &&
+              tui::keys::End == 0x4F00 && tui::keys::PgUp == 0x4900 && tui::keys::PgDn == 0x5100);
+static_assert(tui::keys::Up == 0x4800 && tui::keys::Down == 0x5000 && tui::keys::Left == 0x4B00 &&
+              tui::keys::Right == 0x4D00);
+static_assert(tui::keys::KeypadPlus == 0x4E2B && tui::keys::KeypadMinus == 0x4A2D && tui::keys::KeypadStar == 0x372A);
+static_assert(tui::keys::F1 == 0x3B00 && tui::keys::F2 == 0x3C00 && tui::keys::F3 == 0x3D00 &&
+              tui::keys::F4 == 0x3E00 && tui::keys::F5 == 0x3F00);
+
 using platform::HeadlessBackend;
 
 namespace {
