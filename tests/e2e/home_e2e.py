@@ -101,6 +101,15 @@ def a_read_only_settings_file_runs_and_says_what_was_not_saved(build):
                 line = f"zalvor: settings not saved: {f.settings}: Permission denied"
                 check_equal("".join(lines[2:4]).rstrip(), line, "the line after the banner")
                 check_equal(t.stdout, b"", "standard output")
+            # CONFIG on it: the wizard's answers hold for the run (the list at its first
+            # entry) and the same line tells they were not kept.
+            with Terminal(NOBODY + [f.program, "CONFIG"], cwd=f.path, prelude=PRELUDE, env=env) as t:
+                walk_wizard_with_defaults(t)
+                wait_main_screen(t)
+                check_equal(t.attr_at(3, 3) & 0xFF, 0xF0, "the wizard's position, entry 1")
+                t.send_keys("Escape")
+                check_equal(t.wait_exit(), 0, "exit code after CONFIG")
+                check("".join(t.lines()[2:4]).startswith("zalvor: settings not saved: "), "the line after CONFIG")
         finally:
             os.chmod(f.path, 0o755)
         check_equal(f.read_settings(), settings(current=2, top=1), "the settings file")
