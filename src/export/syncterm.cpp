@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "export/phonebook.h"
+#include "platform/utf8.h"
 
 namespace exporting {
 
@@ -82,17 +83,10 @@ std::string_view Symbol(char32_t c) {
 std::vector<char32_t> CodePoints(std::string_view s) {
   std::vector<char32_t> out;
   for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-    char32_t c = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0Fu : extra == 1 ? b & 0x1Fu : b;
-    bool whole = b < 0x80 || (extra > 0 && i + extra < s.size());
-    for (size_t k = 1; whole && k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(s[i + k]);
-      whole = (cont & 0xC0) == 0x80;
-      c = c << 6 | (cont & 0x3Fu);
-    }
-    out.push_back(whole ? c : char32_t{0xFFFD});
-    i += whole ? extra + 1 : 1;
+    const platform::Utf8Char ch = platform::DecodeUtf8Whole(s, i);
+    const bool whole = ch.status == platform::Utf8Status::kComplete;
+    out.push_back(whole ? ch.code : char32_t{0xFFFD});
+    i += whole ? ch.length : 1;
   }
   return out;
 }

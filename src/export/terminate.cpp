@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "export/formats.h"
+#include "util/layout.h"
 #include "util/text.h"
 
 namespace exporting {
@@ -21,14 +22,10 @@ static_assert(kNotice.size() == 30);
 
 void PutByte(uint8_t* area, size_t offset, uint8_t value) { area[offset] = value; }
 
-void PutWord(uint8_t* area, size_t offset, uint16_t value) {
-  area[offset] = static_cast<uint8_t>(value);
-  area[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+void PutWord(uint8_t* area, size_t offset, uint16_t value) { util::WriteLittleEndian(area + offset, 2, value); }
 
 void PutLong(uint8_t* area, size_t offset, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (size_t i = 0; i < 4; ++i) area[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+  util::WriteLittleEndian(area + offset, 4, static_cast<uint32_t>(value));
 }
 
 // A counted text of up to capacity characters: the length byte, then the characters; the
