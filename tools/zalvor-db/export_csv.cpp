@@ -43,12 +43,23 @@ class Row {
     AppendNumber(s_, value);
     return *this;
   }
-  // A code page 866 text in its UTF-8 form.
+  // A code page 866 text in its UTF-8 form, converted in place and quoted afterwards when it
+  // needs quotes (seldom).
   Row& Cp866(std::string_view text) {
-    static thread_local std::string scratch;  // keeps its room from row to row
-    scratch.clear();
-    AppendCp866AsUtf8(scratch, text);
-    return *this << scratch;
+    Next();
+    const size_t start = s_.size();
+    AppendCp866AsUtf8(s_, text);
+    const std::string_view value = std::string_view(s_).substr(start);
+    if (!NeedsQuotes(value)) return *this;
+    if (value.find('"') == std::string_view::npos) {
+      s_.insert(start, 1, '"');  // a comma or a line break: quotes around it are enough
+      s_ += '"';
+    } else {
+      const std::string copy(value);
+      s_.resize(start);
+      AppendValue(s_, copy);
+    }
+    return *this;
   }
   Row& Clock(uint16_t minutes) {
     Next();
