@@ -27,10 +27,6 @@ TOOL_USES = {"db", "util", "platform", "export"}
 TOOL_FORBIDDEN_HEADERS = {"export/convert_menu.h"}
 TOOL_FOLDER = "zalvor-db"
 
-# Upward includes that stand for now, each with the fault it leaves: (file, folder). A waiver
-# whose include has gone is itself a fault, so that the list only shrinks.
-WAIVED = set()
-
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -119,7 +115,6 @@ def check_links(root, build):
 
 def check(root):
     faults = []
-    waivers_used = set()
     for top in ("src", "tools"):
         for path in sources(root, top):
             rel = os.path.relpath(path, root).replace(os.sep, "/")
@@ -134,14 +129,9 @@ def check(root):
                 faults.append(f"{rel}: folder '{owner}' has no place in the layer order")
                 continue
             for number, target in includes_of(path):
-                folder = target.split("/", 1)[0] if "/" in target else None
                 why = fault_of(owner, target)
-                if why and (rel, folder) in WAIVED:
-                    waivers_used.add((rel, folder))
-                elif why:
+                if why:
                     faults.append(f'{rel}:{number}: #include "{target}": {why}')
-    for rel, folder in sorted(WAIVED - waivers_used):
-        faults.append(f"{rel}: waived include of {folder} is gone: drop it from WAIVED in {os.path.basename(__file__)}")
     return faults
 
 
