@@ -71,7 +71,7 @@ std::string Table(const PhonebookEntry& e) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return a == b; }
+std::string NameKey(std::string_view name) { return std::string(name); }
 
 size_t LineOf(const toml::node& n) { return static_cast<size_t>(n.source().begin.line); }
 
@@ -85,7 +85,7 @@ std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const P
   none.head = kHead;
   const bool empty = !existing || (existing->head.find_first_not_of(" \t\r\n") == std::string::npos &&
                                    existing->pieces.empty());
-  return MergePieces(empty ? none : *existing, written, SameName, true, counts);
+  return MergePieces(empty ? none : *existing, written, NameKey, true, counts);
 }
 
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {

@@ -59,7 +59,7 @@ std::string Record(const PhonebookEntry& e) {
   return r;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return a == b; }
+std::string NameKey(std::string_view name) { return std::string(name); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const Pho
   for (const auto& e : entries) written.push_back({Name(e), Record(e)});
   PhonebookFile none;
   none.head = Header();
-  return MergePieces(existing && !existing->head.empty() ? *existing : none, written, SameName, false, counts);
+  return MergePieces(existing && !existing->head.empty() ? *existing : none, written, NameKey, false, counts);
 }
 
 PhonebookFile ReadMinicomDialdir(std::string_view bytes) {

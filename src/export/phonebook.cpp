@@ -1,6 +1,8 @@
 // The modem entry of a BBS and the merge of an export into an existing directory.
 #include "export/phonebook.h"
 
+#include <unordered_map>
+
 #include "dial/phone.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
@@ -92,21 +94,13 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
 }
 
 std::string MergePieces(const PhonebookFile& existing, const std::vector<WrittenEntry>& entries,
-                        const std::function<bool(std::string_view, std::string_view)>& same, bool lines,
-                        MergeCounts* counts) {
+                        std::string (*key)(std::string_view name), bool lines, MergeCounts* counts) {
   MergeCounts tally;
+  // The export's entries of each name, in their order, and how many of them are placed.
+  std::unordered_map<std::string, std::vector<size_t>> by_name;
+  for (size_t i = 0; i < entries.size(); ++i) by_name[key(entries[i].name)].push_back(i);
+  std::unordered_map<std::string, size_t> placed;
   std::vector<bool> used(entries.size(), false);
-  // The export's entries that the next existing entry of a name takes, in their order.
-  auto next_of = [&](const std::string& name) -> std::optional<size_t> {
-    std::optional<size_t> any;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!same(entries[i].name, name)) continue;
-      if (!used[i]) return i;
-      any = i;
-    }
-    if (any) return entries.size();  // the name is this export's, but all of them are placed
-    return std::nullopt;
-  };
   std::string out = existing.head;
   auto append = [&](const std::string& bytes) {
     if (lines && !out.empty() && out.back() != '\n' && !bytes.empty())
@@ -118,16 +112,19 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
       append(piece.bytes);
       continue;
     }
-    const std::optional<size_t> i = next_of(*piece.name);
-    if (!i) {
+    const std::string k = key(*piece.name);
+    const auto same = by_name.find(k);
+    if (same == by_name.end()) {
       append(piece.bytes);
       ++tally.kept;
       continue;
     }
     ++tally.replaced;
-    if (*i < entries.size()) {
-      append(entries[*i].bytes);
-      used[*i] = true;
+    size_t& n = placed[k];
+    if (n < same->second.size()) {
+      const size_t i = same->second[n++];
+      append(entries[i].bytes);
+      used[i] = true;
     }
   }
   if (counts) *counts = tally;

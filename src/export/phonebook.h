@@ -3,7 +3,6 @@
 // the merge of an export into the user's existing directory.
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,12 +59,13 @@ struct WrittenEntry {
 };
 
 // The existing pieces in their order, each entry whose name this export writes replaced by it
-// (same is the program's own comparison of names), then this export's other entries. Two
+// (key is the name as the program compares names: equal keys, the same entry), then this
+// export's other entries. Two
 // entries of the same name replace two; one of the export's names that the file holds fewer
 // times is added at the end for the rest. In a text of lines, a piece that does not end its
 // last line gets its line end before anything follows it.
 std::string MergePieces(const PhonebookFile& existing, const std::vector<WrittenEntry>& entries,
-                        const std::function<bool(std::string_view, std::string_view)>& same, bool lines,
+                        std::string (*key)(std::string_view name), bool lines,
                         MergeCounts* counts);
 
 // A directory format of the conversion command.

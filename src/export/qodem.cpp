@@ -84,7 +84,7 @@ std::string Entry(const PhonebookEntry& e) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return a == b; }
+std::string NameKey(std::string_view name) { return std::string(name); }
 
 std::string_view Trimmed(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
@@ -106,7 +106,7 @@ std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const Pho
     for (const auto& p : existing->pieces) any = any || p.name.has_value();
   if (!any) throw std::invalid_argument("qodem cannot load a phone book without entries, and the list has no BBS");
   const bool empty = !existing || (existing->head.empty() && existing->pieces.empty());
-  return MergePieces(empty ? none : *existing, written, SameName, true, counts);
+  return MergePieces(empty ? none : *existing, written, NameKey, true, counts);
 }
 
 PhonebookFile ReadQodemPhonebook(std::string_view bytes) {

@@ -12,6 +12,8 @@
 // at 1023 bytes. Its menus show code page 437, so names and comments are written in ASCII.
 #include <cctype>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "export/phonebook.h"
 #include "platform/utf8.h"
@@ -25,7 +27,7 @@ constexpr size_t kValueMax = 1023;
 constexpr std::string_view kReservedName = "syncterm-system-cache";
 
 // The Russian passport table (ICAO Doc 9303), with the Ukrainian and Belarusian letters of
-// code page 866, for the capital letters А … Я (index 0 … 31).
+// code page 866: the capital letters А … Я (index 0 … 31), then the small ones а … я.
 constexpr const char* kCapitals[32] = {"A", "B", "V", "G", "D", "E", "Zh", "Z", "I", "I", "K",
                                        "L", "M", "N", "O", "P", "R", "S", "T", "U", "F", "Kh",
                                        "Ts", "Ch", "Sh", "Shch", "Ie", "Y", "", "E", "Iu", "Ia"};
@@ -37,14 +39,14 @@ bool IsLower(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= 0x0430 && c <= 0x045F);
 }
 
+constexpr const char* kSmalls[32] = {"a", "b", "v", "g", "d", "e", "zh", "z", "i", "i", "k",
+                                     "l", "m", "n", "o", "p", "r", "s", "t", "u", "f", "kh",
+                                     "ts", "ch", "sh", "shch", "ie", "y", "", "e", "iu", "ia"};
+
 // The letters of a Cyrillic character in title case ("Zh", "zh"), or nullptr.
-std::optional<std::string> Letters(char32_t c) {
+const char* Letters(char32_t c) {
   if (c >= 0x0410 && c <= 0x042F) return kCapitals[c - 0x0410];
-  if (c >= 0x0430 && c <= 0x044F) {
-    std::string s = kCapitals[c - 0x0430];
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-  }
+  if (c >= 0x0430 && c <= 0x044F) return kSmalls[c - 0x0430];
   switch (c) {
     case 0x0401: return "E";   // Ё
     case 0x0451: return "e";
@@ -54,7 +56,7 @@ std::optional<std::string> Letters(char32_t c) {
     case 0x0457: return "i";
     case 0x040E: return "U";   // Ў
     case 0x045E: return "u";
-    default: return std::nullopt;
+    default: return nullptr;
   }
 }
 
@@ -82,6 +84,7 @@ std::string_view Symbol(char32_t c) {
 // The code points of a UTF-8 text; a byte that is no part of a character reads as U+FFFD.
 std::vector<char32_t> CodePoints(std::string_view s) {
   std::vector<char32_t> out;
+  out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     const platform::Utf8Char ch = platform::DecodeUtf8Whole(s, i);
     const bool whole = ch.status == platform::Utf8Status::kComplete;
@@ -97,27 +100,26 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+std::string NameKey(std::string_view name) { return Lower(name); }
 
 // The names as SyncTERM reads them, made unique ignoring case: a later one of the same name
 // gets " 2", " 3" … within the 30 bytes.
 std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries) {
   std::vector<std::string> names;
-  std::vector<std::string> taken{std::string(kReservedName)};
-  auto is_taken = [&](const std::string& name) {
-    for (const auto& t : taken)
-      if (SameName(t, name)) return true;
-    return false;
-  };
+  std::unordered_set<std::string> taken{std::string(kReservedName)};
+  auto is_taken = [&](const std::string& name) { return taken.count(Lower(name)) > 0; };
+  std::unordered_map<std::string, size_t> next_suffix;
   for (const auto& e : entries) {
     std::string base(TrimAscii(CutUtf8(SynctermText(e.name), kNameMax)));
     if (base.empty()) base = "BBS";
     std::string name = base;
-    for (size_t n = 2; is_taken(name); ++n) {
-      const std::string suffix = " " + std::to_string(n);
+    size_t& n = next_suffix[Lower(base)];  // where the search for a free " n" goes on
+    if (n < 2) n = 2;
+    while (is_taken(name)) {
+      const std::string suffix = " " + std::to_string(n++);
       name = std::string(TrimAscii(base.substr(0, kNameMax - suffix.size()))) + suffix;
     }
-    taken.push_back(name);
+    taken.insert(Lower(name));
     names.push_back(name);
   }
   return names;
@@ -149,13 +151,14 @@ std::string Section(const std::string& name, const PhonebookEntry& e) {
 std::string SynctermText(std::string_view utf8) {
   const std::vector<char32_t> cps = CodePoints(utf8);
   std::string out;
+  out.reserve(cps.size() + cps.size() / 4);
   for (size_t i = 0; i < cps.size(); ++i) {
     const char32_t c = cps[i];
     if (c >= 0x20 && c < 0x7F && c != U'[' && c != U']' && c != U'|') {
       out += static_cast<char>(c);
       continue;
     }
-    std::optional<std::string> letters = Letters(c);
+    const char* letters = Letters(c);
     if (!letters) {
       out += Symbol(c);
       continue;
@@ -164,9 +167,8 @@ std::string SynctermText(std::string_view utf8) {
     const bool next_upper = i + 1 < cps.size() && IsUpper(cps[i + 1]);
     const bool next_lower = i + 1 < cps.size() && IsLower(cps[i + 1]);
     const bool prev_upper = i > 0 && IsUpper(cps[i - 1]);
-    if (IsUpper(c) && (next_upper || (!next_lower && prev_upper)))
-      for (char& ch : *letters) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    out += *letters;
+    const bool all_capitals = IsUpper(c) && (next_upper || (!next_lower && prev_upper));
+    for (const char* l = letters; *l; ++l) out += all_capitals && l != letters ? static_cast<char>(*l - 'a' + 'A') : *l;
   }
   return out;
 }
@@ -177,7 +179,7 @@ std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const 
   std::vector<WrittenEntry> written;
   for (size_t i = 0; i < entries.size(); ++i) written.push_back({names[i], Section(names[i], entries[i])});
   const PhonebookFile none;
-  return MergePieces(existing ? *existing : none, written, SameName, true, counts);
+  return MergePieces(existing ? *existing : none, written, NameKey, true, counts);
 }
 
 PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
