@@ -9,6 +9,8 @@
 #   bytes sent to the terminal per key on a walk      vs the minimum for the changed cells, and a repaint
 #   the six exports over 32767 records                vs the same reads of their records and one
 #                                                       buffered write of the same bytes
+#   the four dialing directories (and --merge)        vs reading and checking every record and
+#                                                       one write of the same bytes, synced and renamed
 #   peak resident size with 32767 records             vs the size of the list's names
 #
 # Usage: scripts/perf.sh [--quick]
@@ -31,7 +33,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)  # absolute: the export measurement works in a folder of its own
 if ! { cmake -S . -B "$build" -DZALVOR_BENCH=ON -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$build" -j"$jobs" --target zalvor zalvor-db startup_bench keys_bench terminal_output_bench \
-    memory_bench export_bench; } >"$build/perf-build.log" 2>&1; then
+    memory_bench export_bench phonebook_bench; } >"$build/perf-build.log" 2>&1; then
   cat "$build/perf-build.log" >&2
   echo "the build failed" >&2
   exit 1
@@ -63,6 +65,7 @@ run_bench keys_bench "${timed[@]}"
 run_bench terminal_output_bench
 run_bench memory_bench
 run_bench export_bench "${timed[@]}"
+run_bench phonebook_bench "${timed[@]}"
 
 # System calls of one start-up, counted by strace (when it is there): the headless program up
 # to its first frame on a list of 32767 records.
@@ -212,6 +215,16 @@ for fmt in ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "te
     x = find(e, "Command/%s" % fmt)
     row("zalvor-db export %s, 32767 records" % fmt, "%.1f ms" % x["command_ms"],
         "%.1f ms (the same reads, one buffered write, fsync and rename)" % x["limit_ms"], x["ratio"], 1.5)
+
+# The dialing directories: the whole command, against reading and checking every record and
+# one write of the same bytes, synced and renamed (for --merge, the existing file read once besides).
+p = runs("phonebook_bench")
+for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
+    for kind in ["export", "merge"]:
+        x = find(p, "Phonebook/%s/%s" % (fmt, kind))
+        row("zalvor-db export %s%s, 32767 records" % (fmt, " --merge over itself" if kind == "merge" else ""),
+            "%.0f ms" % x["command_ms"], "%.0f ms (reads, checks, one write of %.1f MB, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
+            x["ratio"])
 
 # Memory.
 m = find(runs("memory_bench"), "BM_PeakResident")

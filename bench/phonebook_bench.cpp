@@ -1,0 +1,108 @@
+// The cost of an export to each terminal program's dialing directory over a list of 32767
+// BBSes, the whole command as a user runs it (the list read and checked, the entries made,
+// the directory written beside OUT and renamed), beside its limit: reading and checking every
+// record with one read call each and the machine's fastest CRC-32, then one write of the same
+// bytes, put in place as a user's file must be. With --merge into a directory that already holds the export (every
+// entry replaced), the limit also reads that file once.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check_limit.h"
+#include "perf_support.h"
+#include "platform/file.h"
+#include "support/test_support.h"
+#include "zalvor-db/cli.h"
+#include "zalvor-db/generate.h"
+#include "zalvor-db/list_file.h"
+
+namespace {
+
+constexpr uint32_t kRecords = 32767;
+const char* const kFormats[] = {"syncterm", "qodem", "minicom", "icyterm"};
+
+struct Setup {
+  testing_support::TempDir dir;
+  std::string list = dir.File("RODO_ZEV.DAT");
+  Setup() {
+    std::string reason;
+    if (!listtool::WriteFileWhole(list, listtool::ListBytes(listtool::GenerateList(kRecords, 1, 2450144)), reason))
+      std::fprintf(stderr, "cannot write the list: %s\n", reason.c_str());
+  }
+};
+
+Setup& TheSetup() {
+  static Setup setup;
+  return setup;
+}
+
+void Command(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  if (listtool::RunTool(args, out, err) != 0) {
+    std::fprintf(stderr, "measurement failed: %s", err.str().c_str());
+    std::exit(1);
+  }
+}
+
+// One write of the finished bytes, put in place as a user's file must be: beside the target,
+// made durable, renamed over it.
+void OneWrite(const std::string& path, const std::string& bytes) {
+  platform::File file;
+  file.CreateReplacing(path);
+  file.Write(bytes.data(), bytes.size());
+  file.Finish();
+  file.Replace();
+}
+
+// Each iteration runs the command, then its limits, so that both meet the same load of the
+// machine; the time kept is the command's.
+void Phonebook(benchmark::State& state, const char* format, bool merge) {
+  Setup& s = TheSetup();
+  const std::string out = s.dir.File(std::string(format) + (merge ? ".merged" : ".out"));
+  Command({"export", format, s.list, out, "--force"});  // the bytes the limit writes
+  const std::string bytes = testing_support::ReadFile(out);
+  // The command, one write alone, and the limit: milliseconds over all iterations.
+  double spent[3] = {0, 0, 0};
+  for (auto _ : state) {
+    perf::Clock::time_point at[4];
+    at[0] = perf::Clock::now();
+    Command({"export", format, s.list, out, merge ? "--merge" : "--force"});
+    at[1] = perf::Clock::now();
+    OneWrite(s.dir.File("limit.out"), bytes);
+    at[2] = perf::Clock::now();
+    perf::ReadAndCheckRecords(s.list);
+    if (merge) {
+      std::string existing, reason;
+      listtool::ReadWholeFile(out, existing, reason);
+      benchmark::DoNotOptimize(existing.data());
+    }
+    OneWrite(s.dir.File("limit.out"), bytes);
+    at[3] = perf::Clock::now();
+    for (int k = 0; k < 3; ++k) spent[k] += perf::Ms(at[k + 1] - at[k]);
+    state.SetIterationTime(perf::Ms(at[1] - at[0]) / 1000);
+  }
+  const char* const names[3] = {"command_ms", "one_write_ms", "limit_ms"};
+  for (int k = 0; k < 3; ++k) state.counters[names[k]] = spent[k] / static_cast<double>(state.iterations());
+  state.counters["ratio"] = spent[0] / spent[2];
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const char* f : kFormats)
+    for (bool merge : {false, true})
+      benchmark::RegisterBenchmark((std::string("Phonebook/") + f + (merge ? "/merge" : "/export")).c_str(),
+                                   Phonebook, f, merge)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(1.0);
+  benchmark::Initialize(&argc, argv);
+  TheSetup();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
