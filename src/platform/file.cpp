@@ -270,10 +270,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 // The targets of the replacements under way, each as its folder's real path and its name.
-std::vector<std::string>& PendingTargets() {
-  static std::vector<std::string> targets;
-  return targets;
-}
+std::vector<std::string>& PendingTargets() { return TheMachine().pending_replacements; }
 
 std::string CanonicalTarget(const std::string& path) {
   const std::string folder = FolderOf(path);

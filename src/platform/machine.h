@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct Machine {
   Backend* backend = nullptr;
   // The files held open, by device and inode.
   std::vector<std::pair<uint64_t, uint64_t>> open_files;
+  // The targets of the new versions of users' files under way (their folder's real path and
+  // their name): a second one of the same target is refused. Like the open files, they stay
+  // for as long as their files do.
+  std::vector<std::string> pending_replacements;
   // The injected faults, and the operations of each kind counted since they were cleared.
   std::vector<FileFault> file_faults;
   int file_op_counts[6] = {0, 0, 0, 0, 0, 0};

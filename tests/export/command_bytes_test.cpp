@@ -32,24 +32,31 @@ std::vector<db::BbsRecord> AwkwardList() {
 class CommandBytesTest : public ExportTest {};
 
 TEST_F(CommandBytesTest, TheCommandWritesWhatTheMenuWrites) {
-  Open(AwkwardList());
-  int formats = 0;
-  for (const exporting::ExportFormat& f : exporting::ExportFormats()) {
-    const std::string menu_name = std::string("menu.") + f.key;
-    TypeName(menu_name);
-    exporting::RunExport(f, database_);
-    const std::string tool_name = std::string("tool.") + f.key;
-    std::ostringstream out, err;
-    ASSERT_EQ(listtool::RunTool({"export", f.key, dir_.File("RODO_ZEV.DAT"), dir_.File(tool_name)}, out, err), 0)
-        << err.str();
-    EXPECT_EQ(Bytes(tool_name), Bytes(menu_name)) << f.key;
-    EXPECT_GT(Bytes(tool_name).size(), 1000u) << f.key;
-    if (std::string_view(f.key) == "telemate") {
-      EXPECT_EQ(Bytes("tool.MEM"), Bytes("menu.MEM")) << "the memo files";
+  for (const bool empty : {false, true}) {
+    Open(empty ? std::vector<db::BbsRecord>{} : AwkwardList());
+    const std::string list = empty ? "empty list" : "awkward list";
+    int formats = 0;
+    for (const exporting::ExportFormat& f : exporting::ExportFormats()) {
+      const std::string menu_name = std::string("menu.") + f.key;
+      TypeName(menu_name);
+      exporting::RunExport(f, database_);
+      const std::string tool_name = std::string("tool.") + f.key;
+      std::ostringstream out, err;
+      ASSERT_EQ(listtool::RunTool({"export", f.key, dir_.File("RODO_ZEV.DAT"), dir_.File(tool_name), "--force"}, out,
+                                  err),
+                0)
+          << err.str();
+      EXPECT_EQ(Bytes(tool_name), Bytes(menu_name)) << f.key << ", " << list;
+      if (!empty) {
+        EXPECT_GT(Bytes(tool_name).size(), 1000u) << f.key;
+      }
+      if (std::string_view(f.key) == "telemate") {
+        EXPECT_EQ(Bytes("tool.MEM"), Bytes("menu.MEM")) << "the memo files, " << list;
+      }
+      ++formats;
     }
-    ++formats;
+    EXPECT_EQ(formats, 6);
   }
-  EXPECT_EQ(formats, 6);
 }
 
 }  // namespace
