@@ -220,7 +220,11 @@ def an_existing_out_stays_unless_forced_and_a_readonly_folder_keeps_it(build):
         check_equal(r.returncode, 0, f"--force: {r.stderr.decode()}")
         check_json(json.load(open(out, encoding="utf-8")), sample, "after --force")
 
-        # A folder the user cannot write (run as an unprivileged user where we are root).
+        # A folder the user cannot write (run as an unprivileged user where we are root, with
+        # a copy of the list that user may read wherever the build lies).
+        sample = lists.file("readable.dat")
+        shutil.copy(lists.sample(), sample)
+        os.chmod(sample, 0o644)
         locked = lists.file("locked")
         os.makedirs(locked)
         old = os.path.join(locked, "ZAL_BBS.TXT")

@@ -114,6 +114,9 @@ TEST_F(ReplaceFileTest, ADeviceIsWrittenThroughNeverReplaced) {
   // A character device of its own needs the right to make one (root, as CI runs).
   const std::string device = dir_.File("null");
   if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device here";
+  const int probe = ::open(device.c_str(), O_WRONLY);  // a folder mounted nodev refuses it
+  if (probe < 0) GTEST_SKIP() << "devices cannot be opened in this folder";
+  ::close(probe);
   EXPECT_EQ(Replace(device, "into the void"), 0);
   EXPECT_TRUE(S_ISCHR(Mode(device)));
   // A device that refuses the bytes (as /dev/full does) reports it and stays a device.

@@ -281,8 +281,19 @@ TEST(BuildWrite, LinksFifosAndDevicesAreWrittenThroughNeverReplaced) {
   TempDir dir;
   testing_support::WriteFile(dir.File("src.txt"), "ListDate: 01/03/1996\n[BBS]\nName: A\n");
   const size_t size = 88 + 817;
-  const bool devices = ::mknod(dir.File("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0 &&
-                       ::mknod(dir.File("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  bool devices = ::mknod(dir.File("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0 &&
+                 ::mknod(dir.File("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  if (devices) {
+    // A folder mounted nodev keeps the devices but will not open them: leave them out.
+    const int probe = ::open(dir.File("null").c_str(), O_WRONLY);
+    if (probe < 0) {
+      devices = false;
+      std::filesystem::remove(dir.File("full"));
+      std::filesystem::remove(dir.File("null"));
+    } else {
+      ::close(probe);
+    }
+  }
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"build", dir.File("src.txt")}, std::vector<std::string>{"generate", "1"}}) {
     const std::string what = command[0];
