@@ -247,38 +247,70 @@ def an_existing_out_stays_unless_forced_and_a_readonly_folder_keeps_it(build):
 
 
 def readme_examples():
-    """The example column of the README's table of export formats, as written there."""
+    """The examples of the README's section on the export command, as written there: the
+    example column of its table of formats, then the lines of its shell blocks."""
     readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
     section = readme[readme.index("## Converting from the command line"):]
     section = section[:section.index("\n## ", 1)]
-    return [m.replace("\\|", "|") for m in re.findall(r"\| `(zalvor-db export [^`]*)` \|", section)]
+    table = [m.replace("\\|", "|") for m in re.findall(r"\| `([^`]*zalvor-db export [^`]*)` \|", section)]
+    blocks = [line for block in re.findall(r"```sh\n(.*?)```", section, re.S) for line in block.splitlines()
+              if "zalvor-db export" in line]
+    return table, blocks
+
+
+def export_words(example):
+    """The words of the export command in an example: zalvor-db export FORMAT DATABASE OUT ..."""
+    words = example.split(" |")[0].split("#")[0].split()
+    return words[words.index("zalvor-db"):]
 
 
 @suite.test
 def every_readme_example_works_as_pasted(build):
-    examples = readme_examples()
+    table, blocks = readme_examples()
     with Lists() as lists:
         shutil.copy(lists.sample(), lists.file("RODO_ZEV.DAT"))
-        env = dict(os.environ, PATH=BUILD + os.pathsep + os.environ.get("PATH", ""))
+        # A new user's home: none of the terminal programs has ever run, so their folders are not there.
+        home = lists.file("home")
+        os.mkdir(home)
+        env = dict(os.environ, HOME=home, PATH=BUILD + os.pathsep + os.environ.get("PATH", ""))
         help_text = subprocess.run(["zalvor-db", "export", "--help"], capture_output=True, env=env).stdout.decode()
         formats = re.findall(r"^  ([a-z0-9]+) ", help_text.split("Formats:")[1].split("\n\n")[0], re.M)
-        check_equal(sorted({e.split()[2] for e in examples}), sorted(formats), "an example for each format")
-        for example in examples:
-            if "--merge" in example.split():
-                continue  # a merge wants the user's own directory there: the phone book tests run it
-            if "jq" in example and not shutil.which("jq"):
-                print(f"  jq is not installed: {example!r} stood aside")
-                continue
-            r = subprocess.run(["bash", "-o", "pipefail", "-c", example], cwd=lists.path, env=env,
-                               capture_output=True, timeout=60)
-            check_equal(r.returncode, 0, f"{example}: {r.stderr.decode()}")
-            words = example.split()
-            if words[4] != "-":
-                check(os.path.getsize(lists.file(words[4])) > 0, f"{example} wrote {words[4]}")
-            else:
-                check_equal(len(r.stdout.decode().splitlines()), 48, f"{example}: a name a line")
+        check_equal(sorted({export_words(e)[2] for e in table}), sorted(formats), "an example for each format")
+        for example in table:
             check(example.split(" |")[0] in help_text, f"{example} is in --help too")
+        # A merge is run twice: into the folder as a new user has it, then into what the first run
+        # wrote, as each new list is merged; the same list again changes nothing.
+        runs = [(e, 0) for e in table + blocks] + [(e, 1) for e in table + blocks if "--merge" in e.split()]
+        for example, again in runs:
+            for program in ("jq", "less"):
+                if f"| {program}" in example and not shutil.which(program):
+                    print(f"  {program} is not installed: {example!r} stood aside")
+                    break
+            else:
+                words = export_words(example)
+                out = words[4]
+                if out.startswith("~/"):
+                    out = os.path.join(home, out[2:])
+                elif out != "-":
+                    out = lists.file(out)
+                before = open(out, "rb").read() if again else None
+                r = subprocess.run(["bash", "-o", "pipefail", "-c", example], cwd=lists.path, env=env,
+                                   capture_output=True, timeout=60)
+                check_equal(r.returncode, 0, f"{example}{' again' if again else ''}: {r.stderr.decode()}")
+                if out == "-":
+                    lines = r.stdout.decode().splitlines()
+                    if "jq" in example:
+                        check_equal(len(lines), 48, f"{example}: a name a line")
+                    else:
+                        check(len(lines) > 48, f"{example}: the phone book on standard output")
+                elif again:
+                    check_equal(open(out, "rb").read(), before, f"{example}, run again, changes nothing")
+                else:
+                    check(os.path.getsize(out) > 0, f"{example} wrote {words[4]}")
         check(os.path.exists(lists.file("TELE_ZBD.MEM")), "the Telemate memo file beside its directory")
+        for name in (".config/syncterm/syncterm.lst", ".qodem/fonebook.txt", ".dialdir",
+                     ".config/icy_term/phonebook.toml"):
+            check(os.path.isfile(os.path.join(home, name)), f"~/{name} where the program reads it")
 
 
 if __name__ == "__main__":

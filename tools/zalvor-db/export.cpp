@@ -70,13 +70,13 @@ const std::vector<ExportFormatEntry>& ExportFormatTable() {
        {{"--bom", nullptr, "start with a byte order mark, for spreadsheets that want one"}, kKeepGoing}, true,
        nullptr, WriteCsv},
       Phonebook("syncterm", "SyncTERM dialing directory syncterm.lst (INI; names and notes in ASCII)",
-                "zalvor-db export syncterm RODO_ZEV.DAT ~/.config/syncterm/syncterm.lst --merge"),
+                "mkdir -p ~/.config/syncterm && zalvor-db export syncterm RODO_ZEV.DAT ~/.config/syncterm/syncterm.lst --merge"),
       Phonebook("qodem", "qodem phone book fonebook.txt (UTF-8, CP866 entries)",
-                "zalvor-db export qodem RODO_ZEV.DAT ~/.qodem/fonebook.txt --merge"),
+                "mkdir -p ~/.qodem && zalvor-db export qodem RODO_ZEV.DAT ~/.qodem/fonebook.txt --merge"),
       Phonebook("minicom", "minicom dialing directory .dialdir (binary; no notes)",
                 "zalvor-db export minicom RODO_ZEV.DAT ~/.dialdir --merge"),
       Phonebook("icyterm", "IcyTerm phone book phonebook.toml (TOML, UTF-8)",
-                "zalvor-db export icyterm RODO_ZEV.DAT ~/.config/icy_term/phonebook.toml --merge"),
+                "mkdir -p ~/.config/icy_term && zalvor-db export icyterm RODO_ZEV.DAT ~/.config/icy_term/phonebook.toml --merge"),
   };
   return table;
 }
