@@ -21,7 +21,7 @@ const std::vector<ExportFormat>& ExportFormats() {
   return formats;
 }
 
-std::string FormattedPhone(const db::BbsRecord& record) { return dial::FormatPhone(record.Phone.Get()); }
+std::string FormattedPhone(const db::BbsRecord& record) { return dial::FormatPhone(record.Phone.View()); }
 
 std::string DialDigits(const db::BbsRecord& record) { return dial::DigitsOnly(FormattedPhone(record)); }
 

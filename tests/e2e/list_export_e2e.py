@@ -207,6 +207,33 @@ def json_and_csv_read_back_field_by_field(build):
 
 
 @suite.test
+def a_damaged_record_sends_nothing_to_standard_output(build):
+    """Standard output cannot be taken back: a damaged record far into a list that fills many
+    of the tool's writes stops the export before its first byte; --keep-going writes it all."""
+    with Lists() as lists:
+        path = lists.file("long.dat")
+        check_equal(tool("generate", "2000", path).returncode, 0, "a list of 2000")
+        data = bytearray(open(path, "rb").read())
+        data[88 + 1899 * 817 + 700] ^= 1  # record 1900
+        open(path, "wb").write(bytes(data))
+        for fmt in ("json", "csv"):
+            r = tool("export", fmt, path, "-")
+            check_equal((r.returncode, r.stdout), (1, b""), f"{fmt} of a damaged list to standard output")
+            check_equal(r.stderr.decode(), f"zalvor-db: {path}: record 1900: damaged: its check value does not "
+                        "match\nzalvor-db: 1 damaged record; standard output is not written (--keep-going "
+                        "writes them, marked)\n", f"the report ({fmt})")
+            r = tool("export", fmt, path, "-", "--keep-going")
+            check_equal(r.returncode, 0, f"{fmt} --keep-going: {r.stderr.decode()}")
+            if fmt == "json":
+                records = json.loads(r.stdout)["records"]
+            else:
+                records = list(csv.DictReader(io.StringIO(r.stdout.decode("utf-8"), newline="")))
+            check_equal(len(records), 2000, f"every record ({fmt})")
+            check_equal([rec["number"] for rec in records if rec["verified"] in (False, "false")],
+                        [1900] if fmt == "json" else ["1900"], f"the damaged one marked ({fmt})")
+
+
+@suite.test
 def an_existing_out_stays_unless_forced_and_a_readonly_folder_keeps_it(build):
     with Lists() as lists:
         sample = lists.sample()

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include "db/crc32.h"
+#include "export/output_file.h"
 #include "platform/file.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 #include "zalvor-db/cli.h"
+#include "zalvor-db/fields.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -21,6 +25,12 @@ using tool_testing::Outcome;
 using tool_testing::Tool;
 
 namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 const char* const kFormats[] = {"terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv"};
 
@@ -156,6 +166,87 @@ TEST_F(ExportCommand, ADamagedListIsReportedAsCheckReportsIt) {
     EXPECT_EQ(Tool({"export", f, dir_.Path(), dir_.File("x.out")}).rc, 1) << f;
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"all.json", "list.dat"}));
+}
+
+// JSON and CSV are written as the list is read: a damaged record found after much of the
+// output has gone to the new file still leaves the old OUT as it was, and nothing beside it.
+TEST_F(ExportCommand, ADamagedRecordFarIntoTheListLeavesTheOldOut) {
+  std::vector<db::BbsRecord> records;
+  for (int i = 1; i <= 1500; ++i) {
+    records.push_back(testing_support::MakeRecord("BBS " + std::to_string(i)));
+    records.back().ExtraInfo.Set(std::string(150, 'e'));
+    db::SealRecord(records.back());
+  }
+  testing_support::WriteList(List(), 2450144, records);
+  std::string bytes = ReadFile(List());
+  bytes[88 + 817 * 1399 + 700] ^= 1;  // record 1400
+  WriteFile(List(), bytes);
+  for (const char* f : {"json", "csv"}) {
+    const std::string out = dir_.File(std::string("old.") + f);
+    WriteFile(out, "the old file");
+    Outcome r = Tool({"export", f, List(), out, "--force"});
+    EXPECT_EQ(r.rc, 1) << f;
+    EXPECT_EQ(r.err, "zalvor-db: " + List() + ": record 1400: damaged: its check value does not match\n" +
+                         "zalvor-db: 1 damaged record; " + out +
+                         " is not written (--keep-going writes them, marked)\n")
+        << f;
+    EXPECT_EQ(ReadFile(out), "the old file") << f;
+    r = Tool({"export", f, List(), out, "--force", "--keep-going"});
+    EXPECT_EQ(r.rc, 0) << f << r.err;
+    EXPECT_GT(ReadFile(out).size(), exporting::OutputFile::kBufferSize) << f;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"list.dat", "old.csv", "old.json"}));
+}
+
+// The longest value of every field, in records enough to fill many of the pieces in which the
+// output is handed on: each text at its capacity (a length byte beyond it), of the characters
+// that take the most room (a control character escaped in JSON, a letter of three UTF-8 bytes
+// with a quote among them in CSV), and the widest numbers.
+TEST_F(ExportCommand, TheLongestValuesComeOutWhole) {
+  db::BbsRecord escaped{}, lettered{};
+  for (const listtool::FieldInfo& t : listtool::Fields()) {
+    if (t.kind != listtool::FieldKind::kText) continue;
+    auto* p = reinterpret_cast<uint8_t*>(&escaped) + t.offset;
+    p[0] = 255;
+    std::memset(p + 1, 0x01, t.capacity);
+    p = reinterpret_cast<uint8_t*>(&lettered) + t.offset;
+    p[0] = static_cast<uint8_t>(t.capacity);
+    std::memset(p + 1, 0xB0, t.capacity);  // a box-drawing shade, three bytes in UTF-8
+    p[1] = '"';
+  }
+  for (db::BbsRecord* r : {&escaped, &lettered}) {
+    r->WorkDays = 0xFF;
+    r->MinSpeed.Set(INT32_MIN);
+    r->MaxSpeed.Set(INT32_MIN);
+    r->WorkStart.Set(65535);
+    r->HasRip = 255;
+    db::SealRecord(*r);
+  }
+  std::vector<db::BbsRecord> records;
+  for (int i = 0; i < 150; ++i) records.insert(records.end(), {escaped, lettered});
+  testing_support::WriteList(List(), 2450144, records);
+  const std::string shade = "\xE2\x96\x91";
+  std::string shades;
+  for (int i = 0; i < 159; ++i) shades += shade;
+  for (const char* compact : {"", "--compact"}) {
+    std::vector<std::string> args = {"export", "json", List(), dir_.File("out.json"), "--force"};
+    if (*compact) args.push_back(compact);
+    Outcome r = Tool(args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string json = ReadFile(dir_.File("out.json"));
+    std::string control;
+    for (int i = 0; i < 160; ++i) control += "\\u0001";
+    const std::string sep = *compact ? ":" : ": ";
+    EXPECT_EQ(Count(json, "\"ExtraInfo\"" + sep + "\"" + control + "\""), 150u) << compact;
+    EXPECT_EQ(Count(json, "\"ExtraInfo\"" + sep + "\"\\\"" + shades + "\""), 150u) << compact;
+    EXPECT_EQ(Count(json, "\"MinSpeed\"" + sep + "-2147483648"), 300u) << compact;
+    EXPECT_EQ(Count(json, "\"time\"" + sep + "\"1092:15\""), 300u) << compact;
+  }
+  Outcome r = Tool({"export", "csv", List(), dir_.File("out.csv"), "--force"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string csv = ReadFile(dir_.File("out.csv"));
+  EXPECT_EQ(Count(csv, ",\"\"\"" + shades + "\","), 150u);
+  EXPECT_EQ(Count(csv, "\r\n"), 301u);
 }
 
 }  // namespace

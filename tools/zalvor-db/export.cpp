@@ -1,7 +1,8 @@
 // zalvor-db export: the list converted without a terminal. The six formats of the viewer's
-// conversion menu run the viewer's own writers; JSON and CSV read the list whole, check every
-// record, then write. Every output is written as a new version that replaces OUT only when
-// whole (or to standard output), and an existing OUT is replaced only with --force.
+// conversion menu run the viewer's own writers; JSON and CSV convert each record as it is read
+// and checked, straight into the output. Every output is written as a new version that
+// replaces OUT only when whole (or to standard output), and an existing OUT is replaced only
+// with --force.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "zalvor-db/export_formats.h"
 #include "zalvor-db/fields.h"
 #include "zalvor-db/list_file.h"
+#include "zalvor-db/text_buffer.h"
 
 namespace listtool {
 
@@ -64,11 +66,11 @@ const std::vector<ExportFormatEntry>& ExportFormatTable() {
        "zalvor-db export text RODO_ZEV.DAT ZAL_BBS.TXT", {}, true, "text"},
       {"json", "JSON, UTF-8: every field of every record, the check, the formatted phone and dial digits",
        "zalvor-db export json RODO_ZEV.DAT - | jq '.records[].Name'",
-       {{"--compact", nullptr, "all of it on one line"}, kKeepGoing}, true, nullptr, WriteJson},
+       {{"--compact", nullptr, "all of it on one line"}, kKeepGoing}, true, nullptr, JsonWriter},
       {"csv", "CSV (RFC 4180), UTF-8: a header row, then one row per record",
        "zalvor-db export csv RODO_ZEV.DAT bbs.csv --bom",
        {{"--bom", nullptr, "start with a byte order mark, for spreadsheets that want one"}, kKeepGoing}, true,
-       nullptr, WriteCsv},
+       nullptr, CsvWriter},
       Phonebook("syncterm", "SyncTERM dialing directory syncterm.lst (INI; names and notes in ASCII)",
                 "mkdir -p ~/.config/syncterm && zalvor-db export syncterm RODO_ZEV.DAT ~/.config/syncterm/syncterm.lst --merge"),
       Phonebook("qodem", "qodem phone book fonebook.txt (UTF-8, CP866 entries)",
@@ -154,11 +156,6 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-struct ListFacts {
-  uint32_t count = 0;
-  uint64_t size = 0;
-};
-
 std::string Damaged(const std::string& database, int32_t n) {
   return database + ": record " + std::to_string(n) + ": damaged: its check value does not match";
 }
@@ -212,29 +209,63 @@ int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settin
 
 }  // namespace
 
-bool LoadExportList(const ExportSettings& settings, bool keep_going_offered, ListFileContents& file,
-                    ExportList& list, size_t& damaged, std::ostream& err) {
+namespace {
+
+// Opens the list for an export and reads its header; false, with the reason on err, when it
+// cannot be read, is not a list, or ends before its last record.
+bool OpenExportList(const ExportSettings& settings, ListFileReader& list, std::ostream& err) {
   std::string reason;
-  if (!ReadListFile(settings.database, file, reason)) {
+  if (!list.Open(settings.database, reason)) {
     err << kTool << ": " << settings.database << ": cannot read: " << reason << "\n";
     return false;
   }
-  if (!file.has_header) {
-    err << kTool << ": " << settings.database << ": not a list: " << file.size
+  if (!list.HasHeader()) {
+    err << kTool << ": " << settings.database << ": not a list: " << list.Size()
         << " bytes, fewer than its 88-byte header\n";
     return false;
   }
-  if (file.records.size() < file.header.RecordCount.Get()) {
-    err << kTool << ": " << Missing(settings.database, file.records.size()) << "; " << Shown(settings.out)
+  if (list.Present() < list.Count()) {
+    err << kTool << ": " << Missing(settings.database, list.Present()) << "; " << Shown(settings.out)
         << " is not written\n";
     return false;
   }
-  list = ExportList{file.header.ListDate.Get(), {}};
-  list.records.reserve(file.records.size());
+  return true;
+}
+
+// After the last record: false, with the reason on err, when the list could not be read to its
+// end (a read failed, or the file was cut while it was read).
+bool ReadToTheEnd(const ExportSettings& settings, const ListFileReader& list, std::ostream& err) {
+  if (!list.Failed()) return true;
+  err << kTool << ": "
+      << (list.Error().empty() ? Missing(settings.database, list.RecordsRead())
+                               : settings.database + ": cannot read: " + list.Error())
+      << "; " << Shown(settings.out) << " is not written\n";
+  return false;
+}
+
+bool Verified(const db::BbsRecord& r) { return db::RecordCheckValue(r) == r.CheckValue.Get(); }
+
+std::string DamagedTotal(size_t damaged, const ExportSettings& settings, bool keep_going_offered) {
+  return std::to_string(damaged) + (damaged == 1 ? " damaged record" : " damaged records") + "; " +
+         Shown(settings.out) + " is not written" + (keep_going_offered ? " (--keep-going writes them, marked)" : "");
+}
+
+}  // namespace
+
+bool LoadExportList(const ExportSettings& settings, bool keep_going_offered, std::vector<db::BbsRecord>& records,
+                    ExportList& list, size_t& damaged, std::ostream& err) {
+  ListFileReader file;
+  if (!OpenExportList(settings, file, err)) return false;
+  records.clear();
+  records.reserve(file.Count());
+  while (const db::BbsRecord* r = file.Next()) records.push_back(*r);
+  if (!ReadToTheEnd(settings, file, err)) return false;
+  list = ExportList{file.Header().ListDate.Get(), {}};
+  list.records.reserve(records.size());
   damaged = 0;
-  for (size_t i = 0; i < file.records.size(); ++i) {
-    const db::BbsRecord& r = file.records[i];
-    const bool verified = db::RecordCheckValue(r) == r.CheckValue.Get();
+  for (size_t i = 0; i < records.size(); ++i) {
+    const db::BbsRecord& r = records[i];
+    const bool verified = Verified(r);
     const auto number = static_cast<int32_t>(i + 1);
     if (!verified) {
       err << kTool << ": " << Damaged(settings.database, number) << "\n";
@@ -243,9 +274,7 @@ bool LoadExportList(const ExportSettings& settings, bool keep_going_offered, Lis
     list.records.push_back({number, &r, verified});
   }
   if (damaged > 0 && !(keep_going_offered && settings.Has("--keep-going"))) {
-    err << kTool << ": " << damaged << (damaged == 1 ? " damaged record" : " damaged records") << "; "
-        << Shown(settings.out) << " is not written" << (keep_going_offered ? " (--keep-going writes them, marked)" : "")
-        << "\n";
+    err << kTool << ": " << DamagedTotal(damaged, settings, keep_going_offered) << "\n";
     return false;
   }
   return true;
@@ -253,24 +282,63 @@ bool LoadExportList(const ExportSettings& settings, bool keep_going_offered, Lis
 
 namespace {
 
+// JSON and CSV: each record converted as soon as it is read and checked, so that the list is
+// never held whole. A damaged record (without --keep-going) ends the conversion; the rest are
+// still checked, each damaged one reported, and the new OUT is thrown away, so the old one
+// stays. Standard output cannot be taken back, so there the records are checked in a pass of
+// their own before a byte goes out.
 int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
                   std::ostream& err) {
-  ListFileContents file;
-  ExportList list;
+  const bool keep_going = settings.Has("--keep-going");
+  ListFileReader list;
+  if (!OpenExportList(settings, list, err)) return kExitFailed;
   size_t damaged = 0;
-  if (!LoadExportList(settings, true, file, list, damaged, err)) return kExitFailed;
+  if (settings.out == "-" && !keep_going) {
+    for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number)
+      if (!Verified(*r)) {
+        err << kTool << ": " << Damaged(settings.database, number) << "\n";
+        ++damaged;
+      }
+    if (!ReadToTheEnd(settings, list, err)) return kExitFailed;
+    if (damaged > 0) {
+      err << kTool << ": " << DamagedTotal(damaged, settings, true) << "\n";
+      return kExitFailed;
+    }
+    if (!list.Rewind()) {
+      err << kTool << ": " << settings.database << ": cannot read: " << list.Error() << "\n";
+      return kExitFailed;
+    }
+  }
   try {
     exporting::OutputFile output;
     output.Create(exporting::OutputName{settings.out, settings.out == "-"});
-    entry.write(list, settings, output);
+    TextBuffer text(output);
+    const std::unique_ptr<ListWriter> writer = entry.writer(settings, text);
+    writer->Begin(list.Header().ListDate.Get());
+    damaged = 0;
+    for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
+      const bool verified = Verified(*r);
+      if (!verified) {
+        err << kTool << ": " << Damaged(settings.database, number) << "\n";
+        ++damaged;
+      }
+      if (keep_going || damaged == 0) writer->Record({number, r, verified});
+    }
+    if (!ReadToTheEnd(settings, list, err)) return kExitFailed;
+    if (damaged > 0 && !keep_going) {
+      err << kTool << ": " << DamagedTotal(damaged, settings, true) << "\n";
+      return kExitFailed;
+    }
+    writer->End();
+    text.Hand();
     output.Close();
   } catch (const platform::RuntimeError& e) {
     err << kTool << ": " << Shown(e.Path().empty() ? settings.out : e.Path()) << ": " << Reason(e) << "\n";
     return kExitFailed;
   }
   if (settings.out != "-") {
-    out << settings.out << ": " << list.records.size() << (list.records.size() == 1 ? " BBS" : " BBSes") << " as "
-        << entry.name;
+    const uint32_t count = list.RecordsRead();
+    out << settings.out << ": " << count << (count == 1 ? " BBS" : " BBSes") << " as " << entry.name;
     if (damaged > 0) out << ", " << damaged << " of them damaged";
     out << "\n";
   }

@@ -2,138 +2,125 @@
 // record with the values of the JSON export. A value of two parts has two columns, named as
 // the JSON's path to them (WorkDays.days and WorkDays.byte, WorkStart.time and
 // WorkStart.minutes); the day names are joined by spaces. A value holding a comma, a double
-// quote or a line break is quoted, its quotes doubled.
+// quote or a line break is quoted, its quotes doubled; only texts can hold them.
+#include <array>
+#include <string>
+
+#include "export/formats.h"
 #include "zalvor-db/export_formats.h"
 #include "zalvor-db/list_values.h"
+#include "zalvor-db/text_buffer.h"
 
 namespace listtool {
 
 namespace {
 
-bool NeedsQuotes(std::string_view value) {
-  for (const char c : value)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  return false;
-}
+// What a character asks of a CSV value: quotes around it (a comma or a line break), or its
+// quotes doubled as well (a double quote).
+enum : uint8_t { kPlain = 0, kQuoted = 1, kDoubled = 2 };
 
-void AppendValue(std::string& s, std::string_view value) {
-  if (!NeedsQuotes(value)) {
-    s += value;
-    return;
-  }
-  s += '"';
-  for (const char c : value) {
-    if (c == '"') s += '"';
-    s += c;
-  }
-  s += '"';
-}
+const std::array<uint8_t, 256> kCsvChars = [] {
+  std::array<uint8_t, 256> t{};
+  t[','] = t['\r'] = t['\n'] = kQuoted;
+  t['"'] = kDoubled;
+  return t;
+}();
 
-class Row {
- public:
-  explicit Row(std::string& s) : s_(s) {}
-  Row& operator<<(std::string_view value) {
-    Next();
-    AppendValue(s_, value);
-    return *this;
-  }
-  // A number: never quoted.
-  Row& Number(int64_t value) {
-    Next();
-    AppendNumber(s_, value);
-    return *this;
-  }
-  // A code page 866 text in its UTF-8 form, converted in place and quoted afterwards when it
-  // needs quotes (seldom).
-  Row& Cp866(std::string_view text) {
-    Next();
-    const size_t start = s_.size();
-    AppendCp866AsUtf8(s_, text);
-    const std::string_view value = std::string_view(s_).substr(start);
-    if (!NeedsQuotes(value)) return *this;
-    if (value.find('"') == std::string_view::npos) {
-      s_.insert(start, 1, '"');  // a comma or a line break: quotes around it are enough
-      s_ += '"';
-    } else {
-      const std::string copy(value);
-      s_.resize(start);
-      AppendValue(s_, copy);
+// A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
+// one more for each double quote, the quotes and one byte behind.
+char* PutCsvText(char* p, std::string_view cp866) {
+  uint8_t needs = kPlain;
+  for (const char c : cp866) needs |= kCsvChars[static_cast<unsigned char>(c)];
+  if (needs == kPlain) return PutCp866AsUtf8(p, cp866);
+  *p++ = '"';
+  if (needs & kDoubled) {
+    for (const char c : cp866) {
+      if (c == '"') *p++ = '"';
+      p = PutCp866AsUtf8(p, std::string_view(&c, 1));
     }
-    return *this;
+  } else {
+    p = PutCp866AsUtf8(p, cp866);
   }
-  Row& Clock(uint16_t minutes) {
-    Next();
-    AppendClock(s_, minutes);
-    return *this;
+  *p++ = '"';
+  return p;
+}
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+class Csv final : public ListWriter {
+ public:
+  Csv(bool bom, TextBuffer& out) : bom_(bom), out_(out) {
+    room_ = 20;
+    for (const FieldInfo& f : Fields()) room_ += 1 + (f.kind == FieldKind::kText ? 4 * f.capacity + 3 : 64);
+    room_ += 4 * 24 + 2 * 14 + 2;
   }
-  void End() { s_ += "\r\n"; }
+
+  void Begin(int32_t /*list_date*/) override {
+    std::string header = bom_ ? "\xEF\xBB\xBF" "number" : "number";
+    for (const FieldInfo& f : Fields()) {
+      const std::string name = f.name;
+      switch (f.kind) {
+        case FieldKind::kDays: header += "," + name + ".days," + name + ".byte"; break;
+        case FieldKind::kMinutes: header += "," + name + ".time," + name + ".minutes"; break;
+        default: header += "," + name;
+      }
+    }
+    header += ",CheckValue,verified,phone_formatted,dial_digits\r\n";
+    out_.Append(header);
+  }
+
+  void Record(const ExportRecord& item) override {
+    const db::BbsRecord& r = *item.record;
+    char* p = out_.Room(room_);
+    p = PutNumber(p, item.number);
+    for (const FieldInfo& f : Fields()) {
+      *p++ = ',';
+      switch (f.kind) {
+        case FieldKind::kText: p = PutCsvText(p, TextBytes(f, r)); break;
+        case FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
+        case FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
+        case FieldKind::kDays: {
+          const auto byte = static_cast<uint8_t>(NumberValue(f, r));
+          p = Put(p, DayNamesJoined(byte, DayList::kSpaces));
+          *p++ = ',';
+          p = PutNumber(p, byte);
+          break;
+        }
+        case FieldKind::kMinutes: {
+          const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
+          p = PutClock(p, minutes);
+          *p++ = ',';
+          p = PutNumber(p, minutes);
+          break;
+        }
+      }
+    }
+    *p++ = ',';
+    p = PutNumber(p, r.CheckValue.Get());
+    *p++ = ',';
+    p = Put(p, Bool(item.verified));
+    // The formatted phone and its digits hold no comma, quote or line break.
+    const std::string phone = exporting::FormattedPhone(r);
+    *p++ = ',';
+    p = Put(p, phone);
+    *p++ = ',';
+    p = PutDialDigits(p, phone);
+    p = Put(p, "\r\n");
+    out_.Took(p);
+  }
+
+  void End() override {}
 
  private:
-  void Next() {
-    if (!first_) s_ += ',';
-    first_ = false;
-  }
-  std::string& s_;
-  bool first_ = true;
+  bool bom_;
+  TextBuffer& out_;
+  size_t room_;  // the most that one row can take
 };
-
-void AppendHeader(std::string& s) {
-  Row row(s);
-  row << "number";
-  for (const FieldInfo& f : Fields()) {
-    const std::string name = f.name;
-    switch (f.kind) {
-      case FieldKind::kDays: row << name + ".days" << name + ".byte"; break;
-      case FieldKind::kMinutes: row << name + ".time" << name + ".minutes"; break;
-      default: row << name;
-    }
-  }
-  row << "CheckValue" << "verified" << "phone_formatted" << "dial_digits";
-  row.End();
-}
-
-void AppendRecord(std::string& s, const ExportRecord& item) {
-  const db::BbsRecord& r = *item.record;
-  Row row(s);
-  row.Number(item.number);
-  for (const FieldInfo& f : Fields()) {
-    switch (f.kind) {
-      case FieldKind::kText: row.Cp866(TextBytes(f, r)); break;
-      case FieldKind::kSpeed: row.Number(NumberValue(f, r)); break;
-      case FieldKind::kFlag: row << (NumberValue(f, r) != 0 ? "true" : "false"); break;
-      case FieldKind::kDays: {
-        const auto byte = static_cast<uint8_t>(NumberValue(f, r));
-        row << DayNamesJoined(byte, DayList::kSpaces);
-        row.Number(byte);
-        break;
-      }
-      case FieldKind::kMinutes: {
-        const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
-        row.Clock(minutes).Number(minutes);
-        break;
-      }
-    }
-  }
-  const DerivedValues derived = Derive(r);
-  row.Number(r.CheckValue.Get());
-  row << (item.verified ? "true" : "false") << derived.formatted_phone << derived.dial_digits;
-  row.End();
-}
 
 }  // namespace
 
-void WriteCsv(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out) {
-  std::string s;
-  if (settings.Has("--bom")) s += "\xEF\xBB\xBF";
-  AppendHeader(s);
-  for (const ExportRecord& item : list.records) {
-    AppendRecord(s, item);
-    if (s.size() >= 64 * 1024) {
-      out.Write(s);
-      s.clear();
-    }
-  }
-  out.Write(s);
+std::unique_ptr<ListWriter> CsvWriter(const ExportSettings& settings, TextBuffer& out) {
+  return std::make_unique<Csv>(settings.Has("--bom"), out);
 }
 
 }  // namespace listtool

@@ -3,6 +3,7 @@
 // are listed there and reach its writer in ExportSettings.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,7 +12,6 @@
 #include "db/record.h"
 #include "export/output_file.h"
 #include "export/phonebook.h"
-#include "zalvor-db/list_file.h"
 
 namespace listtool {
 
@@ -21,6 +21,18 @@ struct ExportRecord {
   const db::BbsRecord* record;
   bool verified;  // its check value matches
 };
+
+// A writer of the whole list, handed the records one by one as the list is read and checked,
+// and writing each at once.
+class ListWriter {
+ public:
+  virtual ~ListWriter() = default;
+  virtual void Begin(int32_t list_date) = 0;  // the list's date as a day number
+  virtual void Record(const ExportRecord& item) = 0;
+  virtual void End() = 0;
+};
+
+class TextBuffer;
 
 struct ExportList {
   int32_t list_date;  // a day number
@@ -52,9 +64,9 @@ struct ExportFormatEntry {
   bool standard_output = true;  // OUT may be "-"
   // Either the viewer's writer, by its key in exporting::ExportFormats() ...
   const char* viewer_key = nullptr;
-  // ... or a writer of the whole list, read and checked first. A damaged record stops the
-  // export before anything is written unless the format takes --keep-going.
-  void (*write)(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out) = nullptr;
+  // ... or a writer of the whole list, record by record. A damaged record stops the export,
+  // and nothing of it stays, unless the format takes --keep-going.
+  std::unique_ptr<ListWriter> (*writer)(const ExportSettings& settings, TextBuffer& out) = nullptr;
   // The files OUT brings with it (the Telemate memo file), which --force must allow too.
   std::vector<std::string> (*companions)(const std::string& out) = nullptr;
   // ... or the dialing directory of a terminal program, which --merge adds to an existing OUT.
@@ -63,14 +75,14 @@ struct ExportFormatEntry {
 
 const std::vector<ExportFormatEntry>& ExportFormatTable();
 
-void WriteJson(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out);
-void WriteCsv(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out);
+std::unique_ptr<ListWriter> JsonWriter(const ExportSettings& settings, TextBuffer& out);
+std::unique_ptr<ListWriter> CsvWriter(const ExportSettings& settings, TextBuffer& out);
 
 // Reads the list whole and checks every record, each damaged one reported. False, with the
 // reason on err, when the list cannot be read, or has a damaged record and allow_damaged is
-// not set; damaged counts them.
-bool LoadExportList(const ExportSettings& settings, bool allow_damaged, ListFileContents& file, ExportList& list,
-                    size_t& damaged, std::ostream& err);
+// not set; damaged counts them. The records stay in records, which list points into.
+bool LoadExportList(const ExportSettings& settings, bool allow_damaged, std::vector<db::BbsRecord>& records,
+                    ExportList& list, size_t& damaged, std::ostream& err);
 
 // An export to a dialing directory: the list checked, OUT read for --merge, the directory
 // written beside OUT and renamed over it, the summary on err. The tool's exit code.

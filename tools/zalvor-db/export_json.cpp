@@ -2,210 +2,190 @@
 // "records": [...]}, one object per record: its number, every field under its name in record
 // order, then CheckValue, verified, phone_formatted and dial_digits. Two spaces of indent per
 // level, or all of it on one line.
+//
+// The layout is fixed, so every key is made once with what stands before it (the comma, the
+// line break and the indent), and a record is written in one stretch of room asked for at its
+// start: its texts through a table of each code page 866 byte's escaped UTF-8 form.
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "export/formats.h"
 #include "zalvor-db/export_formats.h"
 #include "zalvor-db/list_values.h"
+#include "zalvor-db/text_buffer.h"
 
 namespace listtool {
 
 namespace {
 
-// One character of a JSON string: quotes, backslashes and control characters escaped.
-void AppendEscaped(std::string& s, char c) {
-  const auto u = static_cast<unsigned char>(c);
-  switch (c) {
-    case '"': s += "\\\""; break;
-    case '\\': s += "\\\\"; break;
-    case '\b': s += "\\b"; break;
-    case '\f': s += "\\f"; break;
-    case '\n': s += "\\n"; break;
-    case '\r': s += "\\r"; break;
-    case '\t': s += "\\t"; break;
-    default:
-      if (u < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-        s += escaped;
-      } else {
-        s += c;
-      }
-  }
-}
+// Each code page 866 byte as it stands inside a JSON string: its UTF-8 form, with quotes,
+// backslashes and control characters escaped ("\u001f" at the longest), in eight bytes that
+// are copied whole.
+struct JsonChar {
+  char bytes[7];
+  uint8_t length;
+};
+constexpr size_t kJsonCharMax = 6;
 
-// A UTF-8 text as a JSON string.
-void AppendString(std::string& s, std::string_view text) {
-  s += '"';
-  for (const char c : text) AppendEscaped(s, c);
-  s += '"';
-}
+using JsonChars = std::array<JsonChar, 256>;
 
-// A code page 866 text as a JSON string of its UTF-8 form.
-void AppendCp866String(std::string& s, std::string_view text) {
-  s += '"';
-  bool plain = true;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '"' || c == '\\') plain = false;
-  }
-  if (plain) {
-    AppendCp866AsUtf8(s, text);
-  } else {
-    for (const char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) AppendCp866AsUtf8(s, std::string_view(&c, 1));
-      else AppendEscaped(s, c);
+JsonChars MakeJsonChars() {
+  std::array<JsonChar, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) {
+    char text[16];
+    size_t n;
+    switch (b) {
+      case '"': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\\"")); break;
+      case '\\': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\\\")); break;
+      case '\b': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\b")); break;
+      case '\f': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\f")); break;
+      case '\n': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\n")); break;
+      case '\r': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\r")); break;
+      case '\t': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\t")); break;
+      default:
+        if (b < 0x20) {
+          n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(b)));
+        } else {
+          const char c = static_cast<char>(b);
+          n = static_cast<size_t>(PutCp866AsUtf8(text, std::string_view(&c, 1)) - text);
+        }
     }
+    std::memcpy(t[b].bytes, text, n);
+    t[b].length = static_cast<uint8_t>(n);
   }
-  s += '"';
+  return t;
 }
 
-class JsonText {
+// A code page 866 text as a JSON string: room for kJsonCharMax bytes a character, the quotes
+// and the eight bytes of the last copy.
+char* PutJsonText(char* p, const JsonChars& chars, std::string_view cp866) {
+  *p++ = '"';
+  for (const char c : cp866) {
+    const JsonChar& e = chars[static_cast<unsigned char>(c)];
+    std::memcpy(p, &e, sizeof e);
+    p += e.length;
+  }
+  *p++ = '"';
+  return p;
+}
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+class Json final : public ListWriter {
  public:
-  JsonText(std::string& s, bool compact) : s_(s), compact_(compact) {}
-  void Key(std::string_view name) {
-    Separate();
-    AppendString(s_, name);
-    s_ += compact_ ? ":" : ": ";
+  Json(bool compact, TextBuffer& out) : compact_(compact), out_(out), chars_(MakeJsonChars()) {
+    // The keys of a record, each with the comma (but the first), the line break and the
+    // indent before it, and the colon after it.
+    const std::string space = compact ? "" : " ";
+    const std::string indent = compact ? "" : "\n      ";
+    const auto key = [&](const std::string& name) {
+      keys_.push_back((keys_.empty() ? "" : ",") + indent + "\"" + name + "\":" + space);
+      room_ += keys_.back().size();
+    };
+    key("number");
+    room_ += 20;
+    for (const FieldInfo& f : Fields()) {
+      key(f.name);
+      switch (f.kind) {
+        case FieldKind::kText: room_ += 2 + kJsonCharMax * f.capacity + sizeof(JsonChar); break;
+        case FieldKind::kDays: room_ += 96; break;
+        case FieldKind::kMinutes: room_ += 64; break;
+        default: room_ += 20;
+      }
+    }
+    for (const char* name : {"CheckValue", "verified", "phone_formatted", "dial_digits"}) key(name);
+    room_ += 20 + 5 + 2 * (2 + 14) + 32;  // their values, and the braces with their indent
+    days_open_ = "{\"days\":" + space + "[";
+    days_byte_ = std::string("],") + space + "\"byte\":" + space;
+    time_open_ = "{\"time\":" + space + "\"";
+    time_minutes_ = std::string("\",") + space + "\"minutes\":" + space;
+    record_open_ = compact ? "{" : "\n    {";
+    record_close_ = compact ? "}" : "\n    }";
   }
-  // A key whose text, quotes and colon are made once (the fields' names).
-  void KeyText(const std::string& quoted_with_colon) {
-    Separate();
-    s_ += quoted_with_colon;
+
+  void Begin(int32_t list_date) override {
+    const std::string date = IsoDate(list_date);
+    const char* space = compact_ ? "" : " ";
+    const char* indent = compact_ ? "" : "\n  ";
+    std::string head = std::string("{") + indent + "\"list_date\":" + space + (date.empty() ? "null" : '"' + date + '"') +
+                       "," + indent + "\"list_day_number\":" + space + std::to_string(list_date) + "," + indent +
+                       "\"records\":" + space + "[";
+    out_.Append(head);
   }
-  void Open(char bracket) {
-    s_ += bracket;
-    ++depth_;
-    first_ = true;
+
+  void Record(const ExportRecord& item) override {
+    const db::BbsRecord& r = *item.record;
+    char* const start = out_.Room(room_);
+    char* p = start;
+    if (records_ > 0) *p++ = ',';
+    p = Put(p, record_open_);
+    size_t key = 0;
+    p = Put(p, keys_[key++]);
+    p = PutNumber(p, item.number);
+    for (const FieldInfo& f : Fields()) {
+      p = Put(p, keys_[key++]);
+      switch (f.kind) {
+        case FieldKind::kText: p = PutJsonText(p, chars_, TextBytes(f, r)); break;
+        case FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
+        case FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
+        case FieldKind::kDays: {
+          const auto byte = static_cast<uint8_t>(NumberValue(f, r));
+          p = Put(p, days_open_);
+          p = Put(p, DayNamesJoined(byte, compact_ ? DayList::kJsonCompact : DayList::kJson));
+          p = Put(p, days_byte_);
+          p = PutNumber(p, byte);
+          *p++ = '}';
+          break;
+        }
+        case FieldKind::kMinutes: {
+          const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
+          p = Put(p, time_open_);
+          p = PutClock(p, minutes);
+          p = Put(p, time_minutes_);
+          p = PutNumber(p, minutes);
+          *p++ = '}';
+          break;
+        }
+      }
+    }
+    p = Put(p, keys_[key++]);
+    p = PutNumber(p, r.CheckValue.Get());
+    p = Put(p, keys_[key++]);
+    p = Put(p, Bool(item.verified));
+    // The formatted phone holds digits, spaces, brackets and dashes only: nothing to escape.
+    const std::string phone = exporting::FormattedPhone(r);
+    p = Put(p, keys_[key++]);
+    *p++ = '"';
+    p = Put(p, phone);
+    *p++ = '"';
+    p = Put(p, keys_[key++]);
+    *p++ = '"';
+    p = PutDialDigits(p, phone);
+    *p++ = '"';
+    p = Put(p, record_close_);
+    out_.Took(p);
+    ++records_;
   }
-  void Close(char bracket) {
-    --depth_;
-    if (!first_) NewLine();
-    s_ += bracket;
-    first_ = false;
-  }
-  // An element of an array.
-  void Element() { Separate(); }
-  // A small object or array kept on one line: its items joined by ", ".
-  const char* InlineSeparator() const { return compact_ ? "," : ", "; }
-  const char* InlineColon() const { return compact_ ? ":" : ": "; }
-  bool Compact() const { return compact_; }
+
+  void End() override { out_.Append(compact_ ? "]}\n" : records_ == 0 ? "]\n}\n" : "\n  ]\n}\n"); }
 
  private:
-  void Separate() {
-    if (!first_) s_ += ',';
-    first_ = false;
-    NewLine();
-  }
-  void NewLine() {
-    if (compact_) return;
-    s_ += '\n';
-    s_.append(static_cast<size_t>(depth_) * 2, ' ');
-  }
-  std::string& s_;
   bool compact_;
-  int depth_ = 0;
-  bool first_ = true;
+  TextBuffer& out_;
+  const JsonChars chars_;
+  std::vector<std::string> keys_;
+  size_t room_ = 0;  // the most that one record can take
+  std::string days_open_, days_byte_, time_open_, time_minutes_, record_open_, record_close_;
+  size_t records_ = 0;
 };
-
-// "Name": and the other fields' keys, with the space after the colon or without.
-const std::string& FieldKey(size_t index, bool compact) {
-  static const auto keys = [] {
-    std::array<std::vector<std::string>, 2> k;
-    for (const FieldInfo& f : Fields()) {
-      k[0].push_back("\"" + std::string(f.name) + "\": ");
-      k[1].push_back("\"" + std::string(f.name) + "\":");
-    }
-    return k;
-  }();
-  return keys[compact ? 1 : 0][index];
-}
-
-void AppendRecord(JsonText& json, std::string& s, const ExportRecord& item) {
-  const db::BbsRecord& r = *item.record;
-  json.Open('{');
-  json.Key("number");
-  AppendNumber(s, item.number);
-  const auto& fields = Fields();
-  for (size_t index = 0; index < fields.size(); ++index) {
-    const FieldInfo& f = fields[index];
-    json.KeyText(FieldKey(index, json.Compact()));
-    switch (f.kind) {
-      case FieldKind::kText: AppendCp866String(s, TextBytes(f, r)); break;
-      case FieldKind::kSpeed: AppendNumber(s, NumberValue(f, r)); break;
-      case FieldKind::kFlag: s += NumberValue(f, r) != 0 ? "true" : "false"; break;
-      case FieldKind::kDays: {
-        const auto byte = static_cast<uint8_t>(NumberValue(f, r));
-        s += '{';
-        AppendString(s, "days");
-        s += json.InlineColon();
-        s += '[';
-        s += DayNamesJoined(byte, json.Compact() ? DayList::kJsonCompact : DayList::kJson);
-        s += ']';
-        s += json.InlineSeparator();
-        AppendString(s, "byte");
-        s += json.InlineColon();
-        AppendNumber(s, byte);
-        s += '}';
-        break;
-      }
-      case FieldKind::kMinutes: {
-        const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
-        s += '{';
-        AppendString(s, "time");
-        s += json.InlineColon();
-        s += '"';
-        AppendClock(s, minutes);
-        s += '"';
-        s += json.InlineSeparator();
-        AppendString(s, "minutes");
-        s += json.InlineColon();
-        AppendNumber(s, minutes);
-        s += '}';
-        break;
-      }
-    }
-  }
-  json.Key("CheckValue");
-  AppendNumber(s, r.CheckValue.Get());
-  json.Key("verified");
-  s += item.verified ? "true" : "false";
-  const DerivedValues derived = Derive(r);
-  json.Key("phone_formatted");
-  AppendString(s, derived.formatted_phone);
-  json.Key("dial_digits");
-  AppendString(s, derived.dial_digits);
-  json.Close('}');
-}
 
 }  // namespace
 
-void WriteJson(const ExportList& list, const ExportSettings& settings, exporting::OutputFile& out) {
-  std::string s;
-  JsonText json(s, settings.Has("--compact"));
-  json.Open('{');
-  json.Key("list_date");
-  const std::string date = IsoDate(list.list_date);
-  if (date.empty()) s += "null";
-  else AppendString(s, date);
-  json.Key("list_day_number");
-  s += std::to_string(list.list_date);
-  json.Key("records");
-  json.Open('[');
-  for (const ExportRecord& item : list.records) {
-    json.Element();
-    AppendRecord(json, s, item);
-    // Handed on record by record, so that the text in memory stays small.
-    if (s.size() >= 64 * 1024) {
-      out.Write(s);
-      s.clear();
-    }
-  }
-  json.Close(']');
-  json.Close('}');
-  s += '\n';
-  out.Write(s);
+std::unique_ptr<ListWriter> JsonWriter(const ExportSettings& settings, TextBuffer& out) {
+  return std::make_unique<Json>(settings.Has("--compact"), out);
 }
 
 }  // namespace listtool

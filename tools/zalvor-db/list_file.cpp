@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,32 +41,43 @@ std::string ListBytes(const ListImage& list) {
   return bytes;
 }
 
-bool ReadListFile(const std::string& path, ListFileContents& out, std::string& error) {
-  out = ListFileContents{};
-  // A list is a regular file: anything else (a FIFO, a device such as /dev/zero, a socket,
-  // a directory) is refused before it is opened, and the open does not block, so that a
-  // FIFO put there meanwhile cannot hold the tool either.
-  struct stat st {};
+namespace {
+
+// Opens a list for reading: its descriptor, or -1 with the reason in error. A list is a regular
+// file: anything else (a FIFO, a device such as /dev/zero, a socket, a directory) is refused
+// before it is opened, and the open does not block, so that a FIFO put there meanwhile cannot
+// hold the tool either.
+int OpenList(const std::string& path, struct stat& st, std::string& error) {
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    return false;
+    return -1;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
-    return false;
+    return -1;
   }
   if (::fstat(fd, &st) != 0) {
     error = std::strerror(errno);
     ::close(fd);
-    return false;
+    return -1;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (!S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+bool ReadListFile(const std::string& path, ListFileContents& out, std::string& error) {
+  out = ListFileContents{};
+  struct stat st {};
+  const int fd = OpenList(path, st, error);
+  if (fd < 0) return false;
   bool ok = true;
   uint64_t consumed = 0;
   int64_t n = ReadUpTo(fd, &out.header, sizeof out.header);
@@ -105,6 +117,66 @@ bool ReadListFile(const std::string& path, ListFileContents& out, std::string& e
   out.size = consumed;
   ::close(fd);
   return ok;
+}
+
+ListFileReader::~ListFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ListFileReader::Open(const std::string& path, std::string& error) {
+  struct stat st {};
+  fd_ = OpenList(path, st, error);
+  if (fd_ < 0) return false;
+  const int64_t n = ReadUpTo(fd_, &header_, sizeof header_);
+  if (n < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  has_header_ = n == static_cast<int64_t>(sizeof header_);
+  if (!has_header_) {
+    size_ = static_cast<uint64_t>(n);
+    return true;
+  }
+  const uint64_t whole = (size_ - sizeof header_) / sizeof(db::BbsRecord);
+  present_ = static_cast<uint32_t>(std::min<uint64_t>(whole, Count()));
+  buffer_.resize(std::min<uint32_t>(kPiece, std::max<uint32_t>(present_, 1)));
+  return true;
+}
+
+const db::BbsRecord* ListFileReader::Next() {
+  if (next_ < buffered_) {
+    ++read_;
+    return &buffer_[next_++];
+  }
+  if (failed_ || !has_header_ || read_ >= Count()) return nullptr;
+  const uint32_t want = std::min<uint32_t>(static_cast<uint32_t>(buffer_.size()), Count() - read_);
+  const int64_t n = ReadUpTo(fd_, buffer_.data(), uint64_t{want} * sizeof(db::BbsRecord));
+  if (n < 0) {
+    failed_ = true;
+    error_ = std::strerror(errno);
+    return nullptr;
+  }
+  buffered_ = static_cast<uint32_t>(static_cast<uint64_t>(n) / sizeof(db::BbsRecord));
+  next_ = 0;
+  if (buffered_ < want) {
+    failed_ = true;  // the file ends before its last counted record
+    error_.clear();
+  }
+  if (buffered_ == 0) return nullptr;
+  ++read_;
+  return &buffer_[next_++];
+}
+
+bool ListFileReader::Rewind() {
+  read_ = buffered_ = next_ = 0;
+  failed_ = false;
+  if (::lseek(fd_, sizeof header_, SEEK_SET) < 0) {
+    failed_ = true;
+    error_ = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {

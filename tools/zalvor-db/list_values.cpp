@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "export/formats.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
 #include "util/layout.h"
@@ -20,25 +19,14 @@ std::vector<std::string> DayNames(uint8_t days) {
   return names;
 }
 
-std::string ClockText(uint16_t minutes) {
-  std::string text;
-  AppendClock(text, minutes);
-  return text;
-}
-
-void AppendClock(std::string& out, uint16_t minutes) {
+char* PutClock(char* p, uint16_t minutes) {
   const unsigned hours = minutes / 60u, rest = minutes % 60u;
-  if (hours < 10) out += '0';
-  AppendNumber(out, hours);
-  out += ':';
-  out += static_cast<char>('0' + rest / 10);
-  out += static_cast<char>('0' + rest % 10);
-}
-
-void AppendNumber(std::string& out, int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+  if (hours < 10) *p++ = '0';
+  p = std::to_chars(p, p + 5, hours).ptr;
+  *p++ = ':';
+  *p++ = static_cast<char>('0' + rest / 10);
+  *p++ = static_cast<char>('0' + rest % 10);
+  return p;
 }
 
 std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) {
@@ -49,44 +37,39 @@ std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) 
 
 namespace {
 
-// The UTF-8 bytes of each code page 866 byte: at most three.
+// The UTF-8 bytes of each code page 866 byte (at most three), and their count, in four bytes
+// that are copied whole.
 struct Utf8Char {
-  uint8_t length;
   char bytes[3];
+  uint8_t length;
 };
 
-const std::array<Utf8Char, 256> kUtf8 = [] {
-  std::array<Utf8Char, 256> t{};
-  for (size_t b = 0; b < t.size(); ++b) {
-    const std::string u = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
-    t[b].length = static_cast<uint8_t>(u.size() < 3 ? u.size() : 3);
-    std::memcpy(t[b].bytes, u.data(), t[b].length);
-  }
-  return t;
-}();
+// Made at its first use, so that a table made from it while the program starts never finds it
+// unmade.
+const std::array<Utf8Char, 256>& Utf8Table() {
+  static const std::array<Utf8Char, 256> table = [] {
+    std::array<Utf8Char, 256> t{};
+    for (size_t b = 0; b < t.size(); ++b) {
+      const std::string u = b < 0x80 ? std::string(1, static_cast<char>(b))
+                                     : platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
+      t[b].length = static_cast<uint8_t>(u.size() < 3 ? u.size() : 3);
+      std::memcpy(t[b].bytes, u.data(), t[b].length);
+    }
+    return t;
+  }();
+  return table;
+}
 
 }  // namespace
 
-void AppendCp866AsUtf8(std::string& out, std::string_view cp866) {
-  // Written in place: at most three bytes for each character.
-  const size_t start = out.size();
-  out.resize(start + 3 * cp866.size());
-  char* p = out.data() + start;
+char* PutCp866AsUtf8(char* p, std::string_view cp866) {
+  const std::array<Utf8Char, 256>& utf8 = Utf8Table();
   for (const char c : cp866) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x80) {
-      *p++ = c;
-    } else {
-      const Utf8Char& e = kUtf8[u];
-      std::memcpy(p, e.bytes, 3);
-      p += e.length;
-    }
+    const Utf8Char& e = utf8[static_cast<unsigned char>(c)];
+    std::memcpy(p, &e, sizeof e);
+    p += e.length;
   }
-  out.resize(static_cast<size_t>(p - out.data()));
-}
-
-std::string TextValue(const FieldInfo& field, const db::BbsRecord& record) {
-  return platform::Cp866ToUtf8(TextBytes(field, record));
+  return p;
 }
 
 const std::string& DayNamesJoined(uint8_t days, DayList form) {
@@ -114,8 +97,10 @@ int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record) {
   }
 }
 
-DerivedValues Derive(const db::BbsRecord& record) {
-  return {exporting::FormattedPhone(record), exporting::DialDigits(record)};
+char* PutDialDigits(char* p, std::string_view formatted_phone) {
+  for (const char c : formatted_phone)
+    if (c >= '0' && c <= '9') *p++ = c;
+  return p;
 }
 
 std::string IsoDate(int32_t day_number) {

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/export_formats.h"
+#include "zalvor-db/list_file.h"
 
 namespace listtool {
 
@@ -23,10 +24,10 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
                        std::ostream& err) {
   const exporting::PhonebookFormat& format = *entry.phonebook;
   const bool to_stdout = settings.out == "-";
-  ListFileContents file;
+  std::vector<db::BbsRecord> records;
   ExportList list;
   size_t damaged = 0;
-  if (!LoadExportList(settings, false, file, list, damaged, err)) return kExitFailed;
+  if (!LoadExportList(settings, false, records, list, damaged, err)) return kExitFailed;
   std::vector<exporting::PhonebookEntry> entries;
   entries.reserve(list.records.size());
   for (const ExportRecord& r : list.records)

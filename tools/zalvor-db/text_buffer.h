@@ -1,0 +1,73 @@
+// Text made in place for an output file: a writer asks for room, writes its bytes there through
+// a plain pointer and says where it stopped; the text goes to the file in pieces at least as
+// large as the file's own buffer, which the file hands on without copying them.
+#pragma once
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "export/output_file.h"
+
+namespace listtool {
+
+class TextBuffer {
+ public:
+  // The size of the pieces handed to the file, and how much one call of Room may ask at most.
+  static constexpr size_t kPiece = exporting::OutputFile::kBufferSize;
+  static constexpr size_t kMaxRoom = 64 * 1024;
+
+  explicit TextBuffer(exporting::OutputFile& out) : out_(out), data_(new char[kPiece + kMaxRoom]) {}
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  // Where at least n more bytes (n at most kMaxRoom) may be written.
+  char* Room(size_t n) {
+    if (kPiece + kMaxRoom - used_ < n) Hand();
+    room_end_ = used_ + n;
+    return data_.get() + used_;
+  }
+  // The bytes up to end (a pointer from Room, moved on by what was written) are the text's.
+  // A writer that wrote more than it asked room for has a wrong bound: the program stops
+  // rather than go on with what it may have overwritten.
+  void Took(const char* end) {
+    used_ = static_cast<size_t>(end - data_.get());
+    if (used_ > room_end_) std::abort();
+    if (used_ >= kPiece) Hand();
+  }
+  void Append(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = text.size() - at < kMaxRoom ? text.size() - at : kMaxRoom;
+      char* p = Room(n);
+      std::memcpy(p, text.data() + at, n);
+      Took(p + n);
+      at += n;
+    }
+  }
+  // Hands what is here on to the file.
+  void Hand() {
+    if (used_ == 0) return;
+    const size_t n = used_;
+    used_ = 0;
+    out_.Write(data_.get(), n);
+  }
+
+ private:
+  exporting::OutputFile& out_;
+  std::unique_ptr<char[]> data_;
+  size_t used_ = 0;
+  size_t room_end_ = 0;  // where the room of the last Room call ends
+};
+
+// Writers of text at a pointer: each returns where the text ends.
+inline char* Put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+// A number in decimal: at most 20 characters.
+inline char* PutNumber(char* p, int64_t value) { return std::to_chars(p, p + 20, value).ptr; }
+
+}  // namespace listtool
