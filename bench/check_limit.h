@@ -82,10 +82,12 @@ inline double BytewiseCrcGbPerS() {
   return static_cast<double>(kBlocks * kBlock) / best / 1e9;
 }
 
-// Reads the list file's header, then records 1 .. `records` (all of them by default) with one
-// read call each, and verifies each one's check value with the fastest CRC. Returns the
-// records checked; any failure ends the measurement.
-inline uint32_t ReadAndCheckRecords(const std::string& path, uint32_t records = UINT32_MAX) {
+// Reads the list file's header, then records 1 .. `records` (all of them by default),
+// `per_read` records to a read call (one, as the list's access layer must read them, unless a
+// reader of its own may take more), and verifies each one's check value with the fastest CRC.
+// Returns the records checked; any failure ends the measurement.
+inline uint32_t ReadAndCheckRecords(const std::string& path, uint32_t records = UINT32_MAX,
+                                    uint32_t per_read = 1) {
   const CrcFunction crc = FastestCrc().crc;
   auto fail = [&](const char* what) {
     std::fprintf(stderr, "measurement failed: %s %s\n", what, path.c_str());
@@ -96,12 +98,18 @@ inline uint32_t ReadAndCheckRecords(const std::string& path, uint32_t records = 
   db::DbHeader header;
   if (::read(fd, &header, sizeof header) != static_cast<ssize_t>(sizeof header)) fail("short header in");
   const uint32_t count = std::min<uint32_t>(header.RecordCount.Get(), records);
-  uint8_t record[db::kRecordSize];
-  for (uint32_t i = 0; i < count; ++i) {
-    if (::read(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record)) fail("short record in");
-    uint32_t stored;
-    std::memcpy(&stored, record + db::kCheckedBytes, sizeof stored);  // little-endian
-    if (crc(record, db::kCheckedBytes) + db::kCheckAddend != stored) fail("damaged record in");
+  per_read = std::max<uint32_t>(per_read, 1);
+  std::vector<uint8_t> block(static_cast<size_t>(per_read) * db::kRecordSize);
+  for (uint32_t i = 0; i < count; i += per_read) {
+    const uint32_t n = std::min(per_read, count - i);
+    const size_t bytes = static_cast<size_t>(n) * db::kRecordSize;
+    if (::read(fd, block.data(), bytes) != static_cast<ssize_t>(bytes)) fail("short record in");
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint8_t* record = block.data() + static_cast<size_t>(k) * db::kRecordSize;
+      uint32_t stored;
+      std::memcpy(&stored, record + db::kCheckedBytes, sizeof stored);  // little-endian
+      if (crc(record, db::kCheckedBytes) + db::kCheckAddend != stored) fail("damaged record in");
+    }
   }
   ::close(fd);
   return count;

@@ -24,6 +24,7 @@
 #include "support/test_support.h"
 #include "tui/screen.h"
 #include "zalvor-db/cli.h"
+#include "zalvor-db/list_file.h"
 
 namespace {
 
@@ -116,15 +117,21 @@ World& TheWorld() {
 struct Command {
   const char* format;
   int records_read;
+  uint32_t per_read;  // records a read call of its limit takes: as many as the command's own reader
   std::string bytes;                                      // all it writes
   std::vector<std::pair<std::string, std::string>> files;  // each file: its name and bytes
 };
 
 std::vector<Command>& Commands() {
   static std::vector<Command> commands = [] {
-    std::vector<Command> c = {{"terminate30", 500, {}, {}}, {"terminate15", 500, {}, {}}, {"telemate", 1000, {}, {}},
-                              {"mblist", kRecords, {}, {}}, {"boardlist", kRecords, {}, {}}, {"text", kRecords, {}, {}},
-                              {"json", kRecords, {}, {}},   {"csv", kRecords, {}, {}}};
+    // The six formats go through the viewer's writers, which read the list one record a call
+    // as its access layer must; json and csv read it through the list tool's own reader, many
+    // records a call, and so does their limit.
+    const uint32_t own = listtool::ListFileReader::kPiece;
+    std::vector<Command> c = {{"terminate30", 500, 1, {}, {}}, {"terminate15", 500, 1, {}, {}},
+                              {"telemate", 1000, 1, {}, {}},   {"mblist", kRecords, 1, {}, {}},
+                              {"boardlist", kRecords, 1, {}, {}}, {"text", kRecords, 1, {}, {}},
+                              {"json", kRecords, own, {}, {}},  {"csv", kRecords, own, {}, {}}};
     World& w = TheWorld();
     for (Command& command : c) {
       const std::string out = w.dir.File(std::string("command.") + command.format);
@@ -154,7 +161,7 @@ void CommandExport(benchmark::State& state, size_t index) {
     std::ostringstream out, err;
     if (listtool::RunTool(args, out, err) != 0) state.SkipWithError(err.str().c_str());
     const auto t1 = perf::Clock::now();
-    perf::ReadAndCheckRecords(list, static_cast<uint32_t>(c.records_read));
+    perf::ReadAndCheckRecords(list, static_cast<uint32_t>(c.records_read), c.per_read);
     // A user's file as the rules write one: beside it, fsync, renamed over the old one.
     for (const auto& [name, bytes] : c.files) {
       platform::File file;

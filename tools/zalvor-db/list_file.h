@@ -39,6 +39,8 @@ bool ReadListFile(const std::string& path, ListFileContents& out, std::string& e
 // records missing at its end are known before the first record is read.
 class ListFileReader {
  public:
+  static constexpr uint32_t kPiece = 128;  // records a read call asks for
+
   ListFileReader() = default;
   ~ListFileReader();
   ListFileReader(const ListFileReader&) = delete;
@@ -64,7 +66,6 @@ class ListFileReader {
   bool Rewind();
 
  private:
-  static constexpr uint32_t kPiece = 128;  // records a read call asks for
   int fd_ = -1;
   uint64_t size_ = 0;
   bool has_header_ = false;
