@@ -249,4 +249,42 @@ TEST_F(ExportCommand, TheLongestValuesComeOutWhole) {
   EXPECT_EQ(Count(csv, "\r\n"), 301u);
 }
 
+// A comma, a double quote, CR or LF quotes a CSV value wherever it stands in the text, among
+// Latin letters or beside a Cyrillic one, and a text of none of them stays bare.
+TEST_F(ExportCommand, CsvQuotesATextForEachSpecialCharacterAtAnyPlace) {
+  struct Base {
+    std::string cp866, utf8;
+  };
+  const Base bases[] = {{"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+                        {"abcdefghi\xE0klmnopqrst", "abcdefghi\xD1\x80klmnopqrst"}};
+  std::vector<db::BbsRecord> records;
+  std::vector<std::string> expected;
+  for (const Base& base : bases) {
+    for (const char special : {',', '"', '\r', '\n', '-'}) {
+      for (size_t at = 0; at < base.cp866.size(); ++at) {
+        if (base.cp866[at] == '\xE0') continue;
+        std::string text = base.cp866;
+        text[at] = special;
+        db::BbsRecord r = testing_support::MakeRecord("x");
+        r.Name.Set(text);
+        db::SealRecord(r);
+        records.push_back(r);
+        std::string value = base.utf8;
+        value[at < 9 || base.utf8 == base.cp866 ? at : at + 1] = special;
+        if (special != '-') {
+          std::string quoted = "\"";
+          for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+          value = quoted + "\"";
+        }
+        expected.push_back(std::to_string(records.size()) + "," + value + ",");
+      }
+    }
+  }
+  testing_support::WriteList(List(), 2450144, records);
+  Outcome r = Tool({"export", "csv", List(), dir_.File("out.csv")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string csv = ReadFile(dir_.File("out.csv"));
+  for (const std::string& row : expected) EXPECT_EQ(Count(csv, "\r\n" + row), 1u) << row;
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // WorkStart.minutes); the day names are joined by spaces. A value holding a comma, a double
 // quote or a line break is quoted, its quotes doubled; only texts can hold them.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "export/formats.h"
@@ -15,31 +17,95 @@ namespace listtool {
 
 namespace {
 
-// What a character asks of a CSV value: quotes around it (a comma or a line break), or its
-// quotes doubled as well (a double quote).
-enum : uint8_t { kPlain = 0, kQuoted = 1, kDoubled = 2 };
+// What a character asks of a CSV value: quotes around it (a comma, a double quote or a line
+// break), and its quotes doubled (a double quote).
+enum : uint8_t { kQuoted = 1, kDoubled = 2 };
 
-const std::array<uint8_t, 256> kCsvChars = [] {
-  std::array<uint8_t, 256> t{};
-  t[','] = t['\r'] = t['\n'] = kQuoted;
-  t['"'] = kDoubled;
-  return t;
-}();
+// Each code page 866 byte as a CSV character: its UTF-8 bytes (at most three) and, in the
+// fourth byte, their count in the low two bits and what the character asks of the value
+// above them. The four bytes are copied whole; the fourth is overwritten by what follows.
+struct CsvChar {
+  char bytes[3];
+  uint8_t meta;
+};
+constexpr unsigned kLengthBits = 3, kNeedsShift = 2;
+
+const std::array<CsvChar, 256>& CsvChars() {
+  static const std::array<CsvChar, 256> table = [] {
+    std::array<CsvChar, 256> t{};
+    for (size_t b = 0; b < t.size(); ++b) {
+      char text[4];
+      const char c = static_cast<char>(b);
+      const auto n = static_cast<uint8_t>(PutCp866AsUtf8(text, std::string_view(&c, 1)) - text);
+      std::memcpy(t[b].bytes, text, n);
+      uint8_t needs = 0;
+      if (b == ',' || b == '\r' || b == '\n') needs = kQuoted;
+      if (b == '"') needs = kQuoted | kDoubled;
+      t[b].meta = static_cast<uint8_t>(n | needs << kNeedsShift);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Whether any of the eight bytes of w is zero.
+constexpr bool HasZeroByte(uint64_t w) {
+  return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
+}
+// Whether eight bytes are all ASCII and none of them a comma, a double quote, CR or LF.
+constexpr bool PlainAscii(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101ull;
+  return (w & 0x8080808080808080ull) == 0 && !HasZeroByte(w ^ (kEach * ',')) && !HasZeroByte(w ^ (kEach * '"')) &&
+         !HasZeroByte(w ^ (kEach * '\r')) && !HasZeroByte(w ^ (kEach * '\n'));
+}
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
-// one more for each double quote, the quotes and one byte behind.
+// one more for each double quote, the quotes and one byte behind. The text is converted as
+// it is scanned; one that turns out to need quotes is moved on by one byte between them, and
+// the rare one with a double quote in it is written again over it, its quotes doubled.
 char* PutCsvText(char* p, std::string_view cp866) {
-  uint8_t needs = kPlain;
-  for (const char c : cp866) needs |= kCsvChars[static_cast<unsigned char>(c)];
-  if (needs == kPlain) return PutCp866AsUtf8(p, cp866);
-  *p++ = '"';
-  if (needs & kDoubled) {
-    for (const char c : cp866) {
-      if (c == '"') *p++ = '"';
-      p = PutCp866AsUtf8(p, std::string_view(&c, 1));
+  const std::array<CsvChar, 256>& chars = CsvChars();
+  const char* s = cp866.data();
+  const char* const end = s + cp866.size();
+  char* const start = p;
+  unsigned needs = 0;
+  while (end - s >= 8) {
+    uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    if (PlainAscii(w)) {
+      std::memcpy(p, &w, sizeof w);
+      p += sizeof w;
+      s += sizeof w;
+      continue;
     }
-  } else {
-    p = PutCp866AsUtf8(p, cp866);
+    for (const char* const stop = s + 8; s != stop; ++s) {
+      const CsvChar& e = chars[static_cast<unsigned char>(*s)];
+      std::memcpy(p, &e, sizeof e);
+      p += e.meta & kLengthBits;
+      needs |= e.meta;
+    }
+  }
+  for (; s != end; ++s) {
+    const CsvChar& e = chars[static_cast<unsigned char>(*s)];
+    std::memcpy(p, &e, sizeof e);
+    p += e.meta & kLengthBits;
+    needs |= e.meta;
+  }
+  needs >>= kNeedsShift;
+  if (needs == 0) return p;
+  if (!(needs & kDoubled)) {
+    std::memmove(start + 1, start, static_cast<size_t>(p - start));
+    *start = '"';
+    p[1] = '"';
+    return p + 2;
+  }
+  p = start;
+  *p++ = '"';
+  for (const char c : cp866) {
+    if (c == '"') *p++ = '"';
+    const CsvChar& e = chars[static_cast<unsigned char>(c)];
+    std::memcpy(p, &e, sizeof e);
+    p += e.meta & kLengthBits;
   }
   *p++ = '"';
   return p;

@@ -1,13 +1,11 @@
 #include "zalvor-db/list_values.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/cp866.h"
 #include "util/dates.h"
-#include "util/layout.h"
 
 namespace listtool {
 
@@ -17,22 +15,6 @@ std::vector<std::string> DayNames(uint8_t days) {
   for (int bit = 0; bit < 7; ++bit)
     if (days >> bit & 1) names.emplace_back(kNames[bit]);
   return names;
-}
-
-char* PutClock(char* p, uint16_t minutes) {
-  const unsigned hours = minutes / 60u, rest = minutes % 60u;
-  if (hours < 10) *p++ = '0';
-  p = std::to_chars(p, p + 5, hours).ptr;
-  *p++ = ':';
-  *p++ = static_cast<char>('0' + rest / 10);
-  *p++ = static_cast<char>('0' + rest % 10);
-  return p;
-}
-
-std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
-  const size_t length = p[0] < field.capacity ? p[0] : field.capacity;
-  return {reinterpret_cast<const char*>(p + 1), length};
 }
 
 namespace {
@@ -86,15 +68,6 @@ const std::string& DayNamesJoined(uint8_t days, DayList form) {
     return t;
   }();
   return tables[static_cast<size_t>(form)][days];
-}
-
-int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
-  switch (field.kind) {
-    case FieldKind::kSpeed: return static_cast<int32_t>(util::ReadLittleEndian(p, 4));
-    case FieldKind::kMinutes: return util::ReadLittleEndian(p, 2);
-    default: return p[0];
-  }
 }
 
 char* PutDialDigits(char* p, std::string_view formatted_phone) {

@@ -3,12 +3,14 @@
 // flags as booleans, the check value and whether it verifies, and what the viewer derives
 // from the phone (its formatted form and the digits the dial command sends).
 #pragma once
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/record.h"
+#include "util/layout.h"
 #include "zalvor-db/fields.h"
 
 namespace listtool {
@@ -18,18 +20,37 @@ std::vector<std::string> DayNames(uint8_t days);
 // Writers at a pointer, each returning where its text ends (see text_buffer.h):
 // minutes after midnight as HH:MM ("24:00" for 1440; hours beyond 24 as they come), at most
 // 7 characters;
-char* PutClock(char* p, uint16_t minutes);
+inline char* PutClock(char* p, uint16_t minutes) {
+  const unsigned hours = minutes / 60u, rest = minutes % 60u;
+  if (hours < 10) *p++ = '0';
+  p = std::to_chars(p, p + 5, hours).ptr;
+  *p++ = ':';
+  *p++ = static_cast<char>('0' + rest / 10);
+  *p++ = static_cast<char>('0' + rest % 10);
+  return p;
+}
 // the UTF-8 form of a code page 866 text (bytes below 0x80 stay as they are), at most 3 bytes
 // a character, with room for one byte more behind them.
 char* PutCp866AsUtf8(char* p, std::string_view cp866);
 // A text field's characters (a length beyond the capacity is cut to it), in code page 866.
-std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record);
+inline std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
+  const size_t length = p[0] < field.capacity ? p[0] : field.capacity;
+  return {reinterpret_cast<const char*>(p + 1), length};
+}
 // The day names of a weekday set as one text: joined by spaces ("Mon Tue"), or as the items
 // of a JSON array ("\"Mon\", \"Tue\"", or without the spaces).
 enum class DayList { kSpaces, kJson, kJsonCompact };
 const std::string& DayNamesJoined(uint8_t days, DayList form);
 // Numbers of a field: the byte of a day set or a flag, a speed, a minute count.
-int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record);
+inline int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
+  switch (field.kind) {
+    case FieldKind::kSpeed: return static_cast<int32_t>(util::ReadLittleEndian(p, 4));
+    case FieldKind::kMinutes: return util::ReadLittleEndian(p, 2);
+    default: return p[0];
+  }
+}
 
 // The digits that the dial command sends for a record: those of its formatted phone
 // (exporting::FormattedPhone, at most 14 characters).
