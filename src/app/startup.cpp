@@ -74,7 +74,7 @@ void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
   }
 }
 
-// The refusal: the designed line, and where the list was looked for.
+// The refusal: the line the program has always given, and where the list was looked for.
 [[noreturn]] void RefuseList(const ProgramPaths& paths) {
   std::string places;
   for (const std::string& place : paths.ListPlaces) {

@@ -28,7 +28,7 @@ TEST(ParseOptions, TakesTheLinuxOptionsAndLeavesEveryOtherArgumentInItsOrder) {
       {{"--list", "a.dat", "CONFIG"}, Action::kRun, "a.dat", "", {"CONFIG"}, ""},
       {{"--config-file=x.cfg", "--list", "l"}, Action::kRun, "l", "x.cfg", {}, ""},
       {{"--charset", "KOI8-R", "x"}, Action::kRun, "", "", {"x"}, ""},
-      // Single-dash words and words after "--" are arguments, as the design takes them.
+      // Single-dash words and words after "--" are arguments, as the program has always taken them.
       {{"-h", "/CONFIG", "--", "--help"}, Action::kRun, "", "", {"-h", "/CONFIG", "--help"}, ""},
       {{"--help", "--bogus"}, Action::kHelp, "", "", {}, ""},
       {{"CONFIG", "--version"}, Action::kVersion, "", "", {}, ""},

@@ -352,7 +352,7 @@ TEST_F(StartupTest, LongListsAreBrowsedUpToTheListsCapacity) {
 TEST_F(StartupTest, FailedStartsEndWithTheirCodes) {
   // No list: the fatal line and nothing else, before the screen is touched.
   EXPECT_EQ(RunProgram(), 2);
-  // The designed line, naming the places looked in.
+  // The refusal line, naming the places looked in.
   EXPECT_EQ(backend_.ConsoleText().rfind("\r\n" + Cp("  ─!─  Невозможно открыть файл базы данных! (") + ListPath() + ", ", 0), 0u)
       << backend_.ConsoleText();
   EXPECT_EQ(backend_.ConsoleText().substr(backend_.ConsoleText().size() - 4), ")\r\n ");

@@ -133,7 +133,7 @@ TEST_F(SpecialList, TheViewerEndsWithItsRefusalLine) {
     backend_.~HeadlessBackend();
     new (&backend_) platform::HeadlessBackend();
     EXPECT_EQ(RunProgram(), 2);
-    // The designed line, naming the places looked in, this one first.
+    // The refusal line, naming the places looked in, this one first.
     EXPECT_EQ(backend_.ConsoleText().rfind("\r\n" + Cp("  ─!─  Невозможно открыть файл базы данных! (") + ListPath(), 0), 0u)
         << backend_.ConsoleText();
     EXPECT_EQ(backend_.KeysRead(), 0);
