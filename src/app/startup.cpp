@@ -51,7 +51,10 @@ void DrawTopLine(const db::BbsDatabase& database) {
 // Opens the settings file, or makes it with the wizard's answers; with "CONFIG" the wizard
 // runs on an existing file too.
 void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
-  if (shell.Settings.Open(paths.ConfigPath) != 0) {
+  if (const int open_rc = shell.Settings.Open(paths.ConfigPath); open_rc != 0) {
+    // Only a missing file is made anew: one that is there but cannot be opened (no access, a
+    // FIFO or a device) ends as its open did, and is never replaced.
+    if (platform::FileExists(paths.ConfigPath)) throw platform::RuntimeError(open_rc);
     if (int rc = platform::MakeFolders(paths.ConfigFolder)) throw platform::RuntimeError(rc);
     // The new file is written beside its place and put there only when whole: an end of any
     // kind before that (a signal, a full disk at the save, the power going) leaves no empty

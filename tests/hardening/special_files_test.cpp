@@ -144,6 +144,25 @@ TEST_F(SpecialList, TheViewerEndsWithItsRefusalLine) {
   }
 }
 
+// A settings file that is there but is no regular file is not taken for a missing one: the
+// start ends with Runtime error 5 before the wizard, and the file stays what it was.
+TEST_F(SpecialList, ASettingsFileThatIsNoFileEndsWithError5AndStays) {
+  Watchdog watchdog;
+  testing_support::WriteList(ListPath(), 2450144, {testing_support::MakeRecord("Nova")});
+  for (const SpecialCase& c : {kSpecialCases[0], kSpecialCases[2]}) {
+    SCOPED_TRACE(c.name);
+    const int keep = MakeSpecial(c.kind, SettingsPath());
+    backend_.~HeadlessBackend();
+    new (&backend_) platform::HeadlessBackend();
+    EXPECT_EQ(RunProgram(), 5);
+    EXPECT_EQ(end_text_, "Runtime error 5");
+    EXPECT_EQ(backend_.KeysRead(), 0);
+    EXPECT_TRUE(StillSpecial(c.kind, SettingsPath()));
+    if (keep >= 0) ::close(keep);
+    std::filesystem::remove(SettingsPath());
+  }
+}
+
 TEST(SpecialFiles, TheListToolRefusesThemInOneLine) {
   Watchdog watchdog;
   TempDir dir;
