@@ -96,7 +96,7 @@ bool StillSpecial(Kind kind, const std::string& path) {
   return false;
 }
 
-TEST(SpecialFiles, TheFileLayerRefusesAllButRegularFilesWithoutBlocking) {
+TEST(NonRegularFiles, TheFileLayerRefusesAllButRegularFilesWithoutBlocking) {
   Watchdog watchdog;
   TempDir dir;
   for (const SpecialCase& c : kSpecialCases) {
@@ -123,9 +123,9 @@ TEST(SpecialFiles, TheFileLayerRefusesAllButRegularFilesWithoutBlocking) {
   }
 }
 
-class SpecialList : public app_testing::MachineTest {};
+class NonRegularList : public app_testing::MachineTest {};
 
-TEST_F(SpecialList, TheViewerEndsWithItsRefusalLine) {
+TEST_F(NonRegularList, TheViewerEndsWithItsRefusalLine) {
   Watchdog watchdog;
   for (const SpecialCase& c : kSpecialCases) {
     SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST_F(SpecialList, TheViewerEndsWithItsRefusalLine) {
 
 // A settings file that is there but is no regular file is not taken for a missing one: the
 // start ends with Runtime error 5 before the wizard, and the file stays what it was.
-TEST_F(SpecialList, ASettingsFileThatIsNoFileEndsWithError5AndStays) {
+TEST_F(NonRegularList, ASettingsFileThatIsNoFileEndsWithError5AndStays) {
   Watchdog watchdog;
   testing_support::WriteList(ListPath(), 2450144, {testing_support::MakeRecord("Nova")});
   for (const SpecialCase& c : {kSpecialCases[0], kSpecialCases[2]}) {
@@ -163,7 +163,7 @@ TEST_F(SpecialList, ASettingsFileThatIsNoFileEndsWithError5AndStays) {
   }
 }
 
-TEST(SpecialFiles, TheListToolRefusesThemInOneLine) {
+TEST(NonRegularFiles, TheListToolRefusesThemInOneLine) {
   Watchdog watchdog;
   TempDir dir;
   for (const SpecialCase& c : kSpecialCases) {
