@@ -41,6 +41,30 @@ void ClearFileFaults() { TheMachine().ClearFileFaults(); }
 
 int FileOperationCount(FileOp op) { return TheMachine().file_op_counts[static_cast<int>(op)]; }
 
+int OpenRegularFile(const std::string& path, int flags, uint64_t& size, int& err) {
+  struct stat st;
+  const auto refuse = [&](int why) {
+    err = why;
+    return -1;
+  };
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refuse(errno);
+  const int mode = ::fcntl(fd, F_GETFL);
+  const int why = ::fstat(fd, &st) != 0              ? errno
+                  : S_ISDIR(st.st_mode)              ? EISDIR
+                  : !S_ISREG(st.st_mode)             ? kNotRegularFile
+                  : mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0 ? errno
+                                                     : 0;
+  if (why != 0) {
+    ::close(fd);
+    return refuse(why);
+  }
+  size = static_cast<uint64_t>(st.st_size);
+  err = 0;
+  return fd;
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool FileExists(const std::string& path) {
@@ -114,26 +138,14 @@ int File::Open(const std::string& path, OpenMode mode) {
     Release();
     ::close(fd_);
   }
-  // Only a regular file is a file to this program. What is not one is refused before it is
-  // opened (opening a device can act on it: a serial line raises its modem lines), and the
-  // open does not block, so that a FIFO with no writer, put there meanwhile, cannot hold
-  // the program; the open descriptor is looked at again.
+  // Only a regular file is a file to this program: anything else is access denied.
   target_.clear();
   given_.clear();
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    position_ = 0;
-    return kAccessDenied;
-  }
-  fd_ = ::open(path.c_str(), (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   position_ = 0;
-  if (fd_ < 0) return DosErrorFromErrno(errno, false);
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    return kAccessDenied;
-  }
+  uint64_t size = 0;
+  int err = 0;
+  fd_ = OpenRegularFile(path, mode == OpenMode::kRead ? O_RDONLY : O_RDWR, size, err);
+  if (fd_ < 0) return err == kNotRegularFile || err == EISDIR ? kAccessDenied : DosErrorFromErrno(err, false);
   Register();
   path_ = path;
   return 0;

@@ -102,6 +102,14 @@ void ClearFileFaults();
 // How many operations of a kind have run since the last ClearFileFaults (for tests).
 int FileOperationCount(FileOp op);
 
+// Opens a regular file (O_RDONLY or O_RDWR in flags) without ever blocking on it or opening
+// anything else: what is not a regular file is refused before the open (opening a device can
+// act on it: a serial line raises its modem lines), and the open descriptor is looked at again,
+// in case a FIFO was put there meanwhile. The descriptor (blocking again) and the file's size,
+// or -1 with err: the errno of the failure, EISDIR for a folder, kNotRegularFile for the rest.
+constexpr int kNotRegularFile = -1;
+int OpenRegularFile(const std::string& path, int flags, uint64_t& size, int& err);
+
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);
 

@@ -1,7 +1,6 @@
 #include "zalvor-db/list_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,31 +42,13 @@ std::string ListBytes(const ListImage& list) {
 
 namespace {
 
-// Opens a list for reading: its descriptor, or -1 with the reason in error. A list is a regular
-// file: anything else (a FIFO, a device such as /dev/zero, a socket, a directory) is refused
-// before it is opened, and the open does not block, so that a FIFO put there meanwhile cannot
-// hold the tool either.
-int OpenList(const std::string& path, struct stat& st, std::string& error) {
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    return -1;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0) {
-    error = std::strerror(errno);
-    ::close(fd);
-    return -1;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (!S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    ::close(fd);
-    return -1;
-  }
+// Opens a list for reading: its descriptor and size, or -1 with the reason in error. A list
+// is a regular file: anything else (a FIFO, a device such as /dev/zero, a socket, a directory)
+// is refused without blocking.
+int OpenList(const std::string& path, uint64_t& size, std::string& error) {
+  int err = 0;
+  const int fd = platform::OpenRegularFile(path, O_RDONLY, size, err);
+  if (fd < 0) error = err == platform::kNotRegularFile ? "Not a regular file" : std::strerror(err);
   return fd;
 }
 
@@ -75,8 +56,8 @@ int OpenList(const std::string& path, struct stat& st, std::string& error) {
 
 bool ReadListFile(const std::string& path, ListFileContents& out, std::string& error) {
   out = ListFileContents{};
-  struct stat st {};
-  const int fd = OpenList(path, st, error);
+  uint64_t file_size = 0;
+  const int fd = OpenList(path, file_size, error);
   if (fd < 0) return false;
   bool ok = true;
   uint64_t consumed = 0;
@@ -100,9 +81,9 @@ bool ReadListFile(const std::string& path, ListFileContents& out, std::string& e
     }
     // What lies behind the last counted record: measured, not read, in a regular file.
     if (ok && out.records.size() == count) {
-      if (static_cast<uint64_t>(st.st_size) >= consumed) {
-        out.trailing = static_cast<uint64_t>(st.st_size) - consumed;
-        consumed = static_cast<uint64_t>(st.st_size);
+      if (file_size >= consumed) {
+        out.trailing = file_size - consumed;
+        consumed = file_size;
       } else {
         char chunk[65536];
         while ((n = ReadUpTo(fd, chunk, sizeof chunk)) > 0) {
@@ -124,15 +105,13 @@ ListFileReader::~ListFileReader() {
 }
 
 bool ListFileReader::Open(const std::string& path, std::string& error) {
-  struct stat st {};
-  fd_ = OpenList(path, st, error);
+  fd_ = OpenList(path, size_, error);
   if (fd_ < 0) return false;
   const int64_t n = ReadUpTo(fd_, &header_, sizeof header_);
   if (n < 0) {
     error = std::strerror(errno);
     return false;
   }
-  size_ = static_cast<uint64_t>(st.st_size);
   has_header_ = n == static_cast<int64_t>(sizeof header_);
   if (!has_header_) {
     size_ = static_cast<uint64_t>(n);
