@@ -15,16 +15,18 @@
 #include <vector>
 
 #include "check_limit.h"
-#include "perf_support.h"
 #include "db/crc32.h"
 #include "db/database.h"
+#include "db/list_format.h"
+#include "db/list_reader.h"
 #include "export/convert_menu.h"
+#include "perf_support.h"
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "platform/plain_file.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/list_file.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ std::vector<Command>& Commands() {
     // The six formats go through the viewer's writers, which read the list one record a call
     // as its access layer must; json and csv read it through the list tool's own reader, many
     // records a call, and so does their limit.
-    const uint32_t own = listtool::ListFileReader::kPiece;
+    const uint32_t own = db::ListReader::kPiece;
     std::vector<Command> c = {{"terminate30", 500, 1, {}, {}}, {"terminate15", 500, 1, {}, {}},
                               {"telemate", 1000, 1, {}, {}},   {"mblist", kRecords, 1, {}, {}},
                               {"boardlist", kRecords, 1, {}, {}}, {"text", kRecords, 1, {}, {}},

@@ -23,18 +23,20 @@
 #include "app/startup.h"
 #include "check_limit.h"
 #include "db/crc32.h"
+#include "db/list_format.h"
+#include "db/list_generator.h"
+#include "db/list_reader.h"
 #include "db/record.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/headless.h"
 #include "platform/keyboard_buffer.h"
+#include "platform/plain_file.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
 #include "util/dates.h"
-#include "zalvor-db/generate.h"
-#include "zalvor-db/list_file.h"
 
 namespace perf {
 
@@ -72,10 +74,10 @@ inline std::string DefaultSettings() {
 
 // Writes into `directory` (ending in "/") a generated list of `records` entries and the
 // default settings of a program named "zalvor", and returns the list.
-inline listtool::ListImage WriteProgramFiles(const std::string& directory, uint32_t records, uint64_t seed = 1996) {
-  listtool::ListImage list = listtool::GenerateList(records, seed, util::DateToDayNumber(3, 1, 1996));
+inline db::ListImage WriteProgramFiles(const std::string& directory, uint32_t records, uint64_t seed = 1996) {
+  db::ListImage list = db::GenerateList(records, seed, util::DateToDayNumber(3, 1, 1996));
   std::string error;
-  if (!listtool::WriteFileWhole(directory + "RODO_ZEV.DAT", listtool::ListBytes(list), error)) Fail(error);
+  if (!platform::WriteFileWhole(directory + "RODO_ZEV.DAT", db::ListBytes(list), error)) Fail(error);
   testing_support::WriteFile(directory + "zalvor.CFG", DefaultSettings());
   return list;
 }
@@ -85,7 +87,7 @@ inline listtool::ListImage WriteProgramFiles(const std::string& directory, uint3
 class ProgramFolder {
  public:
   explicit ProgramFolder(uint32_t records, uint64_t seed = 1996) : records_(records) {
-    const listtool::ListImage list = WriteProgramFiles(dir_.Path(), records, seed);
+    const db::ListImage list = WriteProgramFiles(dir_.Path(), records, seed);
     for (const db::BbsRecord& r : list.records) {
       names_.push_back(r.Name.Get());
       name_bytes_ += r.Name.Get().size();

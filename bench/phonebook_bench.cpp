@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "check_limit.h"
+#include "db/list_format.h"
+#include "db/list_generator.h"
+#include "db/list_reader.h"
 #include "perf_support.h"
 #include "platform/file.h"
+#include "platform/plain_file.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/generate.h"
-#include "zalvor-db/list_file.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ struct Setup {
   std::string list = dir.File("RODO_ZEV.DAT");
   Setup() {
     std::string reason;
-    if (!listtool::WriteFileWhole(list, listtool::ListBytes(listtool::GenerateList(kRecords, 1, 2450144)), reason))
+    if (!platform::WriteFileWhole(list, db::ListBytes(db::GenerateList(kRecords, 1, 2450144)), reason))
       std::fprintf(stderr, "cannot write the list: %s\n", reason.c_str());
   }
 };
@@ -76,7 +78,7 @@ void Phonebook(benchmark::State& state, const char* format, bool merge) {
     perf::ReadAndCheckRecords(s.list);
     if (merge) {
       std::string existing, reason;
-      listtool::ReadWholeFile(out, existing, reason);
+      platform::ReadWholeFile(out, existing, reason);
       benchmark::DoNotOptimize(existing.data());
     }
     OneWrite(s.dir.File("limit.out"), bytes);

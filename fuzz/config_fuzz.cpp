@@ -16,16 +16,16 @@
 
 #include "app/config.h"
 #include "app/startup.h"
+#include "db/list_generator.h"
 #include "dial/dial.h"
 #include "fuzz_support.h"
 #include "platform/errors.h"
 #include "platform/program.h"
-#include "zalvor-db/generate.h"
 
 namespace {
 
-const listtool::ListImage& List() {
-  static const listtool::ListImage list = listtool::GenerateList(40, 7, 2450144);
+const db::ListImage& List() {
+  static const db::ListImage list = db::GenerateList(40, 7, 2450144);
   return list;
 }
 
@@ -33,7 +33,7 @@ void PrepareFolder() {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::string bytes = listtool::ListBytes(List());
+  const std::string bytes = db::ListBytes(List());
   fuzzing::WriteBytes(fuzzing::WorkFolder() + "RODO_ZEV.DAT", reinterpret_cast<const uint8_t*>(bytes.data()),
                       bytes.size());
   platform::SetExecutablePathForTests(fuzzing::WorkFolder() + "zalvor");

@@ -6,7 +6,8 @@ The layers, lowest first: platform < util < db < tui < viewer, dial, export < ap
 may include its own folder and any lower layer; of the folders that share a floor, only the
 uses named in SIBLING_USES (so that no two of them lean on each other). The list tool
 (tools/zalvor-db) uses db, util, the platform beneath them and the export writers, never the
-screen. src/main.cpp is the top and may include anything.
+screen. src/main.cpp is the top and may include anything. Nothing outside the list tool's folder
+(src/, tests/, fuzz/, bench/) includes the tool's headers.
 
 With --build DIR (a configured build tree), each library must also link exactly the libraries
 whose headers its files include: CMake leaves in DIR/layers/<library> the library's headers
@@ -132,6 +133,12 @@ def check(root):
                 why = fault_of(owner, target)
                 if why:
                     faults.append(f'{rel}:{number}: #include "{target}": {why}')
+    for top in ("tests", "fuzz", "bench"):
+        for path in sources(root, top):
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            for number, target in includes_of(path):
+                if target.startswith(TOOL_FOLDER + "/"):
+                    faults.append(f'{rel}:{number}: #include "{target}": the list tool\'s headers are its own')
     return faults
 
 

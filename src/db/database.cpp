@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include "db/crc32.h"
+#include "db/list_format.h"
 #include "platform/errors.h"
 
 namespace db {
@@ -24,10 +25,7 @@ bool BbsDatabase::CheckFileStamp() const { return true; }
 void BbsDatabase::Select(int32_t n) {
   CurrentNumber = n;
   if (!DbFile) throw platform::RuntimeError(platform::kFileNotOpen);
-  // The position is computed in 32-bit arithmetic, as the file format defines it.
-  const int32_t position = static_cast<int32_t>(
-      static_cast<uint32_t>(kHeaderSize) + (static_cast<uint32_t>(n) - 1u) * static_cast<uint32_t>(kRecordSize));
-  DbFile->Seek(position);
+  DbFile->Seek(RecordOffset(n));
   DbFile->ReadExact(&CurrentRecord, sizeof CurrentRecord);
   if (RecordCheckValue(CurrentRecord) != CurrentRecord.CheckValue.Get()) throw DamagedRecord(n);
 }

@@ -6,7 +6,7 @@
 
 #include "export/convert_menu.h"
 #include "export_fixture.h"
-#include "zalvor-db/cli.h"
+#include "support/list_tool.h"
 
 namespace export_testing {
 namespace {

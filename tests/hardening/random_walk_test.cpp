@@ -18,15 +18,17 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "db/list_format.h"
+#include "db/list_generator.h"
+#include "db/list_reader.h"
 #include "platform/headless.h"
-#include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
+#include "platform/machine.h"
+#include "platform/plain_file.h"
 #include "support/test_support.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "viewer/bbs_list.h"
-#include "zalvor-db/generate.h"
-#include "zalvor-db/list_file.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZALVOR_UNDER_ASAN 1
@@ -220,7 +222,7 @@ TEST_F(RandomWalkTest, SampleList) { WalkOver(sample_, 12000); }
 TEST_F(RandomWalkTest, ListOf32767) {
   std::string error;
   const std::string path = work_.File("big.dat");
-  ASSERT_TRUE(listtool::WriteFileWhole(path, listtool::ListBytes(listtool::GenerateList(32767, 42, 2450144)), error))
+  ASSERT_TRUE(platform::WriteFileWhole(path, db::ListBytes(db::GenerateList(32767, 42, 2450144)), error))
       << error;
   WalkOver(path, 5000);
 }

@@ -51,11 +51,14 @@ class IncludeGraph(unittest.TestCase):
              lambda t: append_line(f"{t}/src/viewer/bbs_list.h", '#include "dial/dial.h"'),
              "src/viewer/bbs_list.h", "viewer and dial share a floor"),
             ("the list tool reaching the screen",
-             lambda t: append_line(f"{t}/tools/zalvor-db/fields.cpp", '#include "tui/screen.h"'),
-             "tools/zalvor-db/fields.cpp", "the list tool uses"),
+             lambda t: append_line(f"{t}/tools/zalvor-db/main.cpp", '#include "tui/screen.h"'),
+             "tools/zalvor-db/main.cpp", "the list tool uses"),
             ("the list tool reaching the conversion menu",
-             lambda t: append_line(f"{t}/tools/zalvor-db/fields.cpp", '#include "export/convert_menu.h"'),
-             "tools/zalvor-db/fields.cpp", "the list tool uses"),
+             lambda t: append_line(f"{t}/tools/zalvor-db/main.cpp", '#include "export/convert_menu.h"'),
+             "tools/zalvor-db/main.cpp", "the list tool uses"),
+            ("a test reaching into the list tool's own headers",
+             lambda t: append_line(f"{t}/tests/db/database_test.cpp", '#include "zalvor-db/cli.h"'),
+             "tests/db/database_test.cpp", "the list tool's headers are its own"),
             ("a folder outside the order",
              lambda t: (os.makedirs(f"{t}/src/net"), append_line(f"{t}/src/net/modem.h", "#pragma once")),
              "src/net/modem.h", "no place in the layer order"),
@@ -71,7 +74,7 @@ class IncludeGraph(unittest.TestCase):
         ]
         for what, plant, where, why in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
-                for top in ("src", "tools"):
+                for top in ("src", "tools", "tests", "fuzz", "bench"):
                     shutil.copytree(os.path.join(SOURCE, top), os.path.join(tmp, top))
                 shutil.copytree(os.path.join(BUILD, "layers"), os.path.join(tmp, "build", "layers"))
                 build = os.path.join(tmp, "build")

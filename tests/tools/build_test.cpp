@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "db/crc32.h"
+#include "db/list_source.h"
 #include "platform/cp866.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/source.h"
 
 using testing_support::Cp;
 using testing_support::TempDir;
@@ -29,7 +29,7 @@ namespace {
 
 // One BBS under a fixed header; fields are the lines of its block.
 db::BbsRecord ParseOne(const std::string& fields) {
-  auto parsed = listtool::ParseSource("ListDate: 01/03/1996\n[BBS]\n" + fields + "\n");
+  auto parsed = db::ParseSource("ListDate: 01/03/1996\n[BBS]\n" + fields + "\n");
   EXPECT_TRUE(parsed.errors.empty()) << (parsed.errors.empty() ? "" : parsed.errors[0].reason);
   EXPECT_EQ(parsed.list.records.size(), 1u);
   return parsed.list.records.empty() ? db::BbsRecord{} : parsed.list.records[0];
@@ -86,7 +86,7 @@ TEST(BuildForms, ListDate) {
   const std::pair<const char*, int32_t> cases[] = {
       {"01/03/1996", 2450144}, {"1/3/1996", 2450144}, {"29.02.1996", 2450143}, {"2450144", 2450144}, {"-5", -5}};
   for (const auto& [text, n] : cases) {
-    auto parsed = listtool::ParseSource(std::string("ListDate: ") + text + "\n");
+    auto parsed = db::ParseSource(std::string("ListDate: ") + text + "\n");
     ASSERT_TRUE(parsed.errors.empty()) << text;
     EXPECT_EQ(parsed.list.header.ListDate.Get(), n) << text;
   }
@@ -119,7 +119,7 @@ TEST(BuildForms, TextsAreCodePage866CharacterByCharacter) {
 }
 
 TEST(BuildForms, BlocksCommentsAndLineEnds) {
-  auto parsed = listtool::ParseSource(
+  auto parsed = db::ParseSource(
       "\xEF\xBB\xBF# a list\r\n"
       "ListDate: 01/03/1996\r\n"
       "\r\n"
@@ -168,7 +168,7 @@ TEST(BuildErrors, NameLineFieldAndReasonAndWriteNothing) {
     TempDir dir;
     testing_support::WriteFile(dir.File("src.txt"), head + c.source);
     Outcome r = Tool({"build", dir.File("src.txt"), dir.File("out.dat")});
-    EXPECT_EQ(r.rc, listtool::kExitFailed) << c.source;
+    EXPECT_EQ(r.rc, tool_testing::kExitFailed) << c.source;
     EXPECT_NE(r.err.find(dir.File("src.txt") + ":" + c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("is not written"), std::string::npos) << r.err;
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"src.txt"}) << c.source;
@@ -194,7 +194,7 @@ TEST(BuildErrors, InvalidUtf8NamedByItsBytesAtLineAndColumn) {
     TempDir dir;
     testing_support::WriteFile(dir.File("src.txt"), "ListDate: 01/03/1996\n[BBS]\n" + std::string(source));
     Outcome r = Tool({"build", dir.File("src.txt"), dir.File("out.dat")});
-    EXPECT_EQ(r.rc, listtool::kExitFailed) << message;
+    EXPECT_EQ(r.rc, tool_testing::kExitFailed) << message;
     EXPECT_NE(r.err.find(dir.File("src.txt") + ":" + message + "\n"), std::string::npos) << r.err;
     EXPECT_TRUE(platform::Utf8ToCp866(r.err).has_value()) << "raw bytes echoed: " << message;
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"src.txt"}) << message;
@@ -210,20 +210,20 @@ TEST(BuildErrors, HeaderErrors) {
       {"ListDate: 01/03/1996\nName: A\n[BBS]\n", "2: Name: a BBS's field before the first [BBS] line"},
   };
   for (const auto& [source, message] : cases) {
-    auto parsed = listtool::ParseSource(source);
+    auto parsed = db::ParseSource(source);
     ASSERT_FALSE(parsed.errors.empty()) << source;
-    EXPECT_EQ("f:" + std::string(message), listtool::FormatError("f", parsed.errors[0]).substr(0, 2 + std::strlen(message)));
+    EXPECT_EQ("f:" + std::string(message), db::FormatError("f", parsed.errors[0]).substr(0, 2 + std::strlen(message)));
   }
 }
 
 TEST(BuildErrors, NoMoreBbsesThanTheHeaderCanCount) {
   std::string source = "ListDate: 01/03/1996\n";
   for (int i = 0; i < 65535; ++i) source += "[BBS]\n";
-  EXPECT_TRUE(listtool::ParseSource(source).errors.empty());
+  EXPECT_TRUE(db::ParseSource(source).errors.empty());
   source += "[BBS]\nName: one too many\n";
-  auto parsed = listtool::ParseSource(source);
+  auto parsed = db::ParseSource(source);
   ASSERT_EQ(parsed.errors.size(), 1u);
-  EXPECT_EQ(listtool::FormatError("f", parsed.errors[0]), "f:65537: more than 65535 BBSes: a list holds no more");
+  EXPECT_EQ(db::FormatError("f", parsed.errors[0]), "f:65537: more than 65535 BBSes: a list holds no more");
 }
 
 TEST(BuildErrors, EveryErrorIsReportedAndAnExistingListStays) {
@@ -231,7 +231,7 @@ TEST(BuildErrors, EveryErrorIsReportedAndAnExistingListStays) {
   testing_support::WriteFile(dir.File("out.dat"), "the previous list");
   testing_support::WriteFile(dir.File("src.txt"), "ListDate: 01/03/1996\n[BBS]\nWorkStart: 30:00\n[BBS]\nHasRip: x\n");
   Outcome r = Tool({"build", dir.File("src.txt"), dir.File("out.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitFailed);
+  EXPECT_EQ(r.rc, tool_testing::kExitFailed);
   EXPECT_NE(r.err.find("src.txt:3: WorkStart:"), std::string::npos);
   EXPECT_NE(r.err.find("src.txt:5: HasRip:"), std::string::npos);
   EXPECT_NE(r.err.find("2 errors"), std::string::npos);
@@ -263,14 +263,14 @@ TEST(BuildWrite, UnwritableTargetsFailWithoutLeavingAnything) {
   std::filesystem::create_directory(dir.File("folder"));
   for (const std::string& target : {dir.File("missing/out.dat"), dir.File("folder"), dir.Path()}) {
     Outcome r = Tool({"build", dir.File("src.txt"), target});
-    EXPECT_EQ(r.rc, listtool::kExitFailed) << target;
+    EXPECT_EQ(r.rc, tool_testing::kExitFailed) << target;
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
   }
   EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"folder", "src.txt"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
 
   Outcome missing = Tool({"build", dir.File("nothing.txt"), dir.File("out.dat")});
-  EXPECT_EQ(missing.rc, listtool::kExitFailed);
+  EXPECT_EQ(missing.rc, tool_testing::kExitFailed);
   EXPECT_NE(missing.err.find("nothing.txt: cannot read"), std::string::npos);
 }
 
@@ -326,7 +326,7 @@ TEST(BuildWrite, LinksFifosAndDevicesAreWrittenThroughNeverReplaced) {
       EXPECT_EQ(Tool(args).rc, 0) << what;
       args.back() = dir.File("full");
       r = Tool(args);
-      EXPECT_EQ(r.rc, listtool::kExitFailed) << what;
+      EXPECT_EQ(r.rc, tool_testing::kExitFailed) << what;
       EXPECT_NE(r.err.find(dir.File("full") + ": cannot write: No space left on device"), std::string::npos) << r.err;
       EXPECT_TRUE(std::filesystem::is_character_file(dir.File("full"))) << what;
       EXPECT_TRUE(std::filesystem::is_character_file(dir.File("null"))) << what;
@@ -336,7 +336,7 @@ TEST(BuildWrite, LinksFifosAndDevicesAreWrittenThroughNeverReplaced) {
     std::filesystem::create_directories(dir.File("folder"));
     args.back() = dir.File("folder");
     r = Tool(args);
-    EXPECT_EQ(r.rc, listtool::kExitFailed) << what;
+    EXPECT_EQ(r.rc, tool_testing::kExitFailed) << what;
     EXPECT_NE(r.err.find(dir.File("folder") + ": cannot write: Is a directory"), std::string::npos) << r.err;
   }
   std::vector<std::string> expected = {"fifo", "folder", "link.dat", "real.dat", "src.txt"};

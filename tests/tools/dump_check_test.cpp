@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "db/crc32.h"
+#include "db/list_format.h"
+#include "db/list_reader.h"
+#include "platform/plain_file.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/fields.h"
-#include "zalvor-db/list_file.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -91,16 +92,16 @@ TEST(DumpRoundTrip, FullLengthFieldsAndOddValuesGiveTheSameBytes) {
   const db::BbsRecord odd = OddRecord();
   bool seen[256] = {};
   const auto* bytes_of = reinterpret_cast<const uint8_t*>(&odd);
-  for (const auto& f : listtool::Fields())
+  for (const auto& f : db::Fields())
     for (size_t i = 1; i <= f.capacity; ++i) seen[bytes_of[f.offset + i]] = true;
   for (int b = 0; b < 256; ++b) EXPECT_EQ(seen[b], b != '\n' && b != '\r') << b;
 
   for (int32_t date : {2450144, -1, 0, INT32_MIN, INT32_MAX}) {
-    listtool::ListImage list;
+    db::ListImage list;
     list.header.ListDate.Set(date);
     list.records = {OddRecord(), db::BbsRecord{}, semi};
     db::SealRecord(list.records[1]);
-    const std::string bytes = listtool::ListBytes(list);
+    const std::string bytes = db::ListBytes(list);
     WriteFile(dir.File("odd.dat"), bytes);
     EXPECT_EQ(RoundTrip(dir, dir.File("odd.dat")), bytes) << date;
   }
@@ -108,14 +109,14 @@ TEST(DumpRoundTrip, FullLengthFieldsAndOddValuesGiveTheSameBytes) {
 
 TEST(DumpRoundTrip, AnEmptyList) {
   TempDir dir;
-  listtool::ListImage list;
+  db::ListImage list;
   list.header.ListDate.Set(2450144);
-  WriteFile(dir.File("empty.dat"), listtool::ListBytes(list));
+  WriteFile(dir.File("empty.dat"), db::ListBytes(list));
   EXPECT_EQ(RoundTrip(dir, dir.File("empty.dat")), ReadFile(dir.File("empty.dat")));
 }
 
 TEST(DumpWarnings, BytesTheSourceCannotExpressAreNamed) {
-  listtool::ListImage base;
+  db::ListImage base;
   base.header.ListDate.Set(2450144);
   for (const char* name : {"One", "Two", "Three"}) {
     db::BbsRecord r{};
@@ -143,23 +144,23 @@ TEST(DumpWarnings, BytesTheSourceCannotExpressAreNamed) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    std::string bytes = listtool::ListBytes(base);
+    std::string bytes = db::ListBytes(base);
     c.change(bytes);
     if (bytes.size() >= 88 + 2 * 817) db::SealRecord(*rec2(bytes));  // only the change itself is odd
     WriteFile(dir.File("l.dat"), bytes);
     Outcome r = Tool({"dump", dir.File("l.dat")});
-    EXPECT_EQ(r.rc, listtool::kExitIncomplete) << c.what;
+    EXPECT_EQ(r.rc, tool_testing::kExitIncomplete) << c.what;
     EXPECT_NE(r.err.find(std::string("warning: ") + c.warning), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_NE(r.out.find(std::string("# WARNING: ") + c.warning), std::string::npos) << c.what << "\n" << r.out;
     EXPECT_NE(r.err.find("does not give back the same file"), std::string::npos) << c.what;
   }
   // A record whose check value does not match.
   TempDir dir;
-  std::string bytes = listtool::ListBytes(base);
+  std::string bytes = db::ListBytes(base);
   bytes[88 + 2 * 817 + 100] = 1;
   WriteFile(dir.File("l.dat"), bytes);
   Outcome r = Tool({"dump", dir.File("l.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitIncomplete);
+  EXPECT_EQ(r.rc, tool_testing::kExitIncomplete);
   EXPECT_NE(r.err.find("record 3: its check value does not match"), std::string::npos) << r.err;
 }
 
@@ -167,15 +168,15 @@ TEST(DumpErrors, NotAList) {
   TempDir dir;
   WriteFile(dir.File("short.dat"), std::string(87, '\0'));
   Outcome r = Tool({"dump", dir.File("short.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitFailed);
+  EXPECT_EQ(r.rc, tool_testing::kExitFailed);
   EXPECT_NE(r.err.find("not a list: 87 bytes"), std::string::npos) << r.err;
   r = Tool({"dump", dir.File("none.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitFailed);
+  EXPECT_EQ(r.rc, tool_testing::kExitFailed);
   EXPECT_NE(r.err.find("none.dat: cannot read"), std::string::npos) << r.err;
 }
 
-listtool::ListImage FiveRecords() {
-  listtool::ListImage list;
+db::ListImage FiveRecords() {
+  db::ListImage list;
   list.header.ListDate.Set(2450144);
   for (int i = 1; i <= 5; ++i) list.records.push_back(testing_support::MakeRecord("BBS " + std::to_string(i)));
   return list;
@@ -183,7 +184,7 @@ listtool::ListImage FiveRecords() {
 
 TEST(Check, AGoodList) {
   TempDir dir;
-  WriteFile(dir.File("l.dat"), listtool::ListBytes(FiveRecords()) + "tail");
+  WriteFile(dir.File("l.dat"), db::ListBytes(FiveRecords()) + "tail");
   Outcome r = Tool({"check", dir.File("l.dat")});
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.out, dir.File("l.dat") + ": 5 records, list of 01/03/1996: all good (4 bytes after the last record are not read)\n");
@@ -191,13 +192,13 @@ TEST(Check, AGoodList) {
 
 TEST(Check, NamesEachDamagedAndMissingRecord) {
   TempDir dir;
-  std::string bytes = listtool::ListBytes(FiveRecords());
+  std::string bytes = db::ListBytes(FiveRecords());
   bytes[88 + 817 + 802] = 1;  // record 2, an unread byte: covered by the check all the same
   bytes[88 + 2 * 817 + 816] ^= 0x40;  // record 3, its check value itself
   bytes.resize(88 + 3 * 817 + 400);   // the file ends inside record 4
   WriteFile(dir.File("l.dat"), bytes);
   Outcome r = Tool({"check", dir.File("l.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitFailed);
+  EXPECT_EQ(r.rc, tool_testing::kExitFailed);
   const std::string p = dir.File("l.dat") + ": ";
   EXPECT_EQ(r.out, p + "record 2: damaged: its check value does not match\n" +
                        p + "record 3: damaged: its check value does not match\n" +
@@ -210,10 +211,10 @@ TEST(Check, AMissingHeaderOrFile) {
   TempDir dir;
   WriteFile(dir.File("l.dat"), std::string(50, '\0'));
   Outcome r = Tool({"check", dir.File("l.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitFailed);
+  EXPECT_EQ(r.rc, tool_testing::kExitFailed);
   EXPECT_EQ(r.out, dir.File("l.dat") + ": header: missing (the file holds 50 of its 88 bytes)\n");
   r = Tool({"check", dir.File("none.dat")});
-  EXPECT_EQ(r.rc, listtool::kExitFailed);
+  EXPECT_EQ(r.rc, tool_testing::kExitFailed);
   EXPECT_NE(r.err.find("cannot read"), std::string::npos);
 }
 

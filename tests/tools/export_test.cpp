@@ -11,12 +11,12 @@
 #include <filesystem>
 
 #include "db/crc32.h"
+#include "db/list_format.h"
 #include "export/output_file.h"
 #include "platform/file.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/fields.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -204,8 +204,8 @@ TEST_F(ExportCommand, ADamagedRecordFarIntoTheListLeavesTheOldOut) {
 // with a quote among them in CSV), and the widest numbers.
 TEST_F(ExportCommand, TheLongestValuesComeOutWhole) {
   db::BbsRecord escaped{}, lettered{};
-  for (const listtool::FieldInfo& t : listtool::Fields()) {
-    if (t.kind != listtool::FieldKind::kText) continue;
+  for (const db::FieldInfo& t : db::Fields()) {
+    if (t.kind != db::FieldKind::kText) continue;
     auto* p = reinterpret_cast<uint8_t*>(&escaped) + t.offset;
     p[0] = 255;
     std::memset(p + 1, 0x01, t.capacity);

@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "db/crc32.h"
+#include "db/list_generator.h"
+#include "db/list_source.h"
 #include "platform/cp866.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
-#include "util/dates.h"
 #include "tools/tool_run.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/generate.h"
-#include "zalvor-db/source.h"
+#include "util/dates.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -50,13 +50,13 @@ TEST(Generate, DateCountLimitsAndDefaults) {
   EXPECT_EQ(h.ListDate.Get(), util::DateToDayNumber(6, 15, 1997));
   EXPECT_EQ(h.RecordCount.Get(), 0);
 
-  listtool::ListImage big = listtool::GenerateList(65535, 1, 2450144);
+  db::ListImage big = db::GenerateList(65535, 1, 2450144);
   EXPECT_EQ(big.records.size(), 65535u);
-  EXPECT_EQ(listtool::ListBytes(big).size(), 88u + 65535u * 817u);
+  EXPECT_EQ(db::ListBytes(big).size(), 88u + 65535u * 817u);
 }
 
 TEST(Generate, RecordsAreVaried) {
-  const listtool::ListImage list = listtool::GenerateList(2000, 7, 2450144);
+  const db::ListImage list = db::GenerateList(2000, 7, 2450144);
   struct Kind {
     const char* what;
     std::function<bool(const db::BbsRecord&)> is;
@@ -117,7 +117,7 @@ TEST(CommandLine, HelpAndBadArguments) {
   };
   for (const auto& [args, message] : bad) {
     Outcome r = Tool(args);
-    EXPECT_EQ(r.rc, listtool::kExitUsage) << message;
+    EXPECT_EQ(r.rc, tool_testing::kExitUsage) << message;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(testing_support::FileExists("x.dat"));
@@ -126,8 +126,8 @@ TEST(CommandLine, HelpAndBadArguments) {
 // The sample list must keep the cases that the screens and the exports are shown with.
 TEST(SampleList, ShowsEveryRule) {
   const std::string path = tool_testing::SampleSource();
-  auto parsed = listtool::ParseSource(ReadFile(path));
-  ASSERT_TRUE(parsed.errors.empty()) << listtool::FormatError(path, parsed.errors[0]);
+  auto parsed = db::ParseSource(ReadFile(path));
+  ASSERT_TRUE(parsed.errors.empty()) << db::FormatError(path, parsed.errors[0]);
   const auto& records = parsed.list.records;
   EXPECT_GE(records.size(), 40u);
   EXPECT_LE(records.size(), 60u);

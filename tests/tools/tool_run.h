@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zalvor-db/cli.h"
+#include "support/list_tool.h"
 
 namespace tool_testing {
 

@@ -7,11 +7,13 @@
 #endif
 
 #include "db/crc32.h"
+#include "db/list_format.h"
+#include "db/list_generator.h"
+#include "db/list_reader.h"
+#include "db/list_source.h"
+#include "db/source_values.h"
+#include "platform/plain_file.h"
 #include "zalvor-db/export_formats.h"
-#include "zalvor-db/fields.h"
-#include "zalvor-db/generate.h"
-#include "zalvor-db/list_file.h"
-#include "zalvor-db/source.h"
 
 namespace listtool {
 
@@ -25,7 +27,7 @@ std::string Bbses(size_t n) { return std::to_string(n) + (n == 1 ? " BBS" : " BB
 
 // "list of 01/03/1996", or the day number when it is no date of the years 1 to 9999.
 std::string ListOf(int32_t date) {
-  const std::string text = FormatListDate(date);
+  const std::string text = db::FormatListDate(date);
   return text.find('/') != std::string::npos ? "list of " + text : "list date: day number " + text;
 }
 
@@ -61,7 +63,7 @@ const char* const kBuildHelp =
     "  WorkStart: 22:00\n"
     "\n"
     "Blank lines and lines starting with # are passed over. A value is taken without the spaces\n"
-    "around it; in double quotes it keeps everything between them. Fields left out are empty or\n"
+    "around it; in double quotes it keeps everything between them. db::Fields left out are empty or\n"
     "zero. Texts are stored in code page 866, character by character. Working days: Пн Вт Ср Чт\n"
     "Пт Сб Вс (or Сp with a Latin p, or Mon..Sun), ranges such as Пн-Пт, or a byte such as 0x80.\n"
     "Hours: HH:MM from 00:00 to 24:00 (or a minute count such as 0x05A0). Speeds: whole numbers.\n"
@@ -128,21 +130,21 @@ int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& source = p.positionals[0];
   const std::string& target = p.positionals[1];
   std::string text, reason;
-  if (!ReadWholeFile(source, text, reason)) {
+  if (!platform::ReadWholeFile(source, text, reason)) {
     err << kTool << ": " << source << ": cannot read: " << reason << "\n";
     return kExitFailed;
   }
-  ParsedSource parsed = ParseSource(text);
+  db::ParsedSource parsed = db::ParseSource(text);
   if (!parsed.errors.empty()) {
     for (size_t i = 0; i < parsed.errors.size() && i < kMaxErrorsShown; ++i)
-      err << FormatError(source, parsed.errors[i]) << "\n";
+      err << db::FormatError(source, parsed.errors[i]) << "\n";
     if (parsed.errors.size() > kMaxErrorsShown)
       err << source << ": " << parsed.errors.size() - kMaxErrorsShown << " more errors\n";
     err << kTool << ": " << parsed.errors.size() << (parsed.errors.size() == 1 ? " error" : " errors") << "; "
         << target << " is not written\n";
     return kExitFailed;
   }
-  if (!WriteFileWhole(target, ListBytes(parsed.list), reason)) {
+  if (!platform::WriteFileWhole(target, db::ListBytes(parsed.list), reason)) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
@@ -151,22 +153,22 @@ int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
   return kExitOk;
 }
 
-bool Load(const std::string& path, ListFileContents& file, std::ostream& err) {
+bool Load(const std::string& path, db::ListFileContents& file, std::ostream& err) {
   std::string reason;
-  if (ReadListFile(path, file, reason)) return true;
+  if (db::ReadListContents(path, file, reason)) return true;
   err << kTool << ": " << path << ": cannot read: " << reason << "\n";
   return false;
 }
 
 int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& path = p.positionals[0];
-  ListFileContents file;
+  db::ListFileContents file;
   if (!Load(path, file, err)) return kExitFailed;
   if (!file.has_header) {
     err << kTool << ": " << path << ": not a list: " << file.size << " bytes, fewer than its 88-byte header\n";
     return kExitFailed;
   }
-  DumpedSource dumped = DumpSource(file);
+  db::DumpedSource dumped = db::DumpSource(file);
   out << dumped.text;
   if (dumped.warnings.empty()) return kExitOk;
   for (size_t i = 0; i < dumped.warnings.size() && i < kMaxErrorsShown; ++i)
@@ -180,7 +182,7 @@ int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
 
 int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& path = p.positionals[0];
-  ListFileContents file;
+  db::ListFileContents file;
   if (!Load(path, file, err)) return kExitFailed;
   if (!file.has_header) {
     out << path << ": header: missing (the file holds " << file.size << " of its 88 bytes)\n";
@@ -196,7 +198,7 @@ int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
   const auto whole = static_cast<uint32_t>(file.records.size());
   for (uint32_t n = whole + 1; n <= count; ++n) {
     out << path << ": record " << n << ": missing";
-    if (n == whole + 1 && file.size > static_cast<uint64_t>(db::kHeaderSize) + uint64_t{whole} * db::kRecordSize)
+    if (n == whole + 1 && file.size > db::ListSize(whole))
       out << " (the file ends inside it)";
     out << "\n";
   }
@@ -239,14 +241,14 @@ int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
   }
   int32_t date = kDefaultDate;
   if (auto d = p.Option("--date")) {
-    auto n = ParseListDate(*d);
+    auto n = db::ParseListDate(*d);
     if (!n || d->find_first_of("/.") == std::string::npos)
       return UsageError(err, "generate", "--date must be a date DD/MM/YYYY, not '" + *d + "'");
     date = *n;
   }
-  ListImage list = GenerateList(count, seed, date);
+  db::ListImage list = db::GenerateList(count, seed, date);
   std::string reason;
-  if (!WriteFileWhole(target, ListBytes(list), reason)) {
+  if (!platform::WriteFileWhole(target, db::ListBytes(list), reason)) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
@@ -260,14 +262,14 @@ void PrintHelp(const Command& c, std::ostream& out) {
   if (std::string(c.name) != "build") return;
   out << "\nThe fields of a BBS, in the order of the record:\n";
   std::string line = " ";
-  for (const auto& f : Fields()) {
+  for (const auto& f : db::Fields()) {
     std::string item = " " + std::string(f.name) + " (";
     switch (f.kind) {
-      case FieldKind::kText: item += "text " + std::to_string(f.capacity); break;
-      case FieldKind::kDays: item += "days"; break;
-      case FieldKind::kSpeed: item += "number"; break;
-      case FieldKind::kMinutes: item += "hours"; break;
-      case FieldKind::kFlag: item += "flag"; break;
+      case db::FieldKind::kText: item += "text " + std::to_string(f.capacity); break;
+      case db::FieldKind::kDays: item += "days"; break;
+      case db::FieldKind::kSpeed: item += "number"; break;
+      case db::FieldKind::kMinutes: item += "hours"; break;
+      case db::FieldKind::kFlag: item += "flag"; break;
     }
     item += ")";
     if (line.size() + item.size() > 90) {  // lines within 90 columns

@@ -12,12 +12,14 @@
 
 #include "db/crc32.h"
 #include "db/database.h"
+#include "db/list_format.h"
+#include "db/list_reader.h"
+#include "db/source_values.h"
 #include "export/formats.h"
 #include "platform/errors.h"
+#include "platform/plain_file.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/export_formats.h"
-#include "zalvor-db/fields.h"
-#include "zalvor-db/list_file.h"
 #include "zalvor-db/text_buffer.h"
 
 namespace listtool {
@@ -148,7 +150,7 @@ int Usage(std::ostream& err, const std::string& message) {
 std::string Shown(const std::string& path) { return path == "-" ? "standard output" : path; }
 
 // The reason of a failed operation on the list, or on an output.
-std::string Reason(const platform::RuntimeError& e) { return SystemErrorText(e); }
+std::string Reason(const platform::RuntimeError& e) { return platform::SystemErrorText(e); }
 
 // Whether a regular file stands at path (a link followed): what --force must allow to replace.
 bool FileExists(const std::string& path) {
@@ -189,7 +191,7 @@ int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settin
     if (e.Path() == settings.database) {
       struct stat st {};
       const uint64_t size = ::stat(settings.database.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-      const uint64_t whole = size >= 88 ? (size - 88) / 817 : 0;
+      const uint64_t whole = db::RecordsIn(size);
       err << kTool << ": "
           << (e.SystemError() == 0 ? Missing(settings.database, whole) : settings.database + ": " + Reason(e)) << "; "
           << Shown(settings.out) << " is not written\n";
@@ -213,7 +215,7 @@ namespace {
 
 // Opens the list for an export and reads its header; false, with the reason on err, when it
 // cannot be read, is not a list, or ends before its last record.
-bool OpenExportList(const ExportSettings& settings, ListFileReader& list, std::ostream& err) {
+bool OpenExportList(const ExportSettings& settings, db::ListReader& list, std::ostream& err) {
   std::string reason;
   if (!list.Open(settings.database, reason)) {
     err << kTool << ": " << settings.database << ": cannot read: " << reason << "\n";
@@ -234,7 +236,7 @@ bool OpenExportList(const ExportSettings& settings, ListFileReader& list, std::o
 
 // After the last record: false, with the reason on err, when the list could not be read to its
 // end (a read failed, or the file was cut while it was read).
-bool ReadToTheEnd(const ExportSettings& settings, const ListFileReader& list, std::ostream& err) {
+bool ReadToTheEnd(const ExportSettings& settings, const db::ListReader& list, std::ostream& err) {
   if (!list.Failed()) return true;
   err << kTool << ": "
       << (list.Error().empty() ? Missing(settings.database, list.RecordsRead())
@@ -254,7 +256,7 @@ std::string DamagedTotal(size_t damaged, const ExportSettings& settings, bool ke
 
 bool LoadExportList(const ExportSettings& settings, bool keep_going_offered, std::vector<db::BbsRecord>& records,
                     ExportList& list, size_t& damaged, std::ostream& err) {
-  ListFileReader file;
+  db::ListReader file;
   if (!OpenExportList(settings, file, err)) return false;
   records.clear();
   records.reserve(file.Count());
@@ -290,7 +292,7 @@ namespace {
 int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
                   std::ostream& err) {
   const bool keep_going = settings.Has("--keep-going");
-  ListFileReader list;
+  db::ListReader list;
   if (!OpenExportList(settings, list, err)) return kExitFailed;
   size_t damaged = 0;
   if (settings.out == "-" && !keep_going) {

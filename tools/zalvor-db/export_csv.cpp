@@ -117,17 +117,17 @@ class Csv final : public ListWriter {
  public:
   Csv(bool bom, TextBuffer& out) : bom_(bom), out_(out) {
     room_ = 20;
-    for (const FieldInfo& f : Fields()) room_ += 1 + (f.kind == FieldKind::kText ? 4 * f.capacity + 3 : 64);
+    for (const db::FieldInfo& f : db::Fields()) room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 : 64);
     room_ += 4 * 24 + 2 * 14 + 2;
   }
 
   void Begin(int32_t /*list_date*/) override {
     std::string header = bom_ ? "\xEF\xBB\xBF" "number" : "number";
-    for (const FieldInfo& f : Fields()) {
+    for (const db::FieldInfo& f : db::Fields()) {
       const std::string name = f.name;
       switch (f.kind) {
-        case FieldKind::kDays: header += "," + name + ".days," + name + ".byte"; break;
-        case FieldKind::kMinutes: header += "," + name + ".time," + name + ".minutes"; break;
+        case db::FieldKind::kDays: header += "," + name + ".days," + name + ".byte"; break;
+        case db::FieldKind::kMinutes: header += "," + name + ".time," + name + ".minutes"; break;
         default: header += "," + name;
       }
     }
@@ -139,20 +139,20 @@ class Csv final : public ListWriter {
     const db::BbsRecord& r = *item.record;
     char* p = out_.Room(room_);
     p = PutNumber(p, item.number);
-    for (const FieldInfo& f : Fields()) {
+    for (const db::FieldInfo& f : db::Fields()) {
       *p++ = ',';
       switch (f.kind) {
-        case FieldKind::kText: p = PutCsvText(p, TextBytes(f, r)); break;
-        case FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
-        case FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
-        case FieldKind::kDays: {
+        case db::FieldKind::kText: p = PutCsvText(p, TextBytes(f, r)); break;
+        case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
+        case db::FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
+        case db::FieldKind::kDays: {
           const auto byte = static_cast<uint8_t>(NumberValue(f, r));
           p = Put(p, DayNamesJoined(byte, DayList::kSpaces));
           *p++ = ',';
           p = PutNumber(p, byte);
           break;
         }
-        case FieldKind::kMinutes: {
+        case db::FieldKind::kMinutes: {
           const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
           p = PutClock(p, minutes);
           *p++ = ',';

@@ -87,12 +87,12 @@ class Json final : public ListWriter {
     };
     key("number");
     room_ += 20;
-    for (const FieldInfo& f : Fields()) {
+    for (const db::FieldInfo& f : db::Fields()) {
       key(f.name);
       switch (f.kind) {
-        case FieldKind::kText: room_ += 2 + kJsonCharMax * f.capacity + sizeof(JsonChar); break;
-        case FieldKind::kDays: room_ += 96; break;
-        case FieldKind::kMinutes: room_ += 64; break;
+        case db::FieldKind::kText: room_ += 2 + kJsonCharMax * f.capacity + sizeof(JsonChar); break;
+        case db::FieldKind::kDays: room_ += 96; break;
+        case db::FieldKind::kMinutes: room_ += 64; break;
         default: room_ += 20;
       }
     }
@@ -125,13 +125,13 @@ class Json final : public ListWriter {
     size_t key = 0;
     p = Put(p, keys_[key++]);
     p = PutNumber(p, item.number);
-    for (const FieldInfo& f : Fields()) {
+    for (const db::FieldInfo& f : db::Fields()) {
       p = Put(p, keys_[key++]);
       switch (f.kind) {
-        case FieldKind::kText: p = PutJsonText(p, chars_, TextBytes(f, r)); break;
-        case FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
-        case FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
-        case FieldKind::kDays: {
+        case db::FieldKind::kText: p = PutJsonText(p, chars_, TextBytes(f, r)); break;
+        case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
+        case db::FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
+        case db::FieldKind::kDays: {
           const auto byte = static_cast<uint8_t>(NumberValue(f, r));
           p = Put(p, days_open_);
           p = Put(p, DayNamesJoined(byte, compact_ ? DayList::kJsonCompact : DayList::kJson));
@@ -140,7 +140,7 @@ class Json final : public ListWriter {
           *p++ = '}';
           break;
         }
-        case FieldKind::kMinutes: {
+        case db::FieldKind::kMinutes: {
           const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
           p = Put(p, time_open_);
           p = PutClock(p, minutes);

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/list_format.h"
 #include "db/record.h"
+#include "db/source_values.h"
 #include "util/layout.h"
-#include "zalvor-db/fields.h"
 
 namespace listtool {
 
@@ -33,7 +34,7 @@ inline char* PutClock(char* p, uint16_t minutes) {
 // a character, with room for one byte more behind them.
 char* PutCp866AsUtf8(char* p, std::string_view cp866);
 // A text field's characters (a length beyond the capacity is cut to it), in code page 866.
-inline std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& record) {
+inline std::string_view TextBytes(const db::FieldInfo& field, const db::BbsRecord& record) {
   const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
   const size_t length = p[0] < field.capacity ? p[0] : field.capacity;
   return {reinterpret_cast<const char*>(p + 1), length};
@@ -43,11 +44,11 @@ inline std::string_view TextBytes(const FieldInfo& field, const db::BbsRecord& r
 enum class DayList { kSpaces, kJson, kJsonCompact };
 const std::string& DayNamesJoined(uint8_t days, DayList form);
 // Numbers of a field: the byte of a day set or a flag, a speed, a minute count.
-inline int64_t NumberValue(const FieldInfo& field, const db::BbsRecord& record) {
+inline int64_t NumberValue(const db::FieldInfo& field, const db::BbsRecord& record) {
   const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;
   switch (field.kind) {
-    case FieldKind::kSpeed: return static_cast<int32_t>(util::ReadLittleEndian(p, 4));
-    case FieldKind::kMinutes: return util::ReadLittleEndian(p, 2);
+    case db::FieldKind::kSpeed: return static_cast<int32_t>(util::ReadLittleEndian(p, 4));
+    case db::FieldKind::kMinutes: return util::ReadLittleEndian(p, 2);
     default: return p[0];
   }
 }

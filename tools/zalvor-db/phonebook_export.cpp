@@ -5,10 +5,11 @@
 
 #include <stdexcept>
 
+#include "db/list_reader.h"
 #include "platform/errors.h"
+#include "platform/plain_file.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/export_formats.h"
-#include "zalvor-db/list_file.h"
 
 namespace listtool {
 
@@ -37,7 +38,7 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
   struct stat st {};
   if (settings.Has("--merge") && !to_stdout && ::stat(settings.out.c_str(), &st) == 0) {
     std::string bytes, reason;
-    if (S_ISDIR(st.st_mode) || !ReadWholeFile(settings.out, bytes, reason)) {
+    if (S_ISDIR(st.st_mode) || !platform::ReadWholeFile(settings.out, bytes, reason)) {
       err << kTool << ": " << settings.out << ": cannot read: " << (S_ISDIR(st.st_mode) ? "a folder" : reason) << "\n";
       return kExitFailed;
     }
@@ -65,7 +66,7 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
     output.Write(bytes);
     output.Close();
   } catch (const platform::RuntimeError& e) {
-    err << kTool << ": " << (e.Path().empty() || to_stdout ? settings.out : e.Path()) << ": " << SystemErrorText(e)
+    err << kTool << ": " << (e.Path().empty() || to_stdout ? settings.out : e.Path()) << ": " << platform::SystemErrorText(e)
         << "\n";
     return kExitFailed;
   }

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "zalvor-db/list_file.h"
+#include "db/list_format.h"
 
-namespace listtool {
+namespace db {
 
 // count records (up to 65535), each sealed with its check value, under the given list date.
 // Names of both alphabets (some behind digits or quotes), phones with and without 095, an
@@ -12,4 +12,4 @@ namespace listtool {
 // weekends only, empty fields and flags of both kinds.
 ListImage GenerateList(uint32_t count, uint64_t seed, int32_t list_date);
 
-}  // namespace listtool
+}  // namespace db

@@ -1,18 +1,17 @@
-#include "zalvor-db/source.h"
+#include "db/list_source.h"
 
 #include <array>
 #include <cstring>
 #include <optional>
 
 #include "db/crc32.h"
+#include "db/source_values.h"
 #include "platform/utf8.h"
-#include "zalvor-db/fields.h"
 
-namespace listtool {
+namespace db {
 
 namespace {
 
-constexpr size_t kMaxRecords = 65535;
 constexpr const char* kDateField = "ListDate";
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
@@ -157,7 +156,7 @@ ParsedSource ParseSource(std::string_view text) {
     line_no = first_block_line != 0 ? first_block_line : (line_no == 0 ? 1 : line_no);
     error(kDateField, "missing: the header must give the list's date (ListDate: DD/MM/YYYY)");
   }
-  for (auto& r : out.list.records) db::SealRecord(r);
+  for (auto& r : out.list.records) SealRecord(r);
   return out;
 }
 
@@ -196,11 +195,11 @@ DumpedSource DumpSource(const ListFileContents& file) {
   top += std::string(kDateField) + ": " + FormatListDate(file.header.ListDate.Get()) + "\n";
 
   for (size_t i = 0; i < file.records.size(); ++i) {
-    const db::BbsRecord& r = file.records[i];
+    const BbsRecord& r = file.records[i];
     const std::string label = "record " + std::to_string(i + 1);
     std::string block = "\n# " + label + "\n";
     std::vector<std::string> notes;
-    if (r.CheckValue.Get() != db::RecordCheckValue(r))
+    if (r.CheckValue.Get() != RecordCheckValue(r))
       notes.push_back("its check value does not match (the record is damaged); building this source seals it afresh");
     if (!AllZero(r.unread_802, sizeof r.unread_802))
       notes.push_back("its unread bytes 802-809 are not zero and are left out");
@@ -218,4 +217,4 @@ DumpedSource DumpSource(const ListFileContents& file) {
   return out;
 }
 
-}  // namespace listtool
+}  // namespace db

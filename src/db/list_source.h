@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "zalvor-db/list_file.h"
+#include "db/list_format.h"
+#include "db/list_reader.h"
 
-namespace listtool {
+namespace db {
 
 struct SourceError {
   int line;           // counted from 1
@@ -50,4 +51,4 @@ struct DumpedSource {
 
 DumpedSource DumpSource(const ListFileContents& file);
 
-}  // namespace listtool
+}  // namespace db

@@ -1,4 +1,4 @@
-#include "zalvor-db/fields.h"
+#include "db/source_values.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,54 +8,15 @@
 #include "util/dates.h"
 #include "util/layout.h"
 
-namespace listtool {
+namespace db {
 
 using namespace platform::literals;
 
 namespace {
 
-#define ZDB_TEXT(f) FieldInfo{#f, FieldKind::kText, offsetof(db::BbsRecord, f), decltype(db::BbsRecord::f)::kCapacity}
-#define ZDB_FIELD(f, kind) FieldInfo{#f, kind, offsetof(db::BbsRecord, f), 0}
 
-const std::vector<FieldInfo> kFields = {
-    ZDB_TEXT(Name),
-    ZDB_TEXT(Phone),
-    ZDB_TEXT(WorkTime),
-    ZDB_TEXT(FreqTime),
-    ZDB_TEXT(MailTime),
-    ZDB_TEXT(WorkTimeWeekend),
-    ZDB_TEXT(FreqTimeWeekend),
-    ZDB_TEXT(MailTimeWeekend),
-    ZDB_TEXT(Modem),
-    ZDB_TEXT(SysOpName),
-    ZDB_TEXT(SysOpPhone),
-    ZDB_TEXT(SysOpCallTime),
-    ZDB_TEXT(NetAddress),
-    ZDB_TEXT(BbsSoftware),
-    ZDB_TEXT(Terminal),
-    ZDB_TEXT(Location),
-    ZDB_TEXT(MailSoftware),
-    ZDB_TEXT(OnlineAccess),
-    ZDB_TEXT(Orientation),
-    ZDB_TEXT(ExtraInfo),
-    ZDB_TEXT(ValidUntil),
-    ZDB_FIELD(WorkDays, FieldKind::kDays),
-    ZDB_FIELD(MinSpeed, FieldKind::kSpeed),
-    ZDB_FIELD(MaxSpeed, FieldKind::kSpeed),
-    ZDB_FIELD(WorkStart, FieldKind::kMinutes),
-    ZDB_FIELD(WorkEnd, FieldKind::kMinutes),
-    ZDB_FIELD(WorkStartWeekend, FieldKind::kMinutes),
-    ZDB_FIELD(WorkEndWeekend, FieldKind::kMinutes),
-    ZDB_FIELD(HasRip, FieldKind::kFlag),
-    ZDB_FIELD(IsPublic, FieldKind::kFlag),
-    ZDB_FIELD(HasIemsi, FieldKind::kFlag),
-};
-
-#undef ZDB_TEXT
-#undef ZDB_FIELD
-
-uint8_t* BytesOf(db::BbsRecord& r) { return reinterpret_cast<uint8_t*>(&r); }
-const uint8_t* BytesOf(const db::BbsRecord& r) { return reinterpret_cast<const uint8_t*>(&r); }
+uint8_t* BytesOf(BbsRecord& r) { return reinterpret_cast<uint8_t*>(&r); }
+const uint8_t* BytesOf(const BbsRecord& r) { return reinterpret_cast<const uint8_t*>(&r); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool AllDigits(std::string_view s) {
@@ -264,21 +225,6 @@ std::string FormatText(const FieldInfo& f, const uint8_t* p, std::vector<std::st
 
 }  // namespace
 
-const std::vector<FieldInfo>& Fields() { return kFields; }
-
-const FieldInfo* FindField(std::string_view name) {
-  // The field names folded once, in the order of the table.
-  static const std::vector<std::string> kFolded = [] {
-    std::vector<std::string> names;
-    for (const auto& f : kFields) names.push_back(FoldCase(f.name));
-    return names;
-  }();
-  const std::string folded = FoldCase(std::string(name));
-  for (size_t i = 0; i < kFields.size(); ++i)
-    if (kFolded[i] == folded) return &kFields[i];
-  return nullptr;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -291,7 +237,7 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-std::optional<std::string> StoreValue(const FieldInfo& f, std::string_view value, db::BbsRecord& record) {
+std::optional<std::string> StoreValue(const FieldInfo& f, std::string_view value, BbsRecord& record) {
   uint8_t* p = BytesOf(record) + f.offset;
   const std::string shown = "'" + std::string(value) + "'";
   switch (f.kind) {
@@ -331,7 +277,7 @@ std::optional<std::string> StoreValue(const FieldInfo& f, std::string_view value
   return "unknown kind of field";
 }
 
-std::string FormatValue(const FieldInfo& f, const db::BbsRecord& record, std::vector<std::string>& warnings) {
+std::string FormatValue(const FieldInfo& f, const BbsRecord& record, std::vector<std::string>& warnings) {
   const uint8_t* p = BytesOf(record) + f.offset;
   switch (f.kind) {
     case FieldKind::kText:
@@ -392,4 +338,4 @@ std::string FormatListDate(int32_t n) {
   return std::to_string(n);
 }
 
-}  // namespace listtool
+}  // namespace db

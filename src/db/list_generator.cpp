@@ -1,4 +1,4 @@
-#include "zalvor-db/generate.h"
+#include "db/list_generator.h"
 
 #include <initializer_list>
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/cp866.h"
 #include "util/dates.h"
 
-namespace listtool {
+namespace db {
 
 using namespace platform::literals;
 
@@ -159,8 +159,8 @@ ListImage GenerateList(uint32_t count, uint64_t seed, int32_t list_date) {
   static const std::vector<int32_t> kMin = {300, 1200, 2400, 2400, 9600, 14400, 0};
   static const std::vector<int32_t> kMax = {2400, 9600, 14400, 16800, 19200, 28800, 33600, 115200};
   for (uint32_t i = 0; i < count; ++i) {
-    db::BbsRecord& r = list.records[i];
-    r = db::BbsRecord{};
+    BbsRecord& r = list.records[i];
+    r = BbsRecord{};
     r.Name.Set(MakeName(rnd, i + 1));
     r.Phone.Set(MakePhone(rnd));
 
@@ -219,9 +219,9 @@ ListImage GenerateList(uint32_t count, uint64_t seed, int32_t list_date) {
     r.HasRip = static_cast<uint8_t>(rnd.Below(2));
     r.IsPublic = static_cast<uint8_t>(rnd.Chance(80));
     r.HasIemsi = static_cast<uint8_t>(rnd.Below(2));
-    db::SealRecord(r);
+    SealRecord(r);
   }
   return list;
 }
 
-}  // namespace listtool
+}  // namespace db

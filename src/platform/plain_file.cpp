@@ -1,0 +1,85 @@
+#include "platform/plain_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file.h"
+
+namespace platform {
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::Open(const std::string& path, std::string& error) {
+  int err = 0;
+  fd_ = OpenRegularFile(path, O_RDONLY, size_, err);
+  if (fd_ < 0) error = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
+  return fd_ >= 0;
+}
+
+int64_t InputFile::Read(void* buffer, size_t count, std::string& error) {
+  auto* p = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd_, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+bool InputFile::SeekTo(uint64_t position, std::string& error) {
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char chunk[65536];
+  ssize_t n;
+  for (;;) {
+    n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  if (n < 0) error = std::strerror(errno);
+  ::close(fd);
+  return n == 0;
+}
+
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
+  try {
+    File out;
+    out.CreateReplacing(path);
+    out.Write(bytes.data(), bytes.size());
+    out.Close();
+    return true;
+  } catch (const RuntimeError& e) {
+    error = SystemErrorText(e);
+    return false;
+  }
+}
+
+std::string SystemErrorText(const RuntimeError& e) {
+  if (e.SystemError() == EBUSY) return "the file is in use (the list being read, or the program itself)";
+  if (e.SystemError() != 0) return std::strerror(e.SystemError());
+  return "error " + std::to_string(e.Code());
+}
+
+}  // namespace platform

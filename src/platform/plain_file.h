@@ -1,0 +1,50 @@
+// Files for programs without a screen, with the system's words for what went wrong in place of
+// a DOS error number: a list read from start to end in large reads, a file read whole, a file
+// written whole or not at all.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+// A regular file open for reading (a link followed).
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // False, with the reason in error, when it cannot be opened or is not a regular file: a
+  // FIFO, a device, a socket is refused without blocking on it ("Not a regular file"), a
+  // folder is "Is a directory".
+  bool Open(const std::string& path, std::string& error);
+  uint64_t Size() const { return size_; }  // when it was opened
+  // Reads up to count bytes: how many arrived (fewer only at the end of the file), or -1 with
+  // the reason in error.
+  int64_t Read(void* buffer, size_t count, std::string& error);
+  // Moves to a position from the start; false with the reason in error.
+  bool SeekTo(uint64_t position, std::string& error);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// Reads a whole file. False, with the reason in error, when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+
+// Writes bytes to path whole or not at all, as File::CreateReplacing does: a link is
+// followed, a regular file replaced only when the new one is whole (keeping its permissions),
+// a device or FIFO written through, a folder refused. On failure the reason is in error and an
+// existing file at path is left as it was.
+bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error);
+
+// The reason of a failed file operation, for a message: the system's text for its errno.
+std::string SystemErrorText(const RuntimeError& e);
+
+}  // namespace platform
