@@ -2,12 +2,13 @@
 """Checks the include graph of src/ and tools/ against the layer order, and the CMake links
 against the includes.
 
-The layers, lowest first: platform < util < db < tui < viewer, dial, export < app. A file
-may include its own folder and any lower layer; of the folders that share a floor, only the
-uses named in SIBLING_USES (so that no two of them lean on each other). The list tool
-(tools/zalvor-db) uses db, util, the platform beneath them and the export writers, never the
-screen. src/main.cpp is the top and may include anything. Nothing outside the list tool's folder
-(src/, tests/, fuzz/, bench/) includes the tool's headers.
+The layers, lowest first: platform < util < db < bbs, tui < viewer, dial, export < app. A
+file may include its own folder and any lower layer; of the folders that share a floor, only
+the uses named in SIBLING_USES (so that no two of them lean on each other: the BBS rules never
+reach the screen). The list tool (tools/zalvor-db) uses db, bbs, util, the platform beneath
+them and the export writers, never the screen. src/main.cpp is the top and may include
+anything. Nothing outside the list tool's folder (src/, tests/, fuzz/, bench/) includes the
+tool's headers.
 
 With --build DIR (a configured build tree), each library must also link exactly the libraries
 whose headers its files include: CMake leaves in DIR/layers/<library> the library's headers
@@ -20,11 +21,11 @@ import os
 import re
 import sys
 
-RANK = {"platform": 0, "util": 1, "db": 2, "tui": 3, "viewer": 4, "dial": 4, "export": 4, "app": 5}
-SIBLING_USES = {"dial": {"viewer"}, "export": {"dial"}}
+RANK = {"platform": 0, "util": 1, "db": 2, "bbs": 3, "tui": 3, "viewer": 4, "dial": 4, "export": 4, "app": 5}
+SIBLING_USES = {}
 # The folders the list tool may include besides its own; of export, only the writers (every
 # header there but the conversion menu, which is screen).
-TOOL_USES = {"db", "util", "platform", "export"}
+TOOL_USES = {"db", "bbs", "util", "platform", "export"}
 TOOL_FORBIDDEN_HEADERS = {"export/convert_menu.h"}
 TOOL_FOLDER = "zalvor-db"
 
@@ -54,7 +55,7 @@ def fault_of(owner, target):
         if folder == TOOL_FOLDER:
             return None
         if folder not in TOOL_USES or target in TOOL_FORBIDDEN_HEADERS:
-            return "the list tool uses db, util, platform and the export writers only"
+            return "the list tool uses db, bbs, util, platform and the export writers only"
         return None
     if folder is None:
         return "an include names its folder (such as util/text.h)"

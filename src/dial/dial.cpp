@@ -1,12 +1,12 @@
 #include "dial/dial.h"
 
-#include "dial/phone.h"
+#include "bbs/phone.h"
+#include "bbs/working_hours.h"
 #include "platform/cp866.h"
 #include "platform/keyboard_buffer.h"
 #include "tui/button_dialog.h"
 #include "tui/message_box.h"
 #include "util/text.h"
-#include "viewer/working_hours.h"
 
 using namespace platform::literals;
 
@@ -48,12 +48,12 @@ bool AskDialAnyway() {
 }  // namespace
 
 std::string DialCommand(const db::BbsRecord& current, const DialSettings& settings) {
-  return util::Cut255(settings.prefix + DialDigits(current.Phone.Get()) +
+  return util::Cut255(settings.prefix + bbs::DialDigits(current.Phone.Get()) +
                       settings.suffix);
 }
 
 bool DialCurrentBbs(const db::BbsRecord& current, const DialSettings& settings) {
-  const bool working = viewer::IsWorkingNow(current);
+  const bool working = bbs::IsWorkingNow(current);
   switch (settings.policy) {
     case DialAlways:
       break;
@@ -71,7 +71,7 @@ bool DialCurrentBbs(const db::BbsRecord& current, const DialSettings& settings) 
   }
   std::string command = DialCommand(current, settings);
   if (command.size() >= kStandardRingKeys && settings.extend_keyboard_buffer) platform::Keyboard().Enlarge();
-  command = ReplaceChar(command, '|', '\r');  // "|" stands for the Enter key
+  command = bbs::ReplaceChar(command, '|', '\r');  // "|" stands for the Enter key
   StuffKeys(command);
   return true;
 }

@@ -1,6 +1,6 @@
 #include "export/formats.h"
 
-#include "dial/phone.h"
+#include "bbs/phone.h"
 #include "platform/cp866.h"
 
 using namespace platform::literals;
@@ -21,8 +21,8 @@ const std::vector<ExportFormat>& ExportFormats() {
   return formats;
 }
 
-std::string FormattedPhone(const db::BbsRecord& record) { return dial::FormatPhone(record.Phone.View()); }
+std::string FormattedPhone(const db::BbsRecord& record) { return bbs::FormatPhone(record.Phone.View()); }
 
-std::string DialDigits(const db::BbsRecord& record) { return dial::DigitsOnly(FormattedPhone(record)); }
+std::string DialDigits(const db::BbsRecord& record) { return bbs::DigitsOnly(FormattedPhone(record)); }
 
 }  // namespace exporting

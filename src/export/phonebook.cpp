@@ -3,7 +3,7 @@
 
 #include <unordered_map>
 
-#include "dial/phone.h"
+#include "bbs/phone.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
 
@@ -69,7 +69,7 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
   PhonebookEntry e;
   e.name = Plain(record.Name);
   if (e.name.empty()) e.name = "BBS " + std::to_string(number);
-  e.digits = dial::DialDigits(record.Phone.Get());
+  e.digits = bbs::DialDigits(record.Phone.Get());
 
   const std::string days = platform::Cp866ToUtf8(util::WeekdaysText(record.WorkDays));
   const std::string lines[] = {

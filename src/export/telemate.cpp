@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "dial/phone.h"
+#include "bbs/phone.h"
 #include "export/formats.h"
 #include "util/text.h"
 
@@ -60,7 +60,7 @@ void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {
     std::memset(entry, ' ', kSettingsColumn);
     std::memcpy(entry + kSettingsColumn, kSettings.data(), kSettings.size());
     PutColumn(entry, kNameColumn, kNameWidth, FieldText(record.Name));
-    PutColumn(entry, kPhoneColumn, kPhoneWidth, dial::FormatPhone(FieldText(record.Phone)));
+    PutColumn(entry, kPhoneColumn, kPhoneWidth, bbs::FormatPhone(FieldText(record.Phone)));
 
     char weekdays[kHoursRangeLength], weekend[kHoursRangeLength];
     HoursRangeInto(weekdays, record.WorkStart.Get(), record.WorkEnd.Get());

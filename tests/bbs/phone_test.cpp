@@ -1,4 +1,4 @@
-#include "dial/phone.h"
+#include "bbs/phone.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +41,21 @@ TEST(FormatPhone, PutsTheLeadingNumberIntoItsLayout) {
       // Separators alone give no digits.
       {" ( ) - ", ""},
   };
-  for (const PhoneCase& c : cases) EXPECT_EQ(dial::FormatPhone(c.input), c.expected) << "input: " << c.input;
+  for (const PhoneCase& c : cases) EXPECT_EQ(bbs::FormatPhone(c.input), c.expected) << "input: " << c.input;
 }
 
 TEST(FormatPhone, StopsAtARussianLetter) {
-  EXPECT_EQ(dial::FormatPhone(Cp("123-45-67 доб. 2")), "123-4567");
-  EXPECT_EQ(dial::FormatPhone(Cp("тел. 123-45-67")), "");
+  EXPECT_EQ(bbs::FormatPhone(Cp("123-45-67 доб. 2")), "123-4567");
+  EXPECT_EQ(bbs::FormatPhone(Cp("тел. 123-45-67")), "");
 }
 
 TEST(PhoneHelpers, DigitsOnlyAndReplaceChar) {
-  EXPECT_EQ(dial::DigitsOnly("(096) 123-4567"), "0961234567");
-  EXPECT_EQ(dial::DigitsOnly("ATDP|"), "");
-  EXPECT_EQ(dial::DigitsOnly(""), "");
-  EXPECT_EQ(dial::ReplaceChar("ATZ|ATDP123|", '|', '\r'), "ATZ\rATDP123\r");
-  EXPECT_EQ(dial::ReplaceChar("ATDP", '|', '\r'), "ATDP");
-  EXPECT_EQ(dial::ReplaceChar("", '|', '\r'), "");
+  EXPECT_EQ(bbs::DigitsOnly("(096) 123-4567"), "0961234567");
+  EXPECT_EQ(bbs::DigitsOnly("ATDP|"), "");
+  EXPECT_EQ(bbs::DigitsOnly(""), "");
+  EXPECT_EQ(bbs::ReplaceChar("ATZ|ATDP123|", '|', '\r'), "ATZ\rATDP123\r");
+  EXPECT_EQ(bbs::ReplaceChar("ATDP", '|', '\r'), "ATDP");
+  EXPECT_EQ(bbs::ReplaceChar("", '|', '\r'), "");
 }
 
 }  // namespace

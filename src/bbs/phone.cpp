@@ -1,6 +1,6 @@
-#include "dial/phone.h"
+#include "bbs/phone.h"
 
-namespace dial {
+namespace bbs {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string ReplaceChar(std::string_view text, char from, char to) {
   return r;
 }
 
-}  // namespace dial
+}  // namespace bbs

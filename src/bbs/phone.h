@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace dial {
+namespace bbs {
 
 std::string FormatPhone(std::string_view text);  // at most 14 characters
 std::string DigitsOnly(std::string_view text);
@@ -11,4 +11,4 @@ std::string DigitsOnly(std::string_view text);
 std::string DialDigits(std::string_view phone);
 std::string ReplaceChar(std::string_view text, char from, char to);
 
-}  // namespace dial
+}  // namespace bbs
