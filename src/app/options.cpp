@@ -1,7 +1,9 @@
 #include "app/options.h"
 
-#include <array>
 #include <string_view>
+#include <vector>
+
+#include "util/command_line.h"
 
 #ifndef ZALVOR_VERSION
 #define ZALVOR_VERSION "0"
@@ -11,16 +13,14 @@ namespace app {
 
 namespace {
 
-struct ValueOption {
-  std::string_view name;
-  std::string Options::*field;
-};
+constexpr std::string_view kList = "--list", kConfigFile = "--config-file", kCharset = "--charset";
 
-constexpr std::array<ValueOption, 3> kValueOptions = {{
-    {"--list", &Options::list},
-    {"--config-file", &Options::config_file},
-    {"--charset", &Options::charset},
-}};
+// Each takes a value, which may not be empty.
+const std::vector<util::OptionSpec> kOptions = {
+    {kList, util::OptionValue::kText, "FILE", "", 0, 0, false},
+    {kConfigFile, util::OptionValue::kText, "FILE", "", 0, 0, false},
+    {kCharset, util::OptionValue::kText, "NAME", "", 0, 0, false},
+};
 
 Options Error(std::string message) {
   Options o;
@@ -32,43 +32,22 @@ Options Error(std::string message) {
 }  // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
-  Options o;
-  bool options_end = false;
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view word = argv[i];
-    if (options_end || word.size() < 2 || word.substr(0, 2) != "--") {
-      o.args.emplace_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_end = true;
-      continue;
-    }
-    if (word == "--help") {
-      o.action = Options::Action::kHelp;
-      return o;
-    }
-    if (word == "--version") {
-      o.action = Options::Action::kVersion;
-      return o;
-    }
-    const size_t eq = word.find('=');
-    const std::string_view name = word.substr(0, eq);
-    const ValueOption* option = nullptr;
-    for (const ValueOption& v : kValueOptions)
-      if (v.name == name) option = &v;
-    if (option == nullptr) return Error("unknown option '" + std::string(name) + "'");
-    std::string value;
-    if (eq != std::string_view::npos) {
-      value = word.substr(eq + 1);
-    } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-      value = argv[++i];
-    } else {
-      return Error("option '" + std::string(name) + "' needs a value");
-    }
-    if (value.empty()) return Error("option '" + std::string(name) + "' needs a value");
-    o.*(option->field) = value;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) words.emplace_back(argv[i]);
+  const util::CommandLineRules rules{false, {"--help"}, {"--version"}};
+  util::ParsedCommandLine line;
+  if (const auto fault = util::ReadCommandLine(words, rules, kOptions, line)) {
+    if (fault->fault == util::CommandLineFault::kUnknownOption) return Error("unknown option '" + fault->option + "'");
+    return Error("option '" + fault->option + "' needs a value");
   }
+  Options o;
+  if (line.help) o.action = Options::Action::kHelp;
+  if (line.version) o.action = Options::Action::kVersion;
+  if (o.action != Options::Action::kRun) return o;
+  o.list = line.Value(kList).value_or("");
+  o.config_file = line.Value(kConfigFile).value_or("");
+  o.charset = line.Value(kCharset).value_or("");
+  o.args = std::move(line.arguments);
   return o;
 }
 

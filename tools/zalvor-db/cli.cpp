@@ -7,6 +7,7 @@
 #endif
 
 #include "db/crc32.h"
+#include "util/command_line.h"
 #include "db/list_format.h"
 #include "db/list_generator.h"
 #include "db/list_reader.h"
@@ -63,7 +64,7 @@ const char* const kBuildHelp =
     "  WorkStart: 22:00\n"
     "\n"
     "Blank lines and lines starting with # are passed over. A value is taken without the spaces\n"
-    "around it; in double quotes it keeps everything between them. db::Fields left out are empty or\n"
+    "around it; in double quotes it keeps everything between them. Fields left out are empty or\n"
     "zero. Texts are stored in code page 866, character by character. Working days: Пн Вт Ср Чт\n"
     "Пт Сб Вс (or Сp with a Latin p, or Mon..Sun), ranges such as Пн-Пт, or a byte such as 0x80.\n"
     "Hours: HH:MM from 00:00 to 24:00 (or a minute count such as 0x05A0). Speeds: whole numbers.\n"
@@ -99,25 +100,22 @@ struct Command {
   const char* name;
   const char* help;
   size_t positionals;
-  std::vector<std::string> options;  // each takes a value
+  std::vector<util::OptionSpec> options;
 };
 
 const std::vector<Command> kCommands = {
     {"build", kBuildHelp, 2, {}},
     {"dump", kDumpHelp, 1, {}},
     {"check", kCheckHelp, 1, {}},
-    {"generate", kGenerateHelp, 2, {"--seed", "--date"}},
+    {"generate", kGenerateHelp, 2,
+     {{"--seed", util::OptionValue::kNumber, "N", "the seed", 0, UINT64_MAX},
+      {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date"}}},
 };
 
 struct Parsed {
   std::vector<std::string> positionals;
-  std::vector<std::pair<std::string, std::string>> options;
-  std::optional<std::string> Option(const std::string& name) const {
-    std::optional<std::string> v;
-    for (const auto& [n, value] : options)
-      if (n == name) v = value;
-    return v;
-  }
+  util::ParsedCommandLine line;
+  std::optional<std::string> Option(const std::string& name) const { return line.Value(name); }
 };
 
 int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
@@ -217,28 +215,10 @@ int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
 int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& count_text = p.positionals[0];
   const std::string& target = p.positionals[1];
-  uint32_t count = 0;
-  bool ok = !count_text.empty() && count_text.size() <= 5;
-  for (char c : count_text) {
-    if (c < '0' || c > '9') ok = false;
-    else count = count * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (!ok || count > 65535) return UsageError(err, "generate", "COUNT must be a number from 0 to 65535, not '" + count_text + "'");
-  uint64_t seed = 1;
-  if (auto s = p.Option("--seed")) {
-    bool good = !s->empty();
-    uint64_t v = 0;
-    for (char c : *s) {
-      const auto digit = static_cast<uint64_t>(c - '0');
-      if (c < '0' || c > '9' || v > (UINT64_MAX - digit) / 10) {
-        good = false;
-        break;
-      }
-      v = v * 10 + digit;
-    }
-    if (!good) return UsageError(err, "generate", "--seed must be a whole number from 0 to 2^64-1, not '" + *s + "'");
-    seed = v;
-  }
+  const std::optional<uint64_t> wanted = util::ParseWholeNumber(count_text, 0, db::kMaxRecords);
+  if (!wanted) return UsageError(err, "generate", "COUNT must be a number from 0 to 65535, not '" + count_text + "'");
+  const auto count = static_cast<uint32_t>(*wanted);
+  const uint64_t seed = p.line.Number("--seed").value_or(1);
   int32_t date = kDefaultDate;
   if (auto d = p.Option("--date")) {
     auto n = db::ParseListDate(*d);
@@ -285,6 +265,25 @@ bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
 }  // namespace
 
+const util::CommandLineRules kRules{true, {"--help", "-h"}, {}};
+
+std::string OptionFault(const util::CommandLineError& fault) {
+  switch (fault.fault) {
+    case util::CommandLineFault::kUnknownOption: return "unknown option '" + fault.option + "'";
+    case util::CommandLineFault::kMissingValue: return "option " + fault.option + " needs a value";
+    case util::CommandLineFault::kUnwantedValue: return fault.option + " takes no value";
+    case util::CommandLineFault::kBadNumber: break;
+  }
+  const util::OptionSpec& spec = *fault.spec;
+  const std::string top = spec.max == UINT64_MAX ? "2^64-1" : std::to_string(spec.max);
+  return fault.option + " must be a whole number from " + std::to_string(spec.min) + " to " + top + ", not '" +
+         fault.value + "'";
+}
+
+namespace {
+
+}  // namespace
+
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << kUsage;
@@ -316,31 +315,13 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (!cmd) return UsageError(err, "", "unknown command '" + args[0] + "'");
 
   Parsed p;
-  bool options_end = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options_end && a == "--") {
-      options_end = true;
-    } else if (!options_end && IsHelp(a)) {
-      PrintHelp(*cmd, out);
-      return kExitOk;
-    } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      const size_t eq = a.find('=');
-      const std::string name = a.substr(0, eq);
-      bool known = false;
-      for (const auto& o : cmd->options) known = known || o == name;
-      if (!known) return UsageError(err, cmd->name, "unknown option '" + name + "'");
-      if (eq != std::string::npos) {
-        p.options.emplace_back(name, a.substr(eq + 1));
-      } else if (i + 1 < args.size()) {
-        p.options.emplace_back(name, args[++i]);
-      } else {
-        return UsageError(err, cmd->name, "option " + name + " needs a value");
-      }
-    } else {
-      p.positionals.push_back(a);
-    }
+  if (const auto fault = util::ReadCommandLine({args.begin() + 1, args.end()}, kRules, cmd->options, p.line))
+    return UsageError(err, cmd->name, OptionFault(*fault));
+  if (p.line.help) {
+    PrintHelp(*cmd, out);
+    return kExitOk;
   }
+  p.positionals = p.line.arguments;
   if (p.positionals.size() != cmd->positionals)
     return UsageError(err, cmd->name,
                       std::string(cmd->name) + " takes " + std::to_string(cmd->positionals) +

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "util/command_line.h"
+
 namespace listtool {
 
 enum ExitCode : int {
@@ -12,6 +14,12 @@ enum ExitCode : int {
   kExitUsage = 2,       // bad arguments
   kExitIncomplete = 3,  // dump: the list holds bytes that its source cannot express
 };
+
+// How the tool reads its command lines: options start with "-", and "--help" or "-h" asks for
+// a command's help.
+extern const util::CommandLineRules kRules;
+// The one line of a fault in the options (after "zalvor-db: ").
+std::string OptionFault(const util::CommandLineError& fault);
 
 // Runs one command line (without the program's name); results on out, messages on err.
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -350,53 +350,44 @@ int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings
 }  // namespace
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positionals;
-  std::vector<std::pair<std::string, std::string>> options;
-  bool options_end = false;
   // The options are known once the format is: the format comes first.
+  static const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace an OUT that exists"};
+  const auto format_named = [](const std::string& name) -> const ExportFormatEntry* {
+    for (const ExportFormatEntry& f : ExportFormatTable())
+      if (name == f.name) return &f;
+    return nullptr;
+  };
+  std::vector<util::OptionSpec> format_options;
   const ExportFormatEntry* format = nullptr;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options_end && a == "--") {
-      options_end = true;
-    } else if (!options_end && (a == "--help" || a == "-h")) {
-      out << ExportHelp();
-      return kExitOk;
-    } else if (!options_end && a.size() > 1 && a[0] == '-') {
-      const size_t eq = a.find('=');
-      const std::string name = a.substr(0, eq);
-      if (name == "--force") {
-        if (eq != std::string::npos) return Usage(err, "--force takes no value");
-        options.emplace_back(name, "");
-        continue;
-      }
-      if (format == nullptr) return Usage(err, "FORMAT comes before option " + name);
-      const FormatOption* option = nullptr;
-      for (const FormatOption& o : format->options)
-        if (name == o.name) option = &o;
-      if (option == nullptr) return Usage(err, "unknown option '" + name + "' for " + format->name);
-      if (option->value_name == nullptr) {
-        if (eq != std::string::npos) return Usage(err, name + " takes no value");
-        options.emplace_back(name, "");
-      } else if (eq != std::string::npos) {
-        options.emplace_back(name, a.substr(eq + 1));
-      } else if (i + 1 < args.size()) {
-        options.emplace_back(name, args[++i]);
-      } else {
-        return Usage(err, "option " + name + " needs a value");
-      }
-    } else {
-      positionals.push_back(a);
-      if (positionals.size() == 1) {
-        for (const ExportFormatEntry& f : ExportFormatTable())
-          if (a == f.name) format = &f;
-        if (format == nullptr) {
-          std::string names;
-          for (const ExportFormatEntry& f : ExportFormatTable()) names += std::string(names.empty() ? "" : ", ") + f.name;
-          return Usage(err, "unknown format '" + a + "' (the formats: " + names + ")");
-        }
-      }
-    }
+  const auto lookup = [&](std::string_view name, const util::ParsedCommandLine& so_far) -> const util::OptionSpec* {
+    if (name == kForce.name) return &kForce;
+    if (so_far.arguments.empty() || (format = format_named(so_far.arguments[0])) == nullptr) return nullptr;
+    format_options.clear();
+    for (const FormatOption& o : format->options)
+      format_options.push_back({o.name, o.value_name ? util::OptionValue::kText : util::OptionValue::kNone,
+                                o.value_name ? o.value_name : "", o.help});
+    for (const util::OptionSpec& o : format_options)
+      if (o.name == name) return &o;
+    return nullptr;
+  };
+  util::ParsedCommandLine line;
+  const std::optional<util::CommandLineError> fault = util::ReadCommandLine(args, kRules, lookup, line);
+  const std::vector<std::string>& positionals = line.arguments;
+  // A FORMAT that is none is the first fault of the line wherever an option's fault follows.
+  format = positionals.empty() ? nullptr : format_named(positionals[0]);
+  if (!positionals.empty() && format == nullptr) {
+    std::string names;
+    for (const ExportFormatEntry& f : ExportFormatTable()) names += std::string(names.empty() ? "" : ", ") + f.name;
+    return Usage(err, "unknown format '" + positionals[0] + "' (the formats: " + names + ")");
+  }
+  if (fault) {
+    if (fault->fault != util::CommandLineFault::kUnknownOption) return Usage(err, OptionFault(*fault));
+    if (format == nullptr) return Usage(err, "FORMAT comes before option " + fault->option);
+    return Usage(err, "unknown option '" + fault->option + "' for " + format->name);
+  }
+  if (line.help) {
+    out << ExportHelp();
+    return kExitOk;
   }
   if (positionals.size() != 3)
     return Usage(err, "export takes FORMAT DATABASE OUT, not " + std::to_string(positionals.size()) +
@@ -405,7 +396,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   ExportSettings settings;
   settings.database = positionals[1];
   settings.out = positionals[2];
-  for (auto& option : options) {
+  for (auto& option : line.options) {
     if (option.first == "--force") settings.force = true;
     else settings.options.push_back(option);
   }
