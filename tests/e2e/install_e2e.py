@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Suite, Terminal, check, check_equal  # noqa: E402
+from tmux_harness import Suite, Terminal, check, check_equal, needs  # noqa: E402
 from viewer_e2e import BUILD, DEFAULTS, PRELUDE, WIZARD_SCREENS, wait_main_screen, walk_wizard_with_defaults  # noqa: E402
 
 suite = Suite("install")
@@ -96,6 +96,7 @@ def the_installed_program_runs_for_a_user_who_cannot_write_its_prefix(build):
 
 @suite.test
 def the_debian_package_holds_the_installation(build):
+    needs("file", "dpkg-shlibdeps")
     scratch = tempfile.mkdtemp(prefix="zalvor-deb-e2e-")
     try:
         run("cpack", "-G", "DEB", "-B", scratch, "--config", os.path.join(BUILD, "CPackConfig.cmake"), cwd=BUILD)
@@ -120,6 +121,7 @@ def the_debian_package_holds_the_installation(build):
 
 @suite.test
 def the_manual_pages_render_without_warnings_and_name_every_option(build):
+    needs("groff", "man")
     for page, program in (("zalvor.1", "zalvor"), ("zalvor-db.1", "zalvor-db")):
         path = os.path.join(SOURCE, "docs", page)
         r = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", path], capture_output=True, timeout=60)

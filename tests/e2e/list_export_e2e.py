@@ -21,7 +21,7 @@ import zlib
 from datetime import date
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Suite, check, check_equal  # noqa: E402
+from tmux_harness import Suite, check, check_equal, have  # noqa: E402
 
 suite = Suite("list_export")
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -189,7 +189,7 @@ def json_and_csv_read_back_field_by_field(build):
                 text = r.stdout.decode("utf-8")
                 check_equal(text.count("\n") == 1, compact, f"one line exactly when compact ({name})")
                 check_json(json.loads(text), path, f"{name} list, json")
-                if shutil.which("jq"):
+                if have("jq", part="the JSON export through jq"):
                     jq = subprocess.run(["jq", "-r", ".records[].Name"], input=r.stdout, capture_output=True)
                     check_equal(jq.returncode, 0, f"jq over the {name} list: {jq.stderr.decode()}")
                     check_equal(jq.stdout.decode().splitlines(),
@@ -202,8 +202,6 @@ def json_and_csv_read_back_field_by_field(build):
             r = tool("export", "csv", path, "-", "--bom")
             check(r.stdout.startswith(b"\xef\xbb\xbf"), f"--bom starts with one ({name})")
             check_csv(r.stdout.decode("utf-8-sig"), path, f"{name} list, csv with --bom")
-    if not shutil.which("jq"):
-        print("  jq is not installed: its check stood aside")
 
 
 @suite.test
@@ -310,8 +308,7 @@ def every_readme_example_works_as_pasted(build):
         runs = [(e, 0) for e in table + blocks] + [(e, 1) for e in table + blocks if "--merge" in e.split()]
         for example, again in runs:
             for program in ("jq", "less"):
-                if f"| {program}" in example and not shutil.which(program):
-                    print(f"  {program} is not installed: {example!r} stood aside")
+                if f"| {program}" in example and not have(program, part=example):
                     break
             else:
                 words = export_words(example)

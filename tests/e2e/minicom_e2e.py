@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Suite, Terminal, check, check_equal  # noqa: E402
+from tmux_harness import Suite, Terminal, check, check_equal, needs  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 suite = Suite("minicom")
@@ -83,7 +83,7 @@ class Home:
         return r.stderr.decode()
 
     def minicom(self):
-        check(shutil.which("minicom") is not None, "minicom is not installed (scripts/deps.list has it)")
+        needs("minicom")
         # minicom draws on its standard output, which the harness keeps for the program's
         # own output: it is pointed back at the terminal.
         command = f"exec minicom -o -D {os.ttyname(self.slave)} </dev/tty >/dev/tty 2>&1"

@@ -134,6 +134,51 @@ class HarnessError(AssertionError):
     pass
 
 
+class Skipped(Exception):
+    """Raised by a test that cannot run here (a tool missing, no root): the suite reports it
+    skipped, and the script exits 77, which ctest reports as skipped."""
+
+
+SKIP_EXIT = 77
+_DEPS_LIST = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                          "scripts", "deps.list")
+_stood_aside = []  # the parts of tests left out for a missing tool, for the suite's report
+
+
+def tool_package(name):
+    """The Debian package of scripts/deps.list that gives the tool NAME (command:NAME or
+    file:NAME); every tool a test uses is listed there, so a missing one can be named."""
+    with open(_DEPS_LIST) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 3 and not words[0].startswith("#") and words[2].split(":", 1)[-1] == name:
+                return words[0]
+    raise HarnessError(f"the tool {name} is not in scripts/deps.list")
+
+
+def _missing(names):
+    return [f"{n} (Debian package {tool_package(n)})" for n in names
+            if not (os.path.exists(n) if os.path.isabs(n) else shutil.which(n))]
+
+
+def needs(*names):
+    """Skips the calling test unless every tool named (a command on PATH, or an absolute
+    path) is there."""
+    missing = _missing(names)
+    if missing:
+        raise Skipped("missing " + ", ".join(missing))
+
+
+def have(*names, part):
+    """Whether the tools named are there, for a part of a test that can stand aside: when
+    they are not, the part is noted and the suite ends as skipped (even if all else passed)."""
+    missing = _missing(names)
+    note = f"{part}: missing {', '.join(missing)}"
+    if missing and note not in _stood_aside:
+        _stood_aside.append(note)
+    return not missing
+
+
 class Cell:
     """One screen cell as tmux shows it: the character and its SGR state (colours are ANSI
     numbers 0-15, or None for the terminal's default)."""
@@ -255,6 +300,7 @@ class Terminal:
 
     def __init__(self, argv, cwd=None, env=None, cols=80, rows=25, term="tmux-256color",
                  escape_time=10, prelude=None, extended_keys=None, job_control=True, tmp=None):
+        needs("tmux")
         Terminal._counter += 1
         self.argv = list(argv)
         self.cwd = cwd
@@ -537,7 +583,8 @@ class Terminal:
 
 class Suite:
     """A tiny runner: each test is a function; run() prints one line per test and the closing
-    line "N passed, M failed" and returns the process exit code (0 only if all passed)."""
+    line "N passed, M failed, K skipped" and returns the process exit code: 1 if any failed,
+    77 (ctest's skipped) if any test or part of one was skipped, else 0 (1 if none ran)."""
 
     def __init__(self, name):
         self.name = name
@@ -549,13 +596,16 @@ class Suite:
 
     def run(self, *args):
         only = os.environ.get("ZALVOR_E2E_ONLY")
-        passed = failed = 0
+        passed = failed = skipped = 0
         for fn in self.tests:
             if only and only not in fn.__name__:
                 continue
             start = time.monotonic()
             try:
                 fn(*args)
+            except Skipped as e:
+                skipped += 1
+                print(f"skip {self.name}.{fn.__name__}: {e}")
             except Exception:
                 failed += 1
                 print(f"FAIL {self.name}.{fn.__name__} ({time.monotonic() - start:.1f} s)")
@@ -563,8 +613,15 @@ class Suite:
             else:
                 passed += 1
                 print(f"ok   {self.name}.{fn.__name__} ({time.monotonic() - start:.1f} s)")
-        print(f"{passed} passed, {failed} failed")
-        return 0 if failed == 0 and passed > 0 else 1
+        for part in _stood_aside:
+            print(f"skip {self.name}, a part of a test: {part}")
+        skipped += len(_stood_aside)
+        print(f"{passed} passed, {failed} failed, {skipped} skipped")
+        if failed:
+            return 1
+        if skipped:
+            return SKIP_EXIT
+        return 0 if passed > 0 else 1
 
 
 def check(condition, message):
