@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include "platform/folders.h"
+
 namespace app {
 
 int ConfigFile::Open(const std::string& path) {

@@ -1,6 +1,6 @@
 #include "app/paths.h"
 
-#include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/program.h"
 #include "util/text.h"
 

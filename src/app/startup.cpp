@@ -14,7 +14,7 @@
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/errors.h"
-#include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "tui/screen.h"

@@ -1,11 +1,16 @@
 // DOS file services on Linux: open, create, seek, read and write blocks, close. Every failure
 // raises a RuntimeError carrying its DOS error number; a read past the end of a file is 100.
 // Opening reports its error number instead, since callers decide what a missing file means.
+// Each operation counts in the fault seam (file_faults.h), through which tests make it fail;
+// the replacement of a user's file (CreateReplacing and its steps) is in file_replace.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/file_faults.h"
+#include "platform/open_files.h"
 
 namespace platform {
 
@@ -74,7 +79,7 @@ class File {
   int64_t position_ = -1;
   bool seekable_ = true;
   // Which file this is on its device, while it is open.
-  uint64_t device_ = 0, inode_ = 0;
+  FileIdentity held_;
   // For a replacement (CreateReplacing): the name given, the folder-and-name of its target
   // while it is under way, and whether Finish has run.
   std::string given_, pending_;
@@ -85,23 +90,6 @@ class File {
   [[noreturn]] void Fail(int err, bool writing);
 };
 
-// The seam through which tests make a chosen file operation fail. A fault applies to the
-// nth operation of its kind (every file counted, from the last ClearFileFaults on) when that
-// operation's path ends in path_suffix (empty: any path). error is an errno value; with
-// short_transfer a read or write moves only half its bytes instead.
-enum class FileOp { kOpen, kCreate, kSeek, kRead, kWrite, kClose };
-struct FileFault {
-  FileOp op;
-  std::string path_suffix;
-  int nth = 1;
-  int error = 0;
-  bool short_transfer = false;
-};
-void InjectFileFault(const FileFault& fault);
-void ClearFileFaults();
-// How many operations of a kind have run since the last ClearFileFaults (for tests).
-int FileOperationCount(FileOp op);
-
 // Opens a regular file (O_RDONLY or O_RDWR in flags) without ever blocking on it or opening
 // anything else: what is not a regular file is refused before the open (opening a device can
 // act on it: a serial line raises its modem lines), and the open descriptor is looked at again,
@@ -109,19 +97,5 @@ int FileOperationCount(FileOp op);
 // or -1 with err: the errno of the failure, EISDIR for a folder, kNotRegularFile for the rest.
 constexpr int kNotRegularFile = -1;
 int OpenRegularFile(const std::string& path, int flags, uint64_t& size, int& err);
-
-// Removes a file; false when it could not be removed.
-bool RemoveFile(const std::string& path);
-
-// Whether something other than a folder stands at path.
-bool FileExists(const std::string& path);
-// Whether new files can be made in the folder.
-bool FolderWritable(const std::string& folder);
-// Makes the folder and those above it that are missing (the new ones for the user alone);
-// 0, or the DOS error number of the failure.
-int MakeFolders(const std::string& folder);
-// Why an existing file cannot be written, as the system words it ("Permission denied",
-// "Read-only file system"); empty when it can be.
-std::string WhyNotWritable(const std::string& path);
 
 }  // namespace platform

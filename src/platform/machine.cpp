@@ -8,9 +8,15 @@ void Machine::Reset() {
   video = BlankVideo();
   text_attr = 0x07;
   saved_screens.clear();
-  window_style = WindowStyle{};
   keyboard.Clear();
   ClearFileFaults();
+  for (void (*reset)() : reset_hooks) reset();
+}
+
+void Machine::AtReset(void (*reset)()) {
+  for (void (*left)() : reset_hooks)
+    if (left == reset) return;
+  reset_hooks.push_back(reset);
 }
 
 void Machine::ClearFileFaults() {

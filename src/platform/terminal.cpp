@@ -14,6 +14,7 @@
 
 #include "platform/charset.h"
 #include "platform/key_decoder.h"
+#include "platform/temp_files.h"
 #include "platform/terminal_display.h"
 #include "platform/tty_modes.h"
 #include "platform/tty_signals.h"
@@ -289,6 +290,6 @@ void TerminalBackend::ConsoleWrite(std::string_view cp866, int foreground, bool 
   }
 }
 
-void TerminalBackend::SetFileToRemoveOnSignal(const std::string& path) { tty_signals::SetRemovePath(path); }
+void TerminalBackend::SetFileToRemoveOnSignal(const std::string& path) { SetRemovePath(path); }
 
 }  // namespace platform

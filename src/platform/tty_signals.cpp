@@ -1,7 +1,6 @@
 #include "platform/tty_signals.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+
+#include "platform/end_signals.h"
+#include "platform/temp_files.h"
 
 namespace platform::tty_signals {
 
@@ -27,27 +29,10 @@ char g_on[kModeBytes];
 size_t g_on_len = 0;
 char g_off[kModeBytes];
 size_t g_off_len = 0;
-char g_remove[PATH_MAX + 1] = {0};
-// The temporary files of user files being written (a Telemate export writes two at once).
-constexpr int kTempSlots = 4;
-char g_temp[kTempSlots][PATH_MAX + 1] = {};
 int g_pipe[2] = {-1, -1};
 bool g_installed = false;
 
-// Every signal whose default action ends the process, but for those that report a fault of
-// the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT), which keep
-// their default end and its core dump; then the real-time signals, SIGRTMIN to SIGRTMAX.
-constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                               SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
-constexpr int kSignalSlots = 65;  // signal numbers 1 .. 64
 struct sigaction g_old_end[kSignalSlots];
-
-// Calls f for each signal number that ends the program in order.
-template <typename F>
-void ForEachEndSignal(F f) {
-  for (int sig : kEndSignals) f(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < kSignalSlots; ++sig) f(sig);
-}
 struct sigaction g_old_tstp, g_old_cont, g_old_winch;
 struct sigaction g_stop_action;
 std::terminate_handler g_old_terminate = nullptr;
@@ -92,23 +77,9 @@ void TakeOver() {
   WriteAll(g_fd, g_on, g_on_len);
 }
 
-void RemoveFile() {
-  if (g_remove[0]) ::unlink(g_remove);
-  for (auto& temp : g_temp)
-    if (temp[0]) ::unlink(temp);
-}
-
-// For a program without the terminal: the temporary files go, then the signal ends the
-// program as it would have.
-void OnEndWithoutTerminal(int sig) {
-  RemoveFile();
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
 void OnEnd(int sig) {
   GiveBack();
-  RemoveFile();
+  RemoveFilesLeftBySignal();
   ::_exit(128 + sig);
 }
 
@@ -119,7 +90,7 @@ void OnEnd(int sig) {
   ::sigprocmask(SIG_BLOCK, &s, nullptr);
   GiveBack();
   g_full = 0;
-  RemoveFile();
+  RemoveFilesLeftBySignal();
   if (g_old_terminate) g_old_terminate();
   std::abort();
 }
@@ -313,47 +284,8 @@ void EndAsSignal(int sig) {
   const sigset_t s = HandledSet();
   ::sigprocmask(SIG_BLOCK, &s, nullptr);
   GiveBack();
-  RemoveFile();
+  RemoveFilesLeftBySignal();
   ::_exit(128 + sig);
-}
-
-bool AddTemporaryFile(const std::string& path) {
-  if (path.size() >= sizeof g_temp[0]) return false;
-  Blocked blocked;
-  for (auto& temp : g_temp)
-    if (!temp[0]) {
-      std::memcpy(temp, path.c_str(), path.size() + 1);
-      return true;
-    }
-  return false;
-}
-
-void DropTemporaryFile(const std::string& path) {
-  Blocked blocked;
-  for (auto& temp : g_temp)
-    if (temp[0] && path == temp) temp[0] = '\0';
-}
-
-void RemoveTemporaryFilesOnSignal() {
-  if (g_installed) return;  // the terminal's handlers remove them already
-  struct sigaction action {};
-  action.sa_handler = OnEndWithoutTerminal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kEndSignals) {
-    struct sigaction old {};
-    // A signal that the program's parent has us ignore stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(sig, &action, nullptr);
-  }
-}
-
-void SetRemovePath(const std::string& path) {
-  Blocked blocked;
-  if (path.size() < sizeof g_remove) {
-    std::memcpy(g_remove, path.c_str(), path.size() + 1);
-  } else {
-    g_remove[0] = '\0';  // longer than any path the system can open
-  }
 }
 
 }  // namespace platform::tty_signals

@@ -2,8 +2,9 @@
 // signal whose default action ends a process (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
 // SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR, SIGSTKFLT, the real-time signals; not the faults of the
 // program itself, such as SIGSEGV) give the terminal back and end the program with 128 + the
-// signal's number, removing the file that a start must not leave behind; SIGTSTP gives the terminal back and stops, SIGCONT takes it
-// again and asks for a full redraw; SIGWINCH asks for one at the new size; SIGPIPE is ignored.
+// signal's number, removing the files that must not stay behind (temp_files.h); SIGTSTP gives
+// the terminal back and stops, SIGCONT takes it again and asks for a full redraw; SIGWINCH
+// asks for one at the new size; SIGPIPE is ignored.
 // An exception that nothing catches gives the terminal back too, before the program aborts.
 // The handlers do only what is safe in a handler: they write bytes prepared beforehand, set
 // the line discipline kept beforehand, and wake the main flow through a pipe.
@@ -11,7 +12,6 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <string>
 #include <string_view>
 
 namespace platform::tty_signals {
@@ -52,18 +52,7 @@ class Hold {
   sigset_t old_;
 };
 
-// Gives the terminal back, removes the file and ends as the signal does: 128 + its number.
+// Gives the terminal back, removes the files and ends as the signal does: 128 + its number.
 [[noreturn]] void EndAsSignal(int sig);
-
-// The file that a signal removes (empty: none).
-void SetRemovePath(const std::string& path);
-
-// The temporary files that a signal removes as well, while a user's file is being written.
-// False when there is no room for another (the file is then written all the same).
-bool AddTemporaryFile(const std::string& path);
-void DropTemporaryFile(const std::string& path);
-// In a program that does not take the terminal: the end signals remove the temporary files,
-// then end the program as they would have.
-void RemoveTemporaryFilesOnSignal();
 
 }  // namespace platform::tty_signals

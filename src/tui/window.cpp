@@ -1,10 +1,22 @@
 #include "tui/window.h"
 
+#include "platform/machine.h"
 #include "tui/screen.h"
 
 namespace tui {
 
-WindowStyle& SharedWindowStyle() { return platform::TheMachine().window_style; }
+namespace {
+
+constinit WindowStyle g_window_style;
+
+void ResetSharedWindowStyle() { g_window_style = WindowStyle{}; }
+
+// Left with the machine's state as soon as the toolkit's windows are part of the program.
+[[maybe_unused]] const bool g_reset_left = (platform::TheMachine().AtReset(ResetSharedWindowStyle), true);
+
+}  // namespace
+
+WindowStyle& SharedWindowStyle() { return g_window_style; }
 
 void ResetWindowStyle(WindowStyle& s) { s = WindowStyle{}; }
 

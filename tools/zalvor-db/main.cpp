@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/tty_signals.h"
+#include "platform/temp_files.h"
 #include "zalvor-db/cli.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // An end signal while a file is written leaves no temporary file behind.
-  platform::tty_signals::RemoveTemporaryFilesOnSignal();
+  platform::RemoveTemporaryFilesOnSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   int rc = listtool::RunTool(args, std::cout, std::cerr);
   std::cout.flush();
