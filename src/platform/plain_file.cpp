@@ -63,6 +63,36 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   return n == 0;
 }
 
+bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error) {
+  bytes.clear();
+  const bool standard_input = path == "-";
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > max_bytes) {
+      error = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+      ok = false;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  if (!standard_input) ::close(fd);
+  return ok;
+}
+
 bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
   try {
     File out;

@@ -38,6 +38,10 @@ class InputFile {
 // Reads a whole file. False, with the reason in error, when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
+// Reads a file whole, or standard input for "-", refusing more than max_bytes (an endless
+// input such as /dev/zero ends there). False, with the reason in error, when it cannot be read.
+bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error);
+
 // Writes bytes to path whole or not at all, as File::CreateReplacing does: a link is
 // followed, a regular file replaced only when the new one is whole (keeping its permissions),
 // a device or FIFO written through, a folder refused. On failure the reason is in error and an

@@ -71,8 +71,8 @@ def decode(path):
             elif kind == "minutes":
                 m = struct.unpack_from("<H", r, at)[0]
                 rec[name] = {"time": f"{m // 60:02d}:{m % 60:02d}", "minutes": m}
-            else:
-                rec[name] = r[at] != 0
+            else:  # true or false, or the byte itself when it is neither 0 nor 1
+                rec[name] = r[at] != 0 if r[at] <= 1 else r[at]
         check_value = struct.unpack_from("<I", r, 813)[0]
         rec["CheckValue"] = check_value
         rec["verified"] = (zlib.crc32(r[:813]) + ADDEND) & 0xFFFFFFFF == check_value

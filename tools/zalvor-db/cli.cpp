@@ -15,6 +15,7 @@
 #include "db/source_values.h"
 #include "platform/plain_file.h"
 #include "zalvor-db/export_formats.h"
+#include "zalvor-db/import.h"
 
 namespace listtool {
 
@@ -45,6 +46,8 @@ const char* const kUsage =
     "                        write a list of COUNT invented BBSes\n"
     "  export FORMAT DATABASE OUT [--force] [options]\n"
     "                        convert a list: the viewer's six formats, json or csv\n"
+    "  import FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]\n"
+    "                        make a list from json, csv or a terminal program's phone book\n"
     "\n"
     "'zalvor-db COMMAND --help' tells more about a command; 'zalvor-db --version' gives the version.\n"
     "\n"
@@ -298,6 +301,10 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << ExportHelp();
       return kExitOk;
     }
+    if (args.size() > 1 && args[1] == "import") {
+      out << ImportHelp();
+      return kExitOk;
+    }
     if (args.size() > 1)
       for (const auto& c : kCommands)
         if (args[1] == c.name) {
@@ -309,6 +316,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   // export parses its own arguments: its options depend on the format.
   if (args[0] == "export") return RunExport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  if (args[0] == "import") return RunImport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   const Command* cmd = nullptr;
   for (const auto& c : kCommands)
     if (args[0] == c.name) cmd = &c;

@@ -144,7 +144,7 @@ class Csv final : public ListWriter {
       switch (f.kind) {
         case db::FieldKind::kText: p = PutCsvText(p, TextBytes(f, r)); break;
         case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
-        case db::FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
+        case db::FieldKind::kFlag: p = PutFlag(p, NumberValue(f, r)); break;
         case db::FieldKind::kDays: {
           const auto byte = static_cast<uint8_t>(NumberValue(f, r));
           p = Put(p, DayNamesJoined(byte, DayList::kSpaces));

@@ -130,7 +130,7 @@ class Json final : public ListWriter {
       switch (f.kind) {
         case db::FieldKind::kText: p = PutJsonText(p, chars_, TextBytes(f, r)); break;
         case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
-        case db::FieldKind::kFlag: p = Put(p, Bool(NumberValue(f, r) != 0)); break;
+        case db::FieldKind::kFlag: p = PutFlag(p, NumberValue(f, r)); break;
         case db::FieldKind::kDays: {
           const auto byte = static_cast<uint8_t>(NumberValue(f, r));
           p = Put(p, days_open_);

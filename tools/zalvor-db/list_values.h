@@ -5,6 +5,7 @@
 #pragma once
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ inline int64_t NumberValue(const db::FieldInfo& field, const db::BbsRecord& reco
     case db::FieldKind::kMinutes: return util::ReadLittleEndian(p, 2);
     default: return p[0];
   }
+}
+
+// A flag as true or false; a byte other than 0 and 1 as its number (still true to a script
+// that asks whether it is set), so that it reads back the same.
+inline char* PutFlag(char* p, int64_t byte) {
+  if (byte == 0 || byte == 1) {
+    const std::string_view word = byte ? "true" : "false";
+    std::memcpy(p, word.data(), word.size());
+    return p + word.size();
+  }
+  return std::to_chars(p, p + 3, byte).ptr;
 }
 
 // The digits that the dial command sends for a record: those of its formatted phone

@@ -1,0 +1,197 @@
+// zalvor-db import: a list file made from another program's file (the export's JSON or CSV, a
+// terminal program's dialing directory). The file is read whole and every fault reported with
+// its place; only a file without any is written, beside OUT and renamed over it.
+#include "zalvor-db/import.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <ostream>
+
+#include "db/list_format.h"
+#include "db/source_values.h"
+#include "platform/plain_file.h"
+#include "util/dates.h"
+#include "zalvor-db/cli.h"
+#include "zalvor-db/import_formats.h"
+
+namespace listtool {
+
+namespace {
+
+constexpr const char* kTool = "zalvor-db";
+// No list's file comes near this: 65535 records of JSON at its most escaped are about 400 MiB.
+constexpr size_t kMaxInput = size_t{1} << 30;
+
+struct ImportFormat {
+  const char* name;
+  const char* summary;
+  void (*read)(std::string& text, const ImportOptions& options, ImportedList& out);
+};
+
+void Json(std::string& text, const ImportOptions& options, ImportedList& out) { ReadJsonList(text, options, out); }
+void Csv(std::string& text, const ImportOptions& options, ImportedList& out) { ReadCsvList(text, options, out); }
+
+const std::vector<ImportFormat>& ImportFormats() {
+  static const std::vector<ImportFormat> formats = {
+      {"json", "the JSON of 'export json' (list_date, records, every field under its name)", Json},
+      {"csv", "the CSV of 'export csv', as a spreadsheet writes it back (',' ';' or tab, BOM, CR LF)", Csv},
+  };
+  return formats;
+}
+
+const std::vector<util::OptionSpec> kOptions = {
+    {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"},
+    {"--cut", util::OptionValue::kNone, "", "cut a text longer than its field (json, csv), and count them"},
+    {"--ignore-unknown", util::OptionValue::kNone, "", "pass over a column or key that names no field"},
+    {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date (else the file's own, else today)", 0,
+     UINT64_MAX, false},
+};
+
+int Usage(std::ostream& err, const std::string& message) {
+  err << kTool << ": " << message << "\n";
+  err << "Try '" << kTool << " import --help'.\n";
+  return kExitUsage;
+}
+
+std::string Count(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Today's local date as a day number: the date of a list that its file does not give.
+int32_t Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return util::DateToDayNumber(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+}
+
+std::string DateText(int32_t day_number) {
+  const std::string text = db::FormatListDate(day_number);
+  return text.find('/') != std::string::npos ? "list of " + text : "list date: day number " + text;
+}
+
+}  // namespace
+
+std::string ImportHelp() {
+  std::string h =
+      "Usage: zalvor-db import FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]\n"
+      "\n"
+      "Makes the list file OUT from FILE ('-': standard input), a file of another program.\n"
+      "\n"
+      "Formats:\n";
+  for (const ImportFormat& f : ImportFormats()) {
+    std::string name = "  " + std::string(f.name);
+    name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
+    h += name + f.summary + "\n";
+  }
+  h += "\nOptions:\n";
+  for (const util::OptionSpec& o : kOptions) {
+    std::string option = "  " + std::string(o.name) + (o.value_name.empty() ? "" : " " + std::string(o.value_name));
+    option.resize(std::max<size_t>(option.size() + 1, 22), ' ');
+    h += option + std::string(o.help) + "\n";
+  }
+  h +=
+      "\n"
+      "json and csv take the values as the exports write them: texts in UTF-8, WorkDays as day\n"
+      "names (Mon..Sun or Пн..Вс) and/or its byte, hours as HH:MM and/or minutes, flags as true,\n"
+      "false or a byte. A key or column left out is empty or zero; the derived ones (number,\n"
+      "CheckValue, verified, phone_formatted, dial_digits, list_day_number) are read and passed\n"
+      "over, and every check value is made anew. Where a value comes in two parts (WorkDays.days\n"
+      "and WorkDays.byte, WorkStart.time and WorkStart.minutes) either may be cleared; when both\n"
+      "are given they must agree. csv's columns may come in any order; its separator is the one\n"
+      "of the header row. A text longer than its field or a character code page 866 lacks is a\n"
+      "fault (--cut cuts the long ones).\n"
+      "\n"
+      "Every fault is reported as FILE:LINE:COLUMN: with its key path (json) or row and column\n"
+      "(csv); then nothing is written. OUT is written beside itself and renamed over it when\n"
+      "whole; an OUT that exists is replaced only with --force. A summary goes to standard error.\n"
+      "\n"
+      "Examples:\n"
+      "  zalvor-db export json RODO_ZEV.DAT bbs.json && zalvor-db import json bbs.json NEW.DAT\n"
+      "  zalvor-db import csv bbs.csv RODO_ZEV.DAT --force --date 01/03/1996\n"
+      "\n"
+      "Exit codes: 0 done; 1 a fault in FILE, a FILE that cannot be read, an OUT that exists or\n"
+      "cannot be written; 2 bad arguments.\n";
+  return h;
+}
+
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  util::ParsedCommandLine line;
+  if (const auto fault = util::ReadCommandLine(args, kRules, kOptions, line)) return Usage(err, OptionFault(*fault));
+  if (line.help) {
+    out << ImportHelp();
+    return kExitOk;
+  }
+  const std::vector<std::string>& positionals = line.arguments;
+  ImportOptions options;
+  options.cut = line.Has("--cut");
+  options.ignore_unknown = line.Has("--ignore-unknown");
+  const bool force = line.Has("--force");
+  const std::optional<std::string> date_text = line.Value("--date");
+  if (positionals.size() != 3)
+    return Usage(err, "import takes FORMAT FILE OUT, not " + std::to_string(positionals.size()) +
+                          (positionals.size() == 1 ? " argument" : " arguments"));
+  const ImportFormat* format = nullptr;
+  for (const ImportFormat& f : ImportFormats())
+    if (positionals[0] == f.name) format = &f;
+  if (format == nullptr) {
+    std::string names;
+    for (const ImportFormat& f : ImportFormats()) names += std::string(names.empty() ? "" : ", ") + f.name;
+    return Usage(err, "unknown format '" + positionals[0] + "' (the formats: " + names + ")");
+  }
+  std::optional<int32_t> date;
+  if (date_text) {
+    date = db::ParseListDate(*date_text);
+    if (!date || date_text->find_first_of("/.") == std::string::npos)
+      return Usage(err, "--date must be a date DD/MM/YYYY, not '" + *date_text + "'");
+  }
+  const std::string& file = positionals[1];
+  const std::string& target = positionals[2];
+  const std::string shown = file == "-" ? "standard input" : file;
+  if (target == "-") return Usage(err, "OUT is a list file; it cannot be standard output");
+
+  struct stat st {};
+  if (!force && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    err << kTool << ": " << target << " exists; --force replaces it\n";
+    return kExitFailed;
+  }
+  std::string text, reason;
+  if (!platform::ReadInputWhole(file, kMaxInput, text, reason)) {
+    err << kTool << ": " << shown << ": cannot read: " << reason << "\n";
+    return kExitFailed;
+  }
+  ImportedList list;
+  format->read(text, options, list);
+  if (list.Failed()) {
+    for (const ImportError& e : list.errors) {
+      err << shown << ":" << e.line << ":";
+      if (e.column > 0) err << e.column << ":";
+      err << " " << (e.where.empty() ? "" : e.where + ": ") << e.what << "\n";
+    }
+    if (list.error_count > list.errors.size())
+      err << shown << ": " << list.error_count - list.errors.size() << " more errors\n";
+    err << kTool << ": " << Count(list.error_count, "error", "errors") << "; " << target << " is not written\n";
+    return kExitFailed;
+  }
+
+  db::ListImage image;
+  image.header.ListDate.Set(date ? *date : list.list_date ? *list.list_date : Today());
+  image.records = std::move(list.records);
+  if (!platform::WriteFileWhole(target, db::ListBytes(image), reason)) {
+    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
+    return kExitFailed;
+  }
+  err << kTool << ": " << target << ": " << Count(image.records.size(), "BBS", "BBSes") << " from " << format->name
+      << " " << shown << ", " << DateText(image.header.ListDate.Get());
+  if (list.cut > 0) err << "; " << Count(list.cut, "text", "texts") << " cut to its field";
+  if (list.replaced > 0) err << "; " << Count(list.replaced, "character", "characters") << " not in code page 866 as '?'";
+  if (list.other_kinds > 0)
+    err << "; " << Count(list.other_kinds, "entry", "entries") << " of another kind, its address in ExtraInfo";
+  if (list.passed_over > 0) err << "; " << list.passed_over << " passed over (unknown columns or keys, blank rows)";
+  err << "\n";
+  return kExitOk;
+}
+
+}  // namespace listtool

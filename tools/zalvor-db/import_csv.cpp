@@ -1,0 +1,300 @@
+// The list from CSV as the export writes it and as spreadsheets write it back: RFC 4180 quoting
+// (a value in double quotes may hold the separator, line breaks and doubled quotes), lines
+// ending in CR LF or LF, a byte order mark or none, and the separator of the header row: a
+// comma, a semicolon (spreadsheets of the locales with a decimal comma) or a tab.
+#include <array>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/crc32.h"
+#include "zalvor-db/import_formats.h"
+
+namespace listtool {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr const char* kDerivedColumns[] = {"number", "CheckValue", "verified", "phone_formatted", "dial_digits"};
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// What a column holds.
+struct Column {
+  enum Part { kWhole, kText, kNumber, kPassedOver };
+  std::string name;  // as the header gives it
+  const FieldInfo* field = nullptr;
+  size_t index = 0;  // of the field in Fields()
+  Part part = kPassedOver;
+};
+
+// The separator of the header row: the most frequent of comma, semicolon and tab outside quotes
+// on its first line (a comma when there is none).
+char FindSeparator(std::string_view text) {
+  size_t counts[3] = {0, 0, 0};
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && (c == '\n' || c == '\r')) break;
+    else if (!quoted && c == ',') ++counts[0];
+    else if (!quoted && c == ';') ++counts[1];
+    else if (!quoted && c == '\t') ++counts[2];
+  }
+  const char separators[3] = {',', ';', '\t'};
+  size_t best = 0;
+  for (size_t i = 1; i < 3; ++i)
+    if (counts[i] > counts[best]) best = i;
+  return separators[best];
+}
+
+class CsvReader {
+ public:
+  CsvReader(std::string_view text, size_t body, const ImportOptions& options, ImportedList& out)
+      : text_(text), pos_(body), options_(options), out_(out), fit_(options.cut ? TextFit::kCut : TextFit::kRefuse) {
+    separator_ = FindSeparator(text_.substr(pos_));
+  }
+
+  void Read() {
+    if (!NextRow()) return;
+    if (!Header()) return;
+    const size_t width = columns_.size();
+    while (NextRow()) {
+      ++row_;
+      if (cells_.size() == 1 && cells_[0].size() == 0) {  // a blank line
+        ++out_.passed_over;
+        continue;
+      }
+      if (cells_.size() != width) {
+        FaultAt(row_start_, "row " + std::to_string(row_),
+                std::to_string(cells_.size()) + (cells_.size() == 1 ? " cell" : " cells") + ", but the header has " +
+                    std::to_string(width) + " columns");
+        continue;
+      }
+      bool blank = true;
+      for (const std::string_view c : cells_) blank = blank && c.empty();
+      if (blank) {  // a spreadsheet's empty row: separators only
+        ++out_.passed_over;
+        continue;
+      }
+      if (out_.records.size() == db::kMaxRecords) {
+        FaultAt(row_start_, "row " + std::to_string(row_),
+                "more than " + std::to_string(db::kMaxRecords) + " records, all that a list holds");
+        return;
+      }
+      Record();
+    }
+  }
+
+ private:
+  // Reads the next row into cells_; false at the end of the text or at a fault that ends it.
+  bool NextRow() {
+    if (stopped_ || pos_ >= text_.size()) return false;
+    cells_.clear();
+    starts_.clear();
+    row_start_ = pos_;
+    size_t unquoted = 0;
+    for (;;) {
+      const size_t start = pos_;
+      starts_.push_back(start);
+      if (pos_ < text_.size() && text_[pos_] == '"') {
+        size_t at = pos_ + 1;
+        bool doubled = false;
+        for (;;) {
+          const void* q = std::memchr(text_.data() + at, '"', text_.size() - at);
+          if (q == nullptr) {
+            FaultAt(start, Where(cells_.size()), "a quote opened here is never closed");
+            stopped_ = true;
+            return false;
+          }
+          at = static_cast<size_t>(static_cast<const char*>(q) - text_.data());
+          if (at + 1 < text_.size() && text_[at + 1] == '"') {
+            doubled = true;
+            at += 2;
+            continue;
+          }
+          break;
+        }
+        const std::string_view inside = text_.substr(pos_ + 1, at - pos_ - 1);
+        pos_ = at + 1;
+        if (!doubled) {
+          cells_.push_back(inside);
+        } else {
+          if (unquoted >= scratch_.size()) scratch_.emplace_back();
+          std::string& s = scratch_[unquoted++];
+          s.clear();
+          for (size_t i = 0; i < inside.size(); ++i) {
+            s += inside[i];
+            if (inside[i] == '"') ++i;
+          }
+          cells_.push_back(s);
+        }
+        if (pos_ < text_.size() && text_[pos_] != separator_ && text_[pos_] != '\r' && text_[pos_] != '\n') {
+          FaultAt(pos_, Where(cells_.size() - 1), "text after the closing quote (a quote inside a value is doubled)");
+          stopped_ = true;
+          return false;
+        }
+      } else {
+        size_t end = pos_;
+        while (end < text_.size() && text_[end] != separator_ && text_[end] != '\n' && text_[end] != '\r') ++end;
+        cells_.push_back(text_.substr(pos_, end - pos_));
+        pos_ = end;
+      }
+      if (pos_ >= text_.size()) return true;
+      const char c = text_[pos_++];
+      if (c == separator_) continue;
+      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
+
+  std::string Where(size_t cell) const {
+    std::string w = "row " + std::to_string(row_ + 1);
+    if (cell < columns_.size()) w += ", column " + columns_[cell].name;
+    else if (row_ == 0) w += ", column " + std::to_string(cell + 1);
+    return w;
+  }
+
+  void FaultAt(size_t offset, const std::string& where, std::string what) {
+    if (!out_.KeepsErrors()) {
+      ++out_.error_count;
+      return;
+    }
+    const TextPlace place = PlaceOf(text_, offset);
+    out_.Fail({place.line, place.column, where, std::move(what)});
+  }
+
+  bool Header() {
+    row_ = 1;
+    std::vector<bool> taken(Fields().size() * 2, false);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      Column c;
+      c.name = std::string(db::TrimBlanks(cells_[i]));
+      std::string_view base = c.name, part;
+      if (const size_t dot = base.find('.'); dot != std::string_view::npos) {
+        part = base.substr(dot + 1);
+        base = base.substr(0, dot);
+      }
+      bool derived = false;
+      for (const char* d : kDerivedColumns) derived = derived || SameName(c.name, d);
+      const FieldInfo* f = derived ? nullptr : db::FindField(base);
+      if (f != nullptr) {
+        c.field = f;
+        c.index = static_cast<size_t>(f - Fields().data());
+        const bool two = f->kind == FieldKind::kDays || f->kind == FieldKind::kMinutes;
+        if (part.empty() && base.size() == c.name.size()) c.part = Column::kWhole;
+        else if (two && SameName(part, f->kind == FieldKind::kDays ? "days" : "time")) c.part = Column::kText;
+        else if (two && SameName(part, f->kind == FieldKind::kDays ? "byte" : "minutes")) c.part = Column::kNumber;
+        else c.field = nullptr;
+      }
+      if (derived) {
+        c.part = Column::kPassedOver;
+      } else if (c.field == nullptr) {
+        if (options_.ignore_unknown) {
+          ++out_.passed_over;
+        } else {
+          FaultAt(starts_[i], "row 1, column " + std::to_string(i + 1),
+                  "'" + c.name + "' names no field of a BBS (--ignore-unknown passes the column over)");
+        }
+      } else {
+        // A whole value and either of its parts, or a part twice, would say it twice.
+        const size_t slot = c.index * 2 + (c.part == Column::kNumber ? 1 : 0);
+        const bool twice = c.part == Column::kWhole ? taken[c.index * 2] || taken[c.index * 2 + 1] : taken[slot];
+        if (twice) {
+          FaultAt(starts_[i], "row 1, column " + c.name, "a second column of the field " + std::string(c.field->name));
+        }
+        if (c.part == Column::kWhole) taken[c.index * 2] = taken[c.index * 2 + 1] = true;
+        else taken[slot] = true;
+      }
+      columns_.push_back(std::move(c));
+    }
+    return !out_.Failed();
+  }
+
+  void Record() {
+    db::BbsRecord& record = out_.records.emplace_back();
+    // The two parts of the days and the hours, gathered before they are stored.
+    std::array<std::optional<std::string_view>, 64> texts{};
+    std::array<std::optional<int64_t>, 64> numbers{};
+    std::array<size_t, 64> placed{};
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const Column& c = columns_[i];
+      if (c.field == nullptr || c.part == Column::kPassedOver) continue;
+      const FieldInfo& f = *c.field;
+      const std::string_view cell = cells_[i];
+      std::string fault;
+      if (f.kind == FieldKind::kText) {
+        size_t replaced = 0;
+        fault = StoreText(f, cell, record, fit_, out_.cut, replaced);
+      } else if (db::TrimBlanks(cell).empty()) {
+        continue;  // empty or zero, as when the column is left out
+      } else if (f.kind == FieldKind::kSpeed) {
+        const auto n = ParseInteger(cell);
+        fault = n ? StoreNumber(f, *n, record) : "bad number '" + std::string(cell) + "' (a whole number)";
+      } else if (f.kind == FieldKind::kFlag) {
+        fault = StoreFlagWord(f, cell, record);
+      } else {
+        placed[c.index] = starts_[i];
+        const auto n = ParseInteger(cell);
+        if (c.part == Column::kNumber && !n) {
+          fault = "bad number '" + std::string(cell) + "' (a whole number)";
+        } else if (c.part == Column::kNumber || (c.part == Column::kWhole && n)) {
+          numbers[c.index] = *n;
+        } else {
+          texts[c.index] = cell;
+        }
+      }
+      if (!fault.empty()) FaultAt(starts_[i], "row " + std::to_string(row_) + ", column " + c.name, fault);
+    }
+    for (size_t k = 0; k < Fields().size(); ++k) {
+      if (!texts[k] && !numbers[k]) continue;
+      const FieldInfo& f = Fields()[k];
+      const std::string fault = f.kind == FieldKind::kDays ? StoreDays(f, texts[k], numbers[k], record)
+                                                           : StoreHours(f, texts[k], numbers[k], record);
+      if (!fault.empty()) FaultAt(placed[k], "row " + std::to_string(row_) + ", column " + f.name, fault);
+    }
+    db::SealRecord(record);
+  }
+
+  std::string_view text_;
+  size_t pos_;
+  const ImportOptions& options_;
+  ImportedList& out_;
+  TextFit fit_;
+  char separator_ = ',';
+  bool stopped_ = false;
+  size_t row_ = 0;        // the number of the row read last (the header is row 1)
+  size_t row_start_ = 0;  // its offset
+  std::vector<Column> columns_;
+  std::vector<std::string_view> cells_;
+  std::vector<size_t> starts_;  // the offset of each cell
+  std::deque<std::string> scratch_;  // the quoted cells with doubled quotes, undoubled
+};
+
+}  // namespace
+
+void ReadCsvList(std::string_view text, const ImportOptions& options, ImportedList& out) {
+  size_t body = 0;
+  if (text.substr(0, kBom.size()) == kBom) body = kBom.size();
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+    out.Fail({1, 1, "row 1", "UTF-16, not UTF-8 (save the sheet as \"CSV UTF-8\")"});
+    return;
+  }
+  if (text.substr(body).find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    out.Fail({1, 1, "", "an empty file: no header row"});
+    return;
+  }
+  CsvReader(text, body, options, out).Read();
+}
+
+}  // namespace listtool

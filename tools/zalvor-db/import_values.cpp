@@ -1,0 +1,237 @@
+#include "zalvor-db/import_values.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/cp866.h"
+#include "platform/utf8.h"
+#include "util/layout.h"
+#include "zalvor-db/list_values.h"
+
+namespace listtool {
+
+using namespace platform::literals;
+
+namespace {
+
+uint8_t* BytesOf(db::BbsRecord& r) { return reinterpret_cast<uint8_t*>(&r); }
+
+// The code page 866 byte of each character of the Basic Multilingual Plane, plus one (0: the
+// code page lacks it); every character of the code page is in that plane.
+using Cp866Table = std::array<uint16_t, 0x10000>;
+const Cp866Table& Cp866Bytes() {
+  static const std::unique_ptr<Cp866Table> table = [] {
+    auto t = std::make_unique<Cp866Table>();
+    t->fill(0);
+    for (unsigned b = 0; b < 0x80; ++b) (*t)[b] = static_cast<uint16_t>(b + 1);
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      const char32_t c = platform::kCp866Glyphs[b];
+      if (c < 0x10000) (*t)[c] = static_cast<uint16_t>(b + 1);
+    }
+    return t;
+  }();
+  return *table;
+}
+
+std::string CodeOf(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The lower-case ASCII form of a word, for matching words that are ASCII.
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+}  // namespace
+
+std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsRecord& record, TextFit fit,
+                      size_t& cut, size_t& replaced) {
+  const Cp866Table& bytes = Cp866Bytes();
+  uint8_t text[256];
+  size_t n = 0, chars = 0, lacking = 0;
+  bool too_long = false;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    uint8_t byte;
+    size_t length = 1;
+    if (lead < 0x80) {
+      byte = lead;
+    } else {
+      const platform::Utf8Char ch = platform::DecodeUtf8Whole(utf8, i);
+      length = ch.length;
+      const unsigned code = ch.status == platform::Utf8Status::kComplete && ch.code < 0x10000 ? bytes[ch.code] : 0;
+      if (code != 0) {
+        byte = static_cast<uint8_t>(code - 1);
+      } else if (fit == TextFit::kReplace) {
+        byte = '?';
+        ++lacking;
+      } else if (ch.status != platform::Utf8Status::kComplete) {
+        return "invalid UTF-8 at character " + std::to_string(chars + 1);
+      } else {
+        return "character " + std::to_string(chars + 1) + " (" + CodeOf(ch.code) + " '" +
+               std::string(utf8.substr(i, length)) + "') is not in code page 866";
+      }
+    }
+    if (n == field.capacity) {
+      too_long = true;
+      if (fit == TextFit::kRefuse) {
+        // Count the characters for the message; the rest need not be converted.
+        size_t total = chars;
+        for (size_t k = i; k < utf8.size(); ++k)
+          if ((static_cast<unsigned char>(utf8[k]) & 0xC0) != 0x80) ++total;
+        return "text of " + std::to_string(total) + " characters is longer than the field's " +
+               std::to_string(field.capacity) + " (--cut cuts it)";
+      }
+      break;
+    }
+    text[n++] = byte;
+    ++chars;
+    i += length;
+  }
+  uint8_t* p = BytesOf(record) + field.offset;
+  p[0] = static_cast<uint8_t>(n);
+  std::memcpy(p + 1, text, n);
+  std::memset(p + 1 + n, 0, field.capacity - n);
+  if (too_long) ++cut;
+  replaced += lacking;
+  return {};
+}
+
+std::string StoreNumber(const FieldInfo& field, int64_t value, db::BbsRecord& record) {
+  uint8_t* p = BytesOf(record) + field.offset;
+  switch (field.kind) {
+    case FieldKind::kSpeed:
+      if (value < INT32_MIN || value > INT32_MAX)
+        return std::to_string(value) + " is out of range (a whole number from -2147483648 to 2147483647)";
+      util::WriteLittleEndian(p, 4, static_cast<uint32_t>(static_cast<int32_t>(value)));
+      return {};
+    case FieldKind::kMinutes:
+      if (value < 0 || value > 65535) return std::to_string(value) + " is out of range (minutes 0 to 65535)";
+      util::WriteLittleEndian(p, 2, static_cast<uint32_t>(value));
+      return {};
+    case FieldKind::kDays:
+    case FieldKind::kFlag:
+      if (value < 0 || value > 255) return std::to_string(value) + " is out of range (a byte 0 to 255)";
+      p[0] = static_cast<uint8_t>(value);
+      return {};
+    case FieldKind::kText:
+      break;
+  }
+  return "a text, not a number";
+}
+
+std::optional<int64_t> ParseInteger(std::string_view text) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  int64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return negative ? -v : v;
+}
+
+std::string StoreDays(const FieldInfo& field, std::optional<std::string_view> names, std::optional<int64_t> byte,
+                      db::BbsRecord& record) {
+  uint8_t& days = BytesOf(record)[field.offset];
+  if (names) {
+    if (auto fault = db::StoreValue(field, Trim(*names), record)) return *fault;
+  }
+  if (!byte) return {};
+  const uint8_t named = days;
+  if (std::string fault = StoreNumber(field, *byte, record); !fault.empty()) return fault;
+  if (names && (days & 0x7F) != named)
+    return "the days " + Quoted(Trim(*names)) + " and the byte " + std::to_string(*byte) +
+           " say different things (clear one of them)";
+  return {};
+}
+
+std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> clock, std::optional<int64_t> minutes,
+                       db::BbsRecord& record) {
+  if (minutes) {
+    if (std::string fault = StoreNumber(field, *minutes, record); !fault.empty()) return fault;
+    if (!clock) return {};
+    // The exports write the hours past 24 as they come ("25:00"): compare the text.
+    char text[16];
+    const std::string_view written(text, static_cast<size_t>(PutClock(text, static_cast<uint16_t>(*minutes)) - text));
+    if (Trim(*clock) == written) return {};
+    db::BbsRecord given{};
+    if (!db::StoreValue(field, Trim(*clock), given) && NumberValue(field, given) == *minutes) return {};
+    return "the time " + Quoted(Trim(*clock)) + " and the minutes " + std::to_string(*minutes) +
+           " say different things (clear one of them)";
+  }
+  if (!clock) return {};
+  // H:MM with any number of hours, as the exports write the hours past 24; else the list
+  // source's forms.
+  const std::string_view c = Trim(*clock);
+  const size_t colon = c.find(':');
+  if (colon != std::string_view::npos && colon > 0 && colon <= 4 && c.size() - colon == 3) {
+    const auto h = ParseInteger(c.substr(0, colon));
+    const auto m = ParseInteger(c.substr(colon + 1));
+    if (h && m && *h >= 0 && *m >= 0 && *m < 60 && c[0] != '+' && c[colon + 1] != '+' && *h * 60 + *m <= 65535)
+      return StoreNumber(field, *h * 60 + *m, record);
+  }
+  if (auto fault = db::StoreValue(field, c, record)) return *fault;
+  return {};
+}
+
+std::string StoreFlagWord(const FieldInfo& field, std::string_view word, db::BbsRecord& record) {
+  const std::string lower = LowerAscii(Trim(word));
+  if (lower == "true") return StoreNumber(field, 1, record);
+  if (lower == "false") return StoreNumber(field, 0, record);
+  if (auto n = ParseInteger(lower)) return StoreNumber(field, *n, record);
+  if (auto fault = db::StoreValue(field, Trim(word), record))
+    return "bad flag " + Quoted(Trim(word)) + " (true or false, yes or no, or a byte 0 to 255)";
+  return {};
+}
+
+TextPlace PlaceOf(std::string_view text, size_t offset) {
+  if (offset > text.size()) offset = text.size();
+  TextPlace place{1, 1};
+  size_t line_start = 0;
+  for (size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n') {
+      ++place.line;
+      line_start = i + 1;
+    }
+  for (size_t i = line_start; i < offset; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++place.column;
+  return place;
+}
+
+size_t FirstInvalidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const platform::Utf8Char ch = platform::DecodeUtf8Whole(text, i);
+    if (ch.status != platform::Utf8Status::kComplete) return i;
+    i += ch.length;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace listtool

@@ -1,0 +1,98 @@
+// The list read back from another program's file: what every reader of `zalvor-db import` fills
+// in (the records, their faults with the place of each), and the values of a record stored
+// from the forms the exports write: texts in UTF-8, working days as names and a byte, hours
+// as HH:MM and minutes, flags as booleans or bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/record.h"
+#include "db/list_format.h"
+#include "db/source_values.h"
+
+namespace listtool {
+
+using db::FieldInfo;
+using db::FieldKind;
+using db::Fields;
+
+struct ImportOptions {
+  bool cut = false;             // a text longer than its field is cut to it, not refused
+  bool ignore_unknown = false;  // a key or a column that names no field is passed over
+};
+
+// A fault of the file read: its line and column (counted from 1; 0 when there is none), what
+// names the place (a JSON key path, a CSV row and column), and what is wrong.
+struct ImportError {
+  size_t line = 0;
+  size_t column = 0;
+  std::string where;
+  std::string what;
+};
+
+struct ImportedList {
+  static constexpr size_t kErrorsKept = 50;
+
+  std::optional<int32_t> list_date;    // the file's own date, where it has one (a day number)
+  std::vector<db::BbsRecord> records;  // sealed, in the order of the file
+  size_t cut = 0;                      // texts cut to their field
+  size_t replaced = 0;                 // characters the code page lacks, stored as '?'
+  size_t other_kinds = 0;              // phone book entries that dial no modem (telnet, SSH...)
+  size_t passed_over = 0;              // unknown keys or columns passed over, blank rows
+  std::vector<ImportError> errors;     // the first kErrorsKept
+  size_t error_count = 0;
+
+  // Whether another error would still be kept (its place is worth finding).
+  bool KeepsErrors() const { return errors.size() < kErrorsKept; }
+  void Fail(ImportError e) {
+    ++error_count;
+    if (KeepsErrors()) errors.push_back(std::move(e));
+  }
+  bool Failed() const { return error_count > 0; }
+};
+
+// How a text that does not fit is stored.
+enum class TextFit {
+  kRefuse,   // too long, or a character the code page lacks: a fault
+  kCut,      // too long: cut at a character; a lacking character is still a fault
+  kReplace,  // both: cut, and each lacking character (or a byte that is no UTF-8) as '?'
+};
+
+// Stores a UTF-8 text into a text field in code page 866. Returns the fault (empty when it was
+// stored); cut and replaced count what kCut and kReplace did.
+std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsRecord& record, TextFit fit,
+                      size_t& cut, size_t& replaced);
+
+// A number into a number field (a day set or a flag 0 to 255, hours 0 to 65535 minutes, a
+// speed of 32 bits); the fault when it is out of the field's range.
+std::string StoreNumber(const FieldInfo& field, int64_t value, db::BbsRecord& record);
+
+// A whole number written in a text ("14400", "-1", " 7 "); nothing when it is not one.
+std::optional<int64_t> ParseInteger(std::string_view text);
+
+// A value of two parts as the exports write them: WorkDays as day names and their byte, hours
+// as HH:MM and minutes. Either part may be missing; when both are given they must say the
+// same (the byte may add bit 7, which no name says), and the number holds. The fault, if any.
+std::string StoreDays(const FieldInfo& field, std::optional<std::string_view> names, std::optional<int64_t> byte,
+                      db::BbsRecord& record);
+std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> clock, std::optional<int64_t> minutes,
+                       db::BbsRecord& record);
+
+// A flag written as a word: true, false, yes, no, да, нет (any case), or a byte 0 to 255.
+std::string StoreFlagWord(const FieldInfo& field, std::string_view word, db::BbsRecord& record);
+
+// The line and the column (in characters, from 1) of a byte offset of a text.
+struct TextPlace {
+  size_t line;
+  size_t column;
+};
+TextPlace PlaceOf(std::string_view text, size_t offset);
+
+// The offset of the first byte of text that is not UTF-8, or npos.
+size_t FirstInvalidUtf8(std::string_view text);
+
+}  // namespace listtool
