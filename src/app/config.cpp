@@ -1,6 +1,11 @@
 #include "app/config.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/links.h"
 
 namespace app {
 
@@ -8,6 +13,7 @@ int ConfigFile::Open(const std::string& path) {
   why_read_only_.clear();
   not_saved_.clear();
   held_ = false;
+  path_ = path;
   const int rc = file_.Open(path, platform::OpenMode::kReadWrite);
   if (rc == 0) return 0;
   // Read-only (its permissions, or a read-only disk): the settings are read as they are.
@@ -15,6 +21,23 @@ int ConfigFile::Open(const std::string& path) {
   if (why.empty() || file_.Open(path, platform::OpenMode::kRead) != 0) return rc;
   why_read_only_ = std::move(why);
   return 0;
+}
+
+namespace {
+
+// The file that the settings' name stands for: itself, or what its link leads to.
+std::string Target(const std::string& path) {
+  std::string target;
+  if (const int err = platform::WriteTarget(path, target); err != 0)
+    throw platform::RuntimeError(platform::DosErrorFromErrno(err, true), err, path);
+  return target;
+}
+
+}  // namespace
+
+void ConfigFile::CreateNew(const std::string& path) {
+  path_ = path;
+  file_.CreateBeside(Target(path));
 }
 
 // The record is the first 176 bytes of the file; whatever follows them is left as it is.
@@ -34,8 +57,30 @@ void ConfigFile::SaveConfig(const ConfigRecord& record) {
     not_saved_ = why_read_only_;
     return;
   }
-  file_.Seek(0);
-  file_.Write(&record, sizeof record);
+  if (file_.IsTemporary()) {
+    // A first start's new file, which has no name yet: it is filled in place.
+    file_.Seek(0);
+    file_.Write(&record, sizeof record);
+    return;
+  }
+  // What follows the record stays; the new version is whole before it takes the old one's place.
+  file_.Seek(sizeof record);
+  std::vector<char> rest(static_cast<size_t>(std::max<int64_t>(file_.Size() - static_cast<int64_t>(sizeof record), 0)));
+  if (!rest.empty()) file_.ReadExact(rest.data(), rest.size());
+  const std::string target = Target(path_);
+  if (!platform::FolderWritable(target.substr(0, target.find_last_of('/') + 1))) {
+    // A file the user may write in a folder where no new file may be made: written in place.
+    file_.Seek(0);
+    file_.Write(&record, sizeof record);
+    return;
+  }
+  platform::File next;
+  next.CreateBeside(target);
+  next.TakeModeAndOwnerOf(file_);
+  next.Write(&record, sizeof record);
+  if (!rest.empty()) next.Write(rest.data(), rest.size());
+  next.Commit();
+  file_.Swap(next);  // the old version closes with next
 }
 
 }  // namespace app

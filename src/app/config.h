@@ -44,7 +44,10 @@ inline dial::DialSettings DialSettingsOf(const ConfigRecord& config) {
   return {config.DialPrefix.Get(), config.DialSuffix.Get(), config.DialPolicy, config.ExtendKbdBuffer != 0};
 }
 
-// The open settings file, kept open from start-up to shutdown; never truncated. A file that
+// The open settings file, kept open from start-up to shutdown; never truncated. A save writes
+// the new record with the bytes that followed the old one to a file beside it and renames that
+// over it once whole, so the settings are always the old ones or the new ones; the file keeps
+// its permissions and owner, and a link as the settings file stays a link to it. A file that
 // can be read but not written is used as it is: what would be saved is kept for this run only,
 // and NotSaved tells why.
 class ConfigFile {
@@ -53,18 +56,22 @@ class ConfigFile {
   // allowed; 0 or the DOS error number.
   int Open(const std::string& path);
   // Creates it empty, in place (a failure raises the run-time error).
-  void Create(const std::string& path) { file_.Create(path); }
-  // A new settings file: its bytes go to a temporary file beside path, which the first save
-  // fills and CommitNew puts in place, so the file never stands empty or cut short. A failure
-  // to create it raises the run-time error.
-  void CreateNew(const std::string& path) { file_.CreateBeside(path); }
+  void Create(const std::string& path) {
+    path_ = path;
+    file_.Create(path);
+  }
+  // A new settings file: its bytes go to a temporary file beside path (beside the file that a
+  // link as path names), which the first save fills and CommitNew puts in place, so the file
+  // never stands empty or cut short. A failure to create it raises the run-time error with
+  // its errno value.
+  void CreateNew(const std::string& path);
   void CommitNew() { file_.Commit(); }
   void DiscardNew() { file_.Discard(); }
   // The new file's temporary name; empty while it has none.
   const std::string& TemporaryPath() const { return file_.Path(); }
   // Position 0, read 176 bytes (a shorter file is error 100).
   void LoadConfig(ConfigRecord& record);
-  // Position 0, write the 176 bytes.
+  // The 176 bytes at position 0, the rest of the file as it was.
   void SaveConfig(const ConfigRecord& record);
   void Close() { file_.Close(); }
   bool IsOpen() const { return file_.IsOpen(); }
@@ -74,6 +81,7 @@ class ConfigFile {
 
  private:
   platform::File file_;
+  std::string path_;  // as it was named
   std::string why_read_only_;
   std::string not_saved_;
   bool held_ = false;

@@ -16,11 +16,14 @@ std::string Folder(const std::string& path) {
   return path.back() == '/' ? path : path + "/";
 }
 
-std::string BaseFolder(const Surroundings& around, const char* variable, const char* under_home) {
+// The folder a variable names, else the one under the home folder (which is then home).
+std::string BaseFolder(const Surroundings& around, const char* variable, const char* under_home,
+                       std::string* home = nullptr) {
   std::string folder = Folder(around.environment(variable));
   if (folder.empty()) {
-    const std::string home = Folder(around.environment("HOME"));
-    if (!home.empty()) folder = home + under_home;
+    const std::string home_folder = Folder(around.environment("HOME"));
+    if (!home_folder.empty()) folder = home_folder + under_home;
+    if (home) *home = home_folder;
   }
   return folder;
 }
@@ -100,11 +103,14 @@ ProgramPaths FindProgramFiles(const std::string& exe, const std::string& list_op
              (platform::FileExists(beside.ConfigPath) || around.folder_writable(program_folder))) {
     p.ConfigPath = beside.ConfigPath;
   } else {
-    const std::string config_home = BaseFolder(around, "XDG_CONFIG_HOME", ".config/");
+    std::string home;
+    const std::string config_home = BaseFolder(around, "XDG_CONFIG_HOME", ".config/", &home);
     if (config_home.empty()) {
       p.ConfigPath = beside.ConfigPath;  // no home at all: the program's folder is all there is
     } else {
+      // The configuration folder is made when missing, a home folder never.
       p.ConfigFolder = config_home + "zalvor/";
+      p.ConfigFolderBase = home;
       p.ConfigPath = p.ConfigFolder + "zalvor.CFG";
     }
   }

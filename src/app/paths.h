@@ -16,6 +16,8 @@ struct ProgramPaths {
   bool ListFound = true;
   // The folder of ConfigPath to make on a first start; empty when it is the program's.
   std::string ConfigFolder;
+  // The folder above it that must be there already (the home folder), or empty.
+  std::string ConfigFolderBase;
 };
 
 // From the program's own path: drive + ":" + directory + "RODO_ZEV.DAT" and the program's

@@ -48,6 +48,17 @@ void DrawTopLine(const db::BbsDatabase& database) {
   tui::WriteAt(tui::CentreOffset(text, platform::kScreenCols), 1, 0x70, text);
 }
 
+// A settings folder or file that cannot be made: one line on the normal screen once the
+// terminal is back, naming it and why, with the run-time error's number as the exit code.
+[[noreturn]] void CannotMake(const char* what, std::string path, int system_error) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  throw platform::ProgramEnd(platform::DosErrorFromErrno(system_error, true),
+                             std::string("zalvor: cannot make the settings ") + what + " " +
+                                 platform::DisplayFileName(path) + ": " +
+                                 platform::DisplayFileName(platform::SystemErrorText(system_error)),
+                             false);
+}
+
 // Opens the settings file, or makes it with the wizard's answers; with "CONFIG" the wizard
 // runs on an existing file too.
 void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
@@ -55,11 +66,18 @@ void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
     // Only a missing file is made anew: one that is there but cannot be opened (no access, a
     // FIFO or a device) ends as its open did, and is never replaced.
     if (platform::FileExists(paths.ConfigPath)) throw platform::RuntimeError(open_rc);
-    if (int rc = platform::MakeFolders(paths.ConfigFolder)) throw platform::RuntimeError(rc);
+    if (const int why = platform::MakeFolders(paths.ConfigFolder, paths.ConfigFolderBase))
+      CannotMake("folder", paths.ConfigFolder, why);
     // The new file is written beside its place and put there only when whole: an end of any
     // kind before that (a signal, a full disk at the save, the power going) leaves no empty
-    // or cut settings file to stop every later start.
-    shell.Settings.CreateNew(paths.ConfigPath);
+    // or cut settings file to stop every later start. It is made before the first question,
+    // so that a place where it cannot be made is known before any answer is given.
+    try {
+      shell.Settings.CreateNew(paths.ConfigPath);
+    } catch (const platform::RuntimeError& e) {
+      if (e.SystemError() == 0) throw;
+      CannotMake("file", paths.ConfigPath, e.SystemError());
+    }
     platform::CurrentBackend().SetFileToRemoveOnSignal(shell.Settings.TemporaryPath());
     shell.Config.ListCurrent.Set(1);
     shell.Config.ListTop.Set(1);

@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -26,5 +27,7 @@ int DosErrorFromErrno(int err, bool writing) {
     default: return writing ? kDiskWriteError : kDiskReadError;
   }
 }
+
+std::string SystemErrorText(int err) { return std::strerror(err); }
 
 }  // namespace platform

@@ -63,4 +63,7 @@ class CapacityError : public ProgramEnd {
 // The DOS error number for a failed system call (errno), for a read or for a write.
 int DosErrorFromErrno(int err, bool writing);
 
+// The system's words for an errno value ("No such file or directory").
+std::string SystemErrorText(int err);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/file_faults.h"
@@ -164,6 +165,32 @@ void File::Close() {
   position_ = -1;
   if (f) Fail(f->error, true);
   if (rc != 0 && err != EINTR) Fail(err, true);
+}
+
+void File::TakeModeAndOwnerOf(const File& other) {
+  struct stat st;
+  if (fd_ < 0 || other.fd_ < 0 || ::fstat(other.fd_, &st) != 0) return;
+  if (::fchmod(fd_, st.st_mode & 07777) != 0) Fail(errno, true);
+  // The owner and group where the system allows (root, or a group of the user's).
+  [[maybe_unused]] int ignored = ::fchown(fd_, st.st_uid, st.st_gid);
+}
+
+void File::Swap(File& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(path_, other.path_);
+  std::swap(target_, other.target_);
+  std::swap(position_, other.position_);
+  std::swap(seekable_, other.seekable_);
+  std::swap(held_, other.held_);
+  std::swap(given_, other.given_);
+  std::swap(pending_, other.pending_);
+  std::swap(finished_, other.finished_);
+}
+
+int64_t File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_size);
 }
 
 int64_t File::ModificationTime() const {

@@ -32,16 +32,22 @@ class File {
   void Create(const std::string& path);
   // Creates an empty temporary file beside target (in its folder, with no name where the
   // file system allows), to become target only when whole: Commit puts it in place over
-  // target, Discard removes it. Raises as Create does; the test seam counts its operations
-  // as operations on target.
+  // target, Discard removes it. Raises as Create does (a folder as target is EISDIR); the test
+  // seam counts its operations as operations on target.
   void CreateBeside(const std::string& target);
   // Puts the temporary file in place (its data on the disk first); it stays open as target.
   void Commit();
   // Closes and removes the temporary file; never raises.
   void Discard();
   bool IsTemporary() const { return !target_.empty(); }
+  // Gives this file the permission bits, and where the system allows, the owner and group of
+  // other's open file (a new version of a file takes the old one's).
+  void TakeModeAndOwnerOf(const File& other);
+  // Exchanges the two open files (a new version put in place takes the old one's place).
+  void Swap(File& other) noexcept;
   // Writes a new version of a user's file, which takes the old one's place only when whole.
-  // A symbolic link is followed, and the file it names is the target. A regular target (or
+  // A symbolic link is followed as WriteTarget follows it (links.h), and the file it names is
+  // the target; a link planted by another user in a shared folder is refused. A regular target (or
   // none yet) is written to a temporary file beside it (CreateBeside), which Close puts in
   // place (after fsync) with the old file's permission bits; until then the old file stays as
   // it was, and on any failure, a stop of the program or an end signal the temporary file
@@ -66,6 +72,8 @@ class File {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
+  // The size of the open file in bytes (0 when it cannot be known).
+  int64_t Size() const;
   // The modification time of the open file, local time, seconds since the epoch.
   int64_t ModificationTime() const;
 

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
+#include "platform/links.h"
 #include "platform/open_files.h"
 #include "platform/program.h"
 #include "platform/temp_files.h"
@@ -49,6 +50,8 @@ void File::CreateBeside(const std::string& target) {
     fd_ = -1;
   }
   if (target.empty()) throw RuntimeError(kFileNotFound, ENOENT, target);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw RuntimeError(kAccessDenied, EISDIR, target);
   // A file with no name until it is whole, where the file system allows it: an end of any
   // kind before Commit leaves nothing behind. Elsewhere a hidden name beside the target.
   const std::string folder = FolderOf(target);
@@ -138,25 +141,6 @@ std::string CanonicalTarget(const std::string& path) {
   return std::string(real) + "/" + path.substr(folder.size());
 }
 
-// Follows symbolic links to the name they lead to at last, which need not exist yet. False,
-// with err set, for a loop of links or one that cannot be read.
-bool FollowLinks(std::string& path, int& err) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
-      err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
-      return false;
-    }
-    std::string link(buffer, static_cast<size_t>(n));
-    path = link[0] == '/' ? link : FolderOf(path) + link;
-  }
-  err = ELOOP;
-  return false;
-}
-
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -184,9 +168,9 @@ void File::CreateReplacing(const std::string& path) {
   }
   given_ = path;
   seekable_ = true;
-  std::string target = path;
-  int err = 0;
-  if (!path.empty() && !FollowLinks(target, err)) Fail(err, true);
+  std::string target;
+  int err = WriteTarget(path, target);
+  if (err != 0) Fail(err, true);
   // The list, the settings, the other file of the same export, and the program itself.
   if (!path.empty() && (IsHeldOpen(target) || IsSameFile(target, ExecutablePath()))) Fail(EBUSY, true);
   const std::string canonical = CanonicalTarget(target);

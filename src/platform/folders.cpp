@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/errors.h"
-
 namespace platform {
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -21,13 +19,18 @@ bool FolderWritable(const std::string& folder) {
   return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
-int MakeFolders(const std::string& folder) {
+int MakeFolders(const std::string& folder, const std::string& above_from) {
   struct stat st;
   if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return 0;
-  const size_t slash = folder.find_last_of('/', folder.size() > 1 ? folder.size() - 2 : 0);
+  std::string base = above_from;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (!base.empty() && name == base) return ENOENT;  // the folder that must be there is not
+  const size_t slash = name.find_last_of('/');
   if (slash != std::string::npos && slash > 0)
-    if (int rc = MakeFolders(folder.substr(0, slash))) return rc;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return DosErrorFromErrno(errno, true);
+    if (int err = MakeFolders(name.substr(0, slash), above_from)) return err;
+  if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   return 0;
 }
 

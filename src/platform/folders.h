@@ -12,9 +12,10 @@ bool RemoveFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Whether new files can be made in the folder.
 bool FolderWritable(const std::string& folder);
-// Makes the folder and those above it that are missing (the new ones for the user alone);
-// 0, or the DOS error number of the failure.
-int MakeFolders(const std::string& folder);
+// Makes the folder and those above it that are missing (the new ones for the user alone),
+// but never above_from itself or what is above it, which must be there already (a home
+// folder; empty: anything may be made); 0, or the errno value of the failure.
+int MakeFolders(const std::string& folder, const std::string& above_from = "");
 // Why an existing file cannot be written, as the system words it ("Permission denied",
 // "Read-only file system"); empty when it can be.
 std::string WhyNotWritable(const std::string& path);

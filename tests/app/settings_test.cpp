@@ -1,5 +1,7 @@
 // The two files beside the program and the settings record's file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -109,6 +111,34 @@ TEST_F(ConfigFileTest, ALongerFileKeepsItsBytesAfterTheRecord) {
   ASSERT_EQ(now.size(), 200u);
   EXPECT_EQ(now.substr(0, 176), Bytes(Sample()));
   EXPECT_EQ(now.substr(176), old.substr(176));
+}
+
+TEST_F(ConfigFileTest, ASaveReplacesTheFileWholeKeepingItsModeItsTailAndItsLink) {
+  // The settings reached through a link, in a folder of their own, 0640, with bytes after the record.
+  std::filesystem::create_directory(dir_.File("real"));
+  const std::string real = dir_.File("real/settings");
+  WriteFile(real, std::string(176, '\x01') + "tail");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real/settings", Path().c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(real.c_str(), &before), 0);
+  app::ConfigFile f;
+  ASSERT_EQ(f.Open(Path()), 0);
+  f.SaveConfig(Sample());
+  struct stat after {};
+  ASSERT_EQ(::stat(real.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not renamed over";
+  // The new version is the open file from now on: it reads back, and a second save works on it.
+  app::ConfigRecord back{};
+  f.LoadConfig(back);
+  EXPECT_EQ(Bytes(back), Bytes(Sample()));
+  f.SaveConfig(Sample());
+  f.Close();
+  ASSERT_EQ(::stat(real.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(real), Bytes(Sample()) + "tail");
+  EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("real")), {}), 1);
 }
 
 TEST_F(ConfigFileTest, AShortFileIsReadError100) {

@@ -1,6 +1,7 @@
 // The whole program on the headless machine: start-up in its order, the main screen, the ends
 // and their exit codes, and shutdown giving the user's screen back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -265,6 +266,62 @@ TEST_F(StartupTest, AListFoundElsewhereKeepsItsSettingsInTheUsersConfigFolder) {
   EXPECT_EQ(backend_.KeysLeft(), 0u);
   EXPECT_EQ(testing_support::ReadFile(named), SettingsImage::Defaults().Bytes());
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(StartupTest, ASettingsPlaceThatCannotBeMadeIsNamedBeforeTheFirstQuestion) {
+  testing_support::TempDir home;
+  testing_support::WriteFile(home.File("plain"), "x");
+  std::filesystem::create_directory(home.File("folder"));
+  ASSERT_EQ(::symlink("nowhere/zalvor.CFG", home.File("astray").c_str()), 0);
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::unsetenv("XDG_CONFIG_HOME");
+  List(3);
+  const struct {
+    std::string home;
+    std::vector<std::string> options;
+    std::string what;  // the folder or the file, as named
+    const char* reason;
+    int code;
+  } cases[] = {
+      // A home folder that is not there is not made; the folders below one that is are.
+      {home.File("missing"), {}, "folder " + home.File("missing/.config/zalvor"), "No such file or directory", 2},
+      {home.File("plain"), {}, "folder " + home.File("plain/.config/zalvor"), "Not a directory", 3},
+      // --config-file naming a folder, a file in a folder that is not there, a link into one.
+      {home.Path(), {"--config-file", home.File("folder")}, "file " + home.File("folder"), "Is a directory", 5},
+      {home.Path(), {"--config-file", home.File("none/z.cfg")}, "file " + home.File("none/z.cfg"),
+       "No such file or directory", 2},
+      {home.Path(), {"--config-file", home.File("astray")}, "file " + home.File("astray"),
+       "No such file or directory", 2},
+  };
+  Keys(kWizardDefaults);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::setenv("HOME", c.home.c_str(), 1);
+    std::vector<std::string> args = {"--list", ListPath()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(RunProgram(args), c.code);
+    EXPECT_EQ(end_text_, "zalvor: cannot make the settings " + c.what + ": " + c.reason);
+    EXPECT_EQ(backend_.KeysRead(), 0);  // no answer given, none lost
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.File("missing")));
+  EXPECT_TRUE(std::filesystem::is_symlink(home.File("astray")));
+  ::setenv("HOME", old_home.c_str(), 1);
+}
+
+TEST_F(StartupTest, ADanglingLinkAsTheSettingsFileGetsItsTargetMadeAndStaysALink) {
+  List(3);
+  std::filesystem::create_directory(dir_.File("real"));
+  ASSERT_EQ(::symlink("real/zalvor.CFG", SettingsPath().c_str()), 0);
+  Keys(kWizardDefaults);
+  Keys({Esc});
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+  EXPECT_EQ(testing_support::ReadFile(dir_.File("real/zalvor.CFG")), SettingsImage::Defaults().Bytes());
+  // Later saves go through it too.
+  Keys({Down, Esc});
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+  EXPECT_EQ(testing_support::ReadFile(dir_.File("real/zalvor.CFG")), SettingsImage::Defaults().Word(84, 2).Bytes());
 }
 
 TEST_F(StartupTest, TheListPositionIsKeptBetweenRunsAndWrittenOnlyWhenItChanged) {

@@ -137,6 +137,9 @@ struct FaultCase {
   bool with_settings = true;
   std::vector<std::string> may_change = {};  // files the run may leave changed or new
   bool open_fails_too = false;               // the file's open fails as well, with the same error
+  // The line on the normal screen after the terminal is given back, with the system's reason,
+  // in place of "Runtime error N" below the last frame; no key is read before it.
+  const char* says = nullptr;
 };
 
 std::string Name(FileOp op) {
@@ -187,19 +190,21 @@ const std::vector<FaultCase>& Cases() {
       // The settings file. Open fails where a file is there: it cannot be created either.
       {"SettingsOpenAndCreateDenied", kBrowse, FileOp::kCreate, "zalvor.CFG", -1, 0, EACCES, false, 5, true, {},
        true},
+      // A settings file that cannot be made is said so before the wizard's first question.
       {"SettingsCreateNoFile", Concat(kWizardDefaults, {Esc}), FileOp::kCreate, "zalvor.CFG", -1, 0, EACCES, false, 5,
-       false},
+       false, {}, false, "Permission denied"},
       {"SettingsCreateReadOnlyDisk", Concat(kWizardDefaults, {Esc}), FileOp::kCreate, "zalvor.CFG", -1, 0, EROFS,
-       false, 150, false},
+       false, 150, false, {}, false, "Read-only file system"},
       {"SettingsCreateDiskFull", Concat(kWizardDefaults, {Esc}), FileOp::kCreate, "zalvor.CFG", -1, 0, ENOSPC, false,
-       101, false},
+       101, false, {}, false, "No space left on device"},
       {"SettingsLoadSeek", kBrowse, FileOp::kSeek, "zalvor.CFG", -1, 0, EIO, false, 100},
       {"SettingsLoadRead", kBrowse, FileOp::kRead, "zalvor.CFG", -1, 0, EIO, false, 100},
       {"SettingsLoadShort", kBrowse, FileOp::kRead, "zalvor.CFG", -1, 0, 0, true, 100},
       {"SettingsSaveDiskFull", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, ENOSPC, false, 101},
       {"SettingsSaveReadOnly", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, EROFS, false, 150},
       {"SettingsSaveIoError", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, EIO, false, 101},
-      {"SettingsSaveShort", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, 0, true, 101, true, {"program/zalvor.CFG"}},
+      // A save goes to a file beside the old one, which stays as it was when the save fails.
+      {"SettingsSaveShort", kBrowse, FileOp::kWrite, "zalvor.CFG", 1, 0, 0, true, 101},
       {"SettingsSeekBeforeSave", kBrowse, FileOp::kSeek, "zalvor.CFG", 1, 0, EIO, false, 100},
       // A first start whose wizard cannot save leaves no settings file behind: the next start
       // runs the wizard again.
@@ -285,6 +290,10 @@ TEST_P(FileFaultTest, EndsWithItsReportAndTouchesNoOtherFile) {
     EXPECT_NE(m.backend_.ConsoleText().find(testing_support::Cp("Невозможно открыть файл базы данных!")),
               std::string::npos);
     EXPECT_FALSE(m.backend_.FullScreen()) << "the refusal comes before the screen is taken";
+  } else if (c.says) {
+    EXPECT_EQ(m.end_text_, "zalvor: cannot make the settings file " + m.program_.File(c.file) + ": " + c.says);
+    EXPECT_FALSE(m.keep_frame_);
+    EXPECT_EQ(m.backend_.KeysRead(), 0);
   } else {
     EXPECT_EQ(m.end_text_, "Runtime error " + std::to_string(c.exit_code));
     EXPECT_TRUE(m.keep_frame_);

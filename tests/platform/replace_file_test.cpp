@@ -85,10 +85,55 @@ TEST_F(ReplaceFileTest, ALinkIsFollowedAndItsTargetReplaced) {
   EXPECT_EQ(Replace(dir_.File("dangling"), "made"), 0);
   EXPECT_TRUE(S_ISLNK(Mode(dir_.File("dangling"))));
   EXPECT_EQ(ReadFile(dir_.File("sub/later")), "made");
+  // A link into a folder that is not there is refused, and stays.
+  ASSERT_EQ(::symlink("nowhere/file", dir_.File("astray").c_str()), 0);
+  EXPECT_EQ(Replace(dir_.File("astray"), "x"), ENOENT);
+  EXPECT_TRUE(S_ISLNK(Mode(dir_.File("astray"))));
   // A loop of links is refused.
   ASSERT_EQ(::symlink("loop_b", dir_.File("loop_a").c_str()), 0);
   ASSERT_EQ(::symlink("loop_a", dir_.File("loop_b").c_str()), 0);
   EXPECT_EQ(Replace(dir_.File("loop_a"), "x"), ELOOP);
+}
+
+// The shared temporary folder's rule: a link there is followed only when it is the user's own
+// or the folder owner's, as the kernel's protected_symlinks has it, whether that is on or not.
+TEST_F(ReplaceFileTest, ALinkPlantedInASharedStickyFolderByAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root to make";
+  const std::string shared = dir_.File("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const uid_t other = 65534, owner = 4242;
+  const struct {
+    uid_t folder_owner, link_owner;
+    mode_t folder_mode;
+    bool followed;
+  } cases[] = {
+      {0, other, 01777, false},      // root's sticky folder, another user's link: refused
+      {0, 0, 01777, true},           // the user's own link
+      {owner, owner, 01777, true},   // the folder owner's link
+      {owner, other, 01777, false},  // neither
+      {0, other, 00777, true},       // not sticky: the rule does not apply
+      {0, other, 01775, true},       // not writable by everyone: nor here
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "folder " << c.folder_owner << " " << std::oct << c.folder_mode << std::dec
+                                    << ", link " << c.link_owner);
+    ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, 0), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    WriteFile(dir_.File("victim"), "precious");
+    const std::string link = shared + "/out";
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(dir_.File("victim").c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, 0), 0);
+    EXPECT_EQ(Replace(link, "written"), c.followed ? 0 : EACCES);
+    EXPECT_EQ(ReadFile(dir_.File("victim")), c.followed ? "written" : "precious");
+    EXPECT_TRUE(S_ISLNK(Mode(link)));
+    // A dangling link is held to the same rule.
+    ::unlink(dir_.File("victim").c_str());
+    EXPECT_EQ(Replace(link, "made"), c.followed ? 0 : EACCES);
+    EXPECT_EQ(testing_support::FileExists(dir_.File("victim")), c.followed);
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
 }
 
 TEST_F(ReplaceFileTest, AFifoIsWrittenThroughAndStaysAFifo) {
