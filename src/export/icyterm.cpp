@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -75,6 +76,85 @@ std::string NameKey(std::string_view name) { return std::string(name); }
 
 size_t LineOf(const toml::node& n) { return static_cast<size_t>(n.source().begin.line); }
 
+// toml++ follows a dotted key (a.b.c = 1, or [a.b.c]) one call deeper for each part, without a
+// limit, so a key of some ten thousand parts overflows the stack; its own limit of 256 covers
+// only arrays and inline tables, each of which may hold such a key. The depth is counted before
+// it parses, outside strings and comments: the parts of a key joined by dots, and each inline
+// table or array with the parts of the key it is the value of. A value holds at most one dot
+// outside a string (1.5, a time's fraction), so nothing a phone book holds is refused.
+constexpr size_t kKeyPartsMax = 64;
+constexpr size_t kDepthMax = 256;
+
+void CheckKeyDepth(std::string_view bytes) {
+  size_t line = 1, dots = 0, key_dots = 0, depth = 0;
+  std::vector<size_t> open;  // what each open bracket added to depth
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '"' || c == '\'') {
+      // A string, on one line or (three quotes) on several; a basic one has escapes.
+      const bool multi = bytes.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "'''");
+      const std::string_view close = multi ? bytes.substr(i, 3) : bytes.substr(i, 1);
+      size_t j = i + close.size();
+      bool closed = false;
+      while (j < bytes.size() && !closed) {
+        if (bytes[j] == '\n') {
+          if (!multi) break;  // not closed on its line: toml++ will say so
+          ++line;
+        }
+        if (c == '"' && bytes[j] == '\\' && j + 1 < bytes.size() && bytes[j + 1] != '\n') {
+          j += 2;  // an escaped character (a line end after a backslash is counted above)
+          continue;
+        }
+        closed = bytes.substr(j, close.size()) == close;
+        j += closed ? close.size() : 1;
+      }
+      i = j - 1;
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < bytes.size() && bytes[i + 1] != '\n') ++i;
+      continue;
+    }
+    switch (c) {
+      case '.':
+        if (++dots >= kKeyPartsMax)
+          throw PhonebookFormatError("line", line, "a key of more than " + std::to_string(kKeyPartsMax) +
+                                                       " dotted parts, deeper than any phone book goes");
+        break;
+      case '=':
+        key_dots = dots;
+        dots = 0;
+        break;
+      case '{':
+      case '[':
+        open.push_back(key_dots + 1);
+        depth += key_dots + 1;
+        key_dots = dots = 0;
+        break;
+      case '}':
+      case ']':
+        if (!open.empty()) {
+          depth -= open.back();
+          open.pop_back();
+        }
+        key_dots = dots = 0;
+        break;
+      case '\n':
+        ++line;
+        key_dots = dots = 0;
+        break;
+      default: {
+        const bool part = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-' || c == ' ' || c == '\t' || c == '\r';
+        if (!part) key_dots = dots = 0;
+      }
+    }
+    if (depth + dots > kDepthMax)
+      throw PhonebookFormatError("line", line, "keys, tables and arrays nested more than " +
+                                                   std::to_string(kDepthMax) + " deep, deeper than any phone book goes");
+  }
+}
+
 }  // namespace
 
 std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
@@ -90,6 +170,7 @@ std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const P
 
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
   PhonebookFile file;
+  CheckKeyDepth(bytes);
   toml::table root;
   try {
     root = toml::parse(bytes);

@@ -341,4 +341,50 @@ TEST(Icyterm, TomlReadsBackEqual) {
   }
 }
 
+// A key of thousands of dotted parts made toml++ recurse until the stack ran out: such a file is
+// refused with its line before it is parsed, whatever the nesting is made of; dots in strings,
+// comments and values count for nothing.
+TEST(Icyterm, AKeyNestedBeyondAnyPhoneBookIsRefusedWithItsLineBeforeItIsParsed) {
+  auto chain = [](size_t parts, const std::string& part) {
+    std::string key = part;
+    for (size_t i = 1; i < parts; ++i) key += "." + part;
+    return key;
+  };
+  std::string inline_tables = "1";
+  for (int i = 0; i < 250; ++i) inline_tables = "{" + chain(8, "b") + " = " + inline_tables + "}";
+  const std::string head = "version = \"1.1.0\"\n";
+  const std::pair<std::string, bool> cases[] = {
+      {chain(50000, "a") + " = 1\n", false},
+      {"[" + chain(50000, "a") + "]\n", false},
+      {"[[" + chain(50000, "a") + "]]\n", false},
+      {chain(50000, "\"q\"") + " = 1\n", false},
+      {chain(65, "a") + " = 1\n", false},
+      {"x = " + inline_tables + "\n", false},
+      {"[addresses]\n" + chain(50000, "a") + " = 1\n", false},  // on line 3
+      // What may stand in a file that reads.
+      {chain(64, "a") + " = 1\n", true},
+      {"s = \"" + chain(5000, "a") + "\"\nt = '" + chain(5000, "a") + "'\n", true},
+      {"m = \"\"\"\n" + chain(5000, "a") + "\n\"\"\"\n# " + chain(5000, "a") + "\n", true},
+      {"f = [" + [] {
+         std::string floats;
+         for (int i = 0; i < 5000; ++i) floats += "1.5, ";
+         return floats;
+       }() + "2.5]\n", true},
+  };
+  for (const auto& [body, reads] : cases) {
+    SCOPED_TRACE(body.substr(0, 60));
+    if (reads) {
+      EXPECT_NO_THROW(exporting::ReadIcytermPhonebook(head + body));
+      continue;
+    }
+    try {
+      exporting::ReadIcytermPhonebook(head + body);
+      ADD_FAILURE() << "read";
+    } catch (const PhonebookFormatError& e) {
+      EXPECT_EQ(e.where(), body.rfind("[addresses]", 0) == 0 ? 3u : 2u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("deeper than any phone book goes"), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace

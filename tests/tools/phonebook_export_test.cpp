@@ -86,11 +86,15 @@ TEST_F(PhonebookExport, AnExistingFileIsRefusedUnlessForcedOrMerged) {
 }
 
 TEST_F(PhonebookExport, AFileNotOfTheFormatIsLeftAsItWas) {
+  std::string deep_key = "a";
+  for (int i = 1; i < 50000; ++i) deep_key += ".a";
   const std::pair<const char*, std::string> cases[] = {
       {"syncterm", "[A]\nAddress=1\nnot a key\n"},
       {"qodem", "hello\n"},
       {"minicom", "not a dialing directory"},
       {"icyterm", "version = \"1.1.0\"\n[[addresses]\n"},
+      // A key of 50 000 dotted parts crashed the TOML parser.
+      {"icyterm", "version = \"1.1.0\"\n" + deep_key + " = 1\n"},
   };
   for (const auto& [format, bytes] : cases) {
     const std::string out = dir_.File(std::string("mine.") + format);
