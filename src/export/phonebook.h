@@ -23,6 +23,9 @@ struct PhonebookEntry {
 // The entry of record number n (counted from 1).
 PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number);
 
+// The largest phone book read for a merge: 256 MB (an export of the whole list is some 40 MB).
+constexpr size_t kPhonebookMax = size_t{256} << 20;
+
 // A file that cannot be read as its format: where (a line or a record number, counted from 1)
 // and why.
 class PhonebookFormatError : public std::runtime_error {

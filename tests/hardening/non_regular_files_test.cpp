@@ -5,6 +5,7 @@
 // followed as before.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -180,6 +181,42 @@ TEST(NonRegularFiles, TheListToolRefusesThemInOneLine) {
     EXPECT_TRUE(StillSpecial(c.kind, path));
     if (keep >= 0) ::close(keep);
   }
+}
+
+// --merge reads the user's phone book whole: a device that never ends filled the memory, a FIFO
+// blocked for ever. Only a regular file is merged into, of at most 256 MB; the rest is refused
+// as a list is, and left as it was.
+TEST(NonRegularFiles, AMergeReadsOnlyARegularFileOfBoundedSize) {
+  Watchdog watchdog;
+  TempDir dir;
+  const std::string list = dir.File("RODO_ZEV.DAT");
+  testing_support::WriteList(list, 2450144, {testing_support::MakeRecord("Nova", "274-19-08")});
+  std::vector<std::pair<std::string, std::string>> targets;  // path, the reason
+  for (const SpecialCase& c : kSpecialCases) {
+    const std::string path = dir.File(std::string("special-") + c.name);
+    MakeSpecial(c.kind, path);
+    targets.emplace_back(path, c.kind == Kind::kDirectory ? "Is a directory" : "Not a regular file");
+  }
+  // An endless device of the scratch folder's own, where devices may be made and opened there.
+  const std::string zero = dir.File("zero");
+  if (::mknod(zero.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0) targets.emplace_back(zero, "Not a regular file");
+  // A file of 256 MB and one byte (sparse: nothing is written).
+  const std::string huge = dir.File("huge.toml");
+  testing_support::WriteFile(huge, "");
+  ASSERT_EQ(::truncate(huge.c_str(), (off_t{256} << 20) + 1), 0);
+  targets.emplace_back(huge, "268435457 bytes, more than the 268435456 (256 MB) a phone book may hold");
+  for (const auto& [path, reason] : targets) {
+    for (const char* format : {"syncterm", "qodem", "minicom", "icyterm"}) {
+      SCOPED_TRACE(path + " " + format);
+      const tool_testing::Outcome r = tool_testing::Tool({"export", format, list, path, "--merge"});
+      EXPECT_EQ(r.rc, 1);
+      EXPECT_EQ(r.err, "zalvor-db: " + path + ": cannot read: " + reason + "; it is left as it was\n");
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(huge.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, (off_t{256} << 20) + 1);
+  for (const SpecialCase& c : kSpecialCases) EXPECT_TRUE(StillSpecial(c.kind, dir.File(std::string("special-") + c.name)));
 }
 
 }  // namespace

@@ -19,6 +19,29 @@ constexpr const char* kTool = "zalvor-db";
 
 std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
 
+// The user's phone book for --merge: a regular file (a device or a FIFO could give bytes for
+// ever, or none), of at most exporting::kPhonebookMax bytes, read whole. False with the reason.
+bool ReadPhonebook(const std::string& path, std::string& bytes, std::string& reason) {
+  platform::InputFile file;
+  if (!file.Open(path, reason)) return false;
+  const auto too_big = [&](uint64_t n) {
+    reason = std::to_string(n) + " bytes, more than the " + std::to_string(exporting::kPhonebookMax) +
+             " (256 MB) a phone book may hold";
+    return false;
+  };
+  if (file.Size() > exporting::kPhonebookMax) return too_big(file.Size());
+  bytes.clear();
+  bytes.reserve(static_cast<size_t>(file.Size()));
+  char chunk[65536];
+  for (;;) {
+    const int64_t n = file.Read(chunk, sizeof chunk, reason);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(chunk, static_cast<size_t>(n));
+    if (bytes.size() > exporting::kPhonebookMax) return too_big(bytes.size());  // it grew as it was read
+  }
+}
+
 }  // namespace
 
 int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& /*out*/,
@@ -38,8 +61,8 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
   struct stat st {};
   if (settings.Has("--merge") && !to_stdout && ::stat(settings.out.c_str(), &st) == 0) {
     std::string bytes, reason;
-    if (S_ISDIR(st.st_mode) || !platform::ReadWholeFile(settings.out, bytes, reason)) {
-      err << kTool << ": " << settings.out << ": cannot read: " << (S_ISDIR(st.st_mode) ? "a folder" : reason) << "\n";
+    if (!ReadPhonebook(settings.out, bytes, reason)) {
+      err << kTool << ": " << settings.out << ": cannot read: " << reason << "; it is left as it was\n";
       return kExitFailed;
     }
     try {
