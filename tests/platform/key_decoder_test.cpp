@@ -304,6 +304,39 @@ TEST(KeyDecoder, APauseSettlesWhatCameBefore) {
   EXPECT_EQ(d.Next(300), 0x2D78);
 }
 
+// The wait at its edge, both where a byte arrives after a pause (Feed) and where the program
+// asks for a key after one (Next): a pause of the whole wait settles, a millisecond less does not.
+TEST(KeyDecoder, TheWaitEndsAtExactlyFiftyMilliseconds) {
+  struct Gap {
+    int64_t ms;
+    bool settles;
+  };
+  for (const Gap gap : {Gap{49, false}, Gap{50, true}, Gap{51, true}}) {
+    SCOPED_TRACE(testing::Message() << gap.ms << " ms");
+    // Esc, then "[A" after the pause: Up within the wait, else Esc and the two characters.
+    KeyDecoder fed;
+    fed.Feed(0x1B, 1000);
+    fed.Feed("[A", 1000 + gap.ms);
+    std::vector<uint16_t> keys;
+    while (auto k = fed.Next(1000 + gap.ms)) keys.push_back(*k);
+    const std::vector<uint16_t> expected =
+        gap.settles ? std::vector<uint16_t>{0x011B, 0x1A5B, 0x1E41} : std::vector<uint16_t>{0x4800};
+    EXPECT_EQ(Hex(keys), Hex(expected)) << "Feed";
+
+    // Esc alone, and a key asked for after the pause.
+    KeyDecoder asked;
+    asked.Feed(0x1B, 1000);
+    const auto key = asked.Next(1000 + gap.ms);
+    EXPECT_EQ(key.value_or(0), gap.settles ? 0x011B : 0) << "Next";
+
+    // Half a sequence, asked for after the pause: dropped once the wait is over.
+    KeyDecoder half;
+    half.Feed("\x1b[1;", 1000);
+    EXPECT_FALSE(half.Next(1000 + gap.ms));
+    EXPECT_EQ(half.Deadline().has_value(), !gap.settles) << "Next, half a sequence";
+  }
+}
+
 TEST(KeyDecoder, AnOverlongSequenceSplitOverReadsIsDroppedToItsFinalByte) {
   KeyDecoder d;
   d.Feed("\x1b[" + std::string(60, '1'), 0);
