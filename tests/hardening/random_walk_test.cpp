@@ -3,7 +3,8 @@
 // marking, moving, typing and Backspace) in random order, over the sample list and over a list
 // of 32767 BBSes. After every key the main loop reads, the saved-screen stack is back at its
 // depth, Current and Top are in range, the current record is the one under the cursor, and the
-// memory in use does not grow.
+// memory in use does not grow from the 1000th key at the main loop on (the memory check needs
+// malloc's own books, so the sanitizer build does without it).
 //
 // ZALVOR_WALK_KEYS sets the keys per list (a quick walk by default; scripts/long-walk.sh walks
 // 100 000), ZALVOR_WALK_SEED the seed.
@@ -178,7 +179,11 @@ class RandomWalkTest : public ::testing::Test {
 
     for (uint16_t k : walk.Keys()) backend_.PushKey(k);
     backend_.PushKey(Esc);
-    size_t main_keys = 0, failures = 0, heap_at_10000 = 0, heap_peak_after = 0;
+    // The memory in use is taken once the first kSettleKeys keys at the main loop have let
+    // its buffers settle, and compared with it at every main-loop key after them.
+    constexpr size_t kSettleKeys = 1000;
+    const bool heap_known = LiveHeapBytes() > 0;
+    size_t main_keys = 0, failures = 0, heap_settled = 0, heap_peak_after = 0, heap_checked = 0;
     shell.BbsList.SetKeyCallback([&](uint16_t key, int16_t current, int16_t top) {
       const size_t index = static_cast<size_t>(backend_.KeysRead()) - 1;
       const bool ok = (index >= walk.Keys().size() || walk.AtMain(index)) && tui::ScreenStackDepth() == depth &&
@@ -188,8 +193,12 @@ class RandomWalkTest : public ::testing::Test {
         ADD_FAILURE() << "key " << index << " (" << std::hex << key << std::dec << "): depth "
                       << tui::ScreenStackDepth() << ", current " << current << ", top " << top << ", record "
                       << shell.Database.CurrentNumber;
-      if (++main_keys == 10000) heap_at_10000 = LiveHeapBytes();
-      if (main_keys > 10000) heap_peak_after = std::max(heap_peak_after, LiveHeapBytes());
+      ++main_keys;
+      if (heap_known && main_keys == kSettleKeys) heap_settled = LiveHeapBytes();
+      if (heap_known && main_keys > kSettleKeys) {
+        heap_peak_after = std::max(heap_peak_after, LiveHeapBytes());
+        ++heap_checked;
+      }
       return app::ShellKeyHandler(shell, key, current, top);
     });
     shell.BbsList.SetDrawCallback([&](int16_t current) { viewer::DrawInfoPane(shell.Database, current); });
@@ -199,15 +208,21 @@ class RandomWalkTest : public ::testing::Test {
     EXPECT_EQ(tui::ScreenStackDepth(), depth);
     EXPECT_TRUE(platform::Keyboard().Characters().empty());
     EXPECT_GT(walk.Exports(), 0u);
-    if (heap_at_10000 > 0 && heap_peak_after > 0) {
-      // Flat: a few buffers may settle after the first keys, but nothing grows with the walk.
-      EXPECT_LT(heap_peak_after, heap_at_10000 + 512 * 1024)
-          << "in use after 10000 keys: " << heap_at_10000 << ", later peak: " << heap_peak_after;
+    if (heap_known) {
+      // Flat: a few buffers may settle in the first keys, but nothing grows with the walk.
+      EXPECT_GT(heap_checked, 0u) << "the walk is too short for the memory check";
+      EXPECT_LT(heap_peak_after, heap_settled + 512 * 1024)
+          << "in use after " << kSettleKeys << " main-loop keys: " << heap_settled
+          << ", peak over the next " << heap_checked << ": " << heap_peak_after;
     }
     RecordProperty("keys", static_cast<int>(walk.Keys().size()));
-    std::printf("walk: %zu keys (%zu at the main loop, %zu exports) over %d BBSes; heap in use %zu after 10000 keys, "
-                "%zu at most later\n",
-                walk.Keys().size(), main_keys, walk.Exports(), count, heap_at_10000, heap_peak_after);
+    std::printf("walk: %zu keys (%zu at the main loop, %zu exports) over %d BBSes; ", walk.Keys().size(),
+                main_keys, walk.Exports(), count);
+    if (heap_known)
+      std::printf("heap in use %zu after main-loop key %zu, at most %zu over main-loop keys %zu to %zu\n",
+                  heap_settled, kSettleKeys, heap_peak_after, kSettleKeys + 1, kSettleKeys + heap_checked);
+    else
+      std::printf("memory not checked (the sanitizer's allocator)\n");
     shell.Settings.Close();
   }
 
