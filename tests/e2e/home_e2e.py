@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Suite, Terminal, check, check_equal  # noqa: E402
+from tmux_harness import Skipped, Suite, Terminal, check, check_equal  # noqa: E402
 from viewer_e2e import (BUILD, DEFAULTS, PRELUDE, WIZARD_SCREENS, Folder,  # noqa: E402
                         check_orderly_end, check_terminal_given_back, settings, wait_main_screen,
                         walk_wizard_with_defaults)
@@ -78,8 +78,7 @@ def a_missing_list_named_with_list_is_refused_naming_it(build):
 def a_read_only_settings_file_runs_and_says_what_was_not_saved(build):
     # As a user who cannot write the file or its folder (root could write both).
     if os.geteuid() != 0:
-        print("skipped: running the program as another user (nobody) needs root, as CI has")
-        return
+        raise Skipped("running the program as another user (nobody) needs root, as CI has")
     with Folder() as f:
         f.write_settings(settings(current=2, top=1))
         os.chmod(f.settings, 0o444)
@@ -161,8 +160,7 @@ def koi8(text):
 def a_koi8_r_terminal_is_drawn_in_koi8_r_and_its_letters_search(build):
     locales = koi8_locale()
     if locales is None:
-        print("skipped: localedef is missing, so no KOI8-R locale can be made")
-        return
+        raise Skipped("localedef is missing, so no KOI8-R locale can be made")
     try:
         env = {"LOCPATH": locales, "LANG": "ru_RU.KOI8-R", "LC_ALL": "ru_RU.KOI8-R"}
         with Folder() as f:

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import Suite, Terminal, check, check_equal, needs  # noqa: E402
+from tmux_harness import Skipped, Suite, Terminal, check, check_equal, needs  # noqa: E402
 from viewer_e2e import BUILD, DEFAULTS, PRELUDE, WIZARD_SCREENS, wait_main_screen, walk_wizard_with_defaults  # noqa: E402
 
 suite = Suite("install")
@@ -44,8 +44,7 @@ def tree(root):
 @suite.test
 def the_installed_program_runs_for_a_user_who_cannot_write_its_prefix(build):
     if os.geteuid() != 0:
-        print("skipped: running the program as another user (nobody) needs root, as CI has")
-        return
+        raise Skipped("running the program as another user (nobody) needs root, as CI has")
     scratch = tempfile.mkdtemp(prefix="zalvor-install-e2e-")
     try:
         os.chmod(scratch, 0o755)

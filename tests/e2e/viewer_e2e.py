@@ -570,6 +570,6 @@ if __name__ == "__main__":
     for tool in ("zalvor", "zalvor-db"):
         if not os.path.exists(os.path.join(BUILD, tool)):
             print(f"{tool} is not built in {BUILD}")
-            print("0 passed, 1 failed")
+            print("0 passed, 1 failed, 0 skipped")
             sys.exit(1)
     sys.exit(suite.run(BUILD))
