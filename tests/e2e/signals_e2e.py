@@ -118,6 +118,19 @@ def wait_main(t):
     t.wait_for_row(3, lambda r: r[39:69].strip() != "", what="the information pane")
 
 
+def wait_current(t, n):
+    """Waits until the n-th BBS (the list scrolled to its top) is current and the screen drawn
+    whole: the counter at n, the pane naming the BBS on the bar's row; returns the screen."""
+    def current(screen):
+        lines = screen.split("\n")
+        return (len(lines) >= 24 and f"─{n}/" in lines[23] and
+                lines[2][39:69].rstrip() == lines[1 + n][2:29].rstrip() != "")
+    t.wait_until(lambda: current(t.capture()), what=f"BBS {n} current with its pane")
+    screen = t.wait_still()
+    check(current(screen), f"BBS {n} is no longer current:\n{screen}")
+    return screen
+
+
 def check_given_back(t):
     check_equal(t.stty_after, t.stty_before, "terminal modes after the end")
     check(not t.alternate_screen(), "the alternate screen is still on")
@@ -267,7 +280,7 @@ def ctrl_z_and_fg_give_the_terminal_back_and_redraw(build):
                 if keys:
                     t.send_keys(*keys)
                 t.wait_for_text(shows)
-                screen = t.capture()
+                screen = t.wait_still()
                 t.send_keys("C-z")
                 t.wait_until(t.stopped, what="the program to stop")
                 t.wait_until(lambda: not t.alternate_screen(), what="the normal screen while stopped")
@@ -290,9 +303,7 @@ def resizes_down_to_20x5_and_back(build):
         with folder.run() as t:
             wait_main(t)
             t.send_keys("Down", "Down")
-            t.wait_until(lambda: t.row_text(3, 40, 69).strip() != "", what="the pane")
-            time.sleep(0.2)
-            full = t.capture()
+            full = wait_current(t, 3)
             sizes = [(20, 5), (40, 12), (20, 5)] + [(rng.randint(20, 120), rng.randint(5, 40)) for _ in range(20)]
             for cols, rows in sizes:
                 t.tmux("resize-window", "-t", "main", "-x", str(cols), "-y", str(rows))
@@ -310,9 +321,7 @@ def resizes_down_to_20x5_and_back(build):
 def a_start_in_a_20x5_terminal_draws_the_whole_screen_once_it_grows(build):
     with Folder() as folder:
         with folder.run() as t:
-            wait_main(t)
-            time.sleep(0.2)
-            full = t.capture()
+            full = wait_current(t, 1)
             t.send_keys("Escape")
             check_equal(t.wait_exit(), 0, "exit code at 80x25")
         with folder.run(cols=20, rows=5) as t:

@@ -21,8 +21,10 @@ program left behind can still be read.
 
 Every Terminal has its own tmux server (`tmux -L <unique name>`) with a configuration of its
 own (no status line, so the pane is the whole 80x25 window), and clean-up always kills that
-server and removes the folder. Waits poll with generous time-outs, so the tests hold on a busy
-machine. Set ZALVOR_E2E_KEEP=1 to keep the folders for a look after a failure.
+server and removes the folder. Every wait polls for a condition on the screen or on the program,
+never for a pause, bounded by a generous time-out that ZALVOR_E2E_TIME_SCALE multiplies (the
+sanitizer build sets it), so the tests hold on a busy machine. Set ZALVOR_E2E_KEEP=1 to keep the
+folders for a look after a failure.
 """
 
 import os
@@ -37,8 +39,16 @@ import time
 import traceback
 import uuid
 
+# Every wait is bounded by its time-out times this factor: the sanitizer build runs the
+# programs several times slower, and CTest gives its end-to-end tests a larger one.
+TIME_SCALE = float(os.environ.get("ZALVOR_E2E_TIME_SCALE") or 1)
 DEFAULT_TIMEOUT = 30.0
 _POLL = 0.05
+
+# Where the kernel shows a process that sleeps in poll() or select(): the program waiting for
+# its next key.
+_INPUT_WAITS = {"do_sys_poll", "do_select", "core_sys_select", "poll_schedule_timeout", "ep_poll",
+                "do_epoll_wait"}
 
 # The key names that tmux's send-keys knows (tmux types an unknown name as text, which would
 # make a test silently send the wrong thing).
@@ -318,6 +328,9 @@ class Terminal:
         os.makedirs(self.results, exist_ok=True)
         self._started = False
         self._log = None
+        self._log_start = 0
+        self._marks = 0
+        self._mark_id = uuid.uuid4().hex[:8].encode() + b"-"
 
     # --- life cycle -------------------------------------------------------------------------
 
@@ -447,6 +460,7 @@ class Terminal:
     # --- waiting ----------------------------------------------------------------------------
 
     def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="a condition"):
+        timeout *= TIME_SCALE
         deadline = time.monotonic() + timeout
         while True:
             value = predicate()
@@ -476,6 +490,17 @@ class Terminal:
     def wait_for_row(self, row, predicate, timeout=DEFAULT_TIMEOUT, what=None):
         return self.wait_until(lambda: predicate(self.row_text(row)), timeout,
                                what=what or f"row {row}")
+
+    def wait_still(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program waits for a key and the screen is the same on two captures
+        in a row (all it wrote has been drawn); returns the screen."""
+        last = [None]
+
+        def still():
+            screen = self.capture() if self.waiting_for_input() else None
+            same, last[0] = screen is not None and screen == last[0], screen
+            return screen if same else None
+        return self.wait_until(still, timeout, what="the screen to be drawn whole")
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits until the program has ended; returns its exit code."""
@@ -535,31 +560,67 @@ class Terminal:
 
     def start_output_log(self):
         """From now on every byte that the program writes to the terminal is copied into a log
-        (tmux pipe-pane); output_size() tells how many have arrived."""
+        (tmux pipe-pane); output_size() tells how many have arrived. It begins once the
+        program waits for a key, so that the log starts between two of its screens."""
+        self.wait_until(self.waiting_for_input, what="the program to wait for a key")
         self._log = os.path.join(self.results, "output.log")
         open(self._log, "wb").close()
+        self._log_start = 0
         self.tmux("pipe-pane", "-O", "-t", "main", f"cat >> {shlex.quote(self._log)}")
+        # What the program wrote before the log began may still arrive: it comes before the mark.
+        self._log_start = self._wait_for_mark()
 
     def output_size(self):
-        return os.path.getsize(self._log)
+        return len(self.output_bytes())
 
     def output_bytes(self):
         with open(self._log, "rb") as f:
-            return f.read()
+            data = f.read()[self._log_start:]
+        return re.sub(re.escape(self._MARK_START + self._mark_id) + rb"\d+\x07", b"", data)
 
-    def wait_output_settled(self, quiet=0.3, timeout=DEFAULT_TIMEOUT):
-        """Waits until no output has arrived for `quiet` seconds; returns the log size."""
-        deadline = time.monotonic() + timeout
-        size, since = self.output_size(), time.monotonic()
-        while True:
-            time.sleep(_POLL)
-            now_size = self.output_size()
-            if now_size != size:
-                size, since = now_size, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                return size
-            if time.monotonic() > deadline:
-                raise HarnessError("the program's output did not settle")
+    def waiting_for_input(self):
+        """Whether the program sleeps in poll() or select(), as it does between keys (and not,
+        say, in a write to the terminal that tmux has not read yet)."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "S":
+                    return False
+            with open(f"/proc/{self.pid}/wchan") as f:
+                wchan = f.read().strip()
+        except (OSError, IndexError):
+            return False
+        return wchan in _INPUT_WAITS or wchan in ("", "0")  # "0": a kernel that hides it
+
+    def wait_output_settled(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program waits for a key again and everything it wrote before is in
+        the log; returns the log size. The program's writes are done when it sleeps in poll();
+        a mark then written to the pane's terminal comes after all of them, so once the mark is
+        in the log, so is the rest (the marks are left out of output_bytes())."""
+        self.wait_until(self.waiting_for_input, timeout, what="the program to wait for a key")
+        self._wait_for_mark(timeout)
+        return self.output_size()
+
+    # An operating system command that no terminal knows: tmux reads it and ignores it.
+    _MARK_START = b"\x1b]7353;zh-mark-"
+
+    def _wait_for_mark(self, timeout=DEFAULT_TIMEOUT):
+        """Writes a mark to the pane's terminal, waits until it is in the log and returns the
+        log's size up to its end."""
+        self._marks += 1
+        mark = self._MARK_START + self._mark_id + b"%d\x07" % self._marks
+        tty = self.tmux("display-message", "-p", "-t", "main", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(fd, mark)
+        finally:
+            os.close(fd)
+
+        def arrived():
+            with open(self._log, "rb") as f:
+                data = f.read()
+            at = data.find(mark)
+            return at + len(mark) if at >= 0 else None
+        return self.wait_until(arrived, timeout, what="the log to catch up with the program")
 
     # --- internals --------------------------------------------------------------------------
 

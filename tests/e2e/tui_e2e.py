@@ -163,6 +163,7 @@ def a_down_key_sends_only_the_rows_that_changed():
         # A full repaint for comparison: a change of size draws everything again.
         before = t.output_size()
         os.kill(t.pid, signal.SIGWINCH)
+        t.wait_until(lambda: t.output_size() > before, what="the repaint to begin")
         full = t.wait_output_settled() - before
         print(f"     a Down key in the list: {down} bytes; a full repaint: {full} bytes")
         check(full > 3000, f"a full repaint is the whole screen ({full} bytes)")
