@@ -1,7 +1,8 @@
 // The least work that reading the list can be: the file read with one call per record, as the
 // list's rules require (no record kept in memory), and every record's check value verified with
 // the fastest CRC-32 on this machine. That CRC is picked once per program run, by timing the
-// candidates on the same blocks that the list is made of.
+// candidates on the same blocks that the list is made of. And the least that writing a user's
+// file can be, in plain system calls, so that the program's own file code never slows its limit.
 #pragma once
 #include <fcntl.h>
 #include <libdeflate.h>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +115,33 @@ inline uint32_t ReadAndCheckRecords(const std::string& path, uint32_t records = 
   }
   ::close(fd);
   return count;
+}
+
+// One write of finished bytes, put in place as a user's file must be: written beside the
+// target under a name of its own, synced, renamed over the target, and the folder synced so
+// that the new name survives a power cut. Plain system calls, none of the program's own code.
+inline void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+  auto fail = [&](const char* what) {
+    std::fprintf(stderr, "measurement failed: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+    std::exit(1);
+  };
+  const std::string temp = path + ".limit-new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail("cannot create the file beside");
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot write the file beside");
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("cannot sync");
+  if (::close(fd) != 0) fail("cannot close");
+  if (::rename(temp.c_str(), path.c_str()) != 0) fail("cannot rename over");
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) fail("cannot sync the folder of");
+  ::close(dir);
 }
 
 }  // namespace perf

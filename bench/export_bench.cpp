@@ -21,7 +21,6 @@
 #include "db/list_reader.h"
 #include "export/convert_menu.h"
 #include "perf_support.h"
-#include "platform/file.h"
 #include "platform/headless.h"
 #include "platform/plain_file.h"
 #include "support/list_tool.h"
@@ -165,12 +164,7 @@ void CommandExport(benchmark::State& state, size_t index) {
     const auto t1 = perf::Clock::now();
     perf::ReadAndCheckRecords(list, static_cast<uint32_t>(c.records_read), c.per_read);
     // A user's file as the rules write one: beside it, fsync, renamed over the old one.
-    for (const auto& [name, bytes] : c.files) {
-      platform::File file;
-      file.CreateReplacing(name);
-      file.Write(bytes.data(), bytes.size());
-      file.Close();
-    }
+    for (const auto& [name, bytes] : c.files) perf::WriteFileReplacing(name, bytes);
     const auto t2 = perf::Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     command_ms += perf::Ms(t1 - t0);
@@ -186,13 +180,7 @@ void CommandExport(benchmark::State& state, size_t index) {
 // One write of each finished file, put in place as every export's file is: written beside the
 // target, made durable, then renamed over it (a user's file is never left half written).
 void WriteOnce(const std::vector<std::string>& files) {
-  for (size_t i = 0; i < files.size(); ++i) {
-    platform::File out;
-    out.CreateReplacing("limit" + std::to_string(i) + ".out");
-    out.Write(files[i].data(), files[i].size());
-    out.Finish();
-    out.Replace();
-  }
+  for (size_t i = 0; i < files.size(); ++i) perf::WriteFileReplacing("limit" + std::to_string(i) + ".out", files[i]);
 }
 
 // Each iteration runs the writer, then its two limits, so that all three meet the same load

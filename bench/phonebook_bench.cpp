@@ -16,7 +16,6 @@
 #include "db/list_generator.h"
 #include "db/list_reader.h"
 #include "perf_support.h"
-#include "platform/file.h"
 #include "platform/plain_file.h"
 #include "support/list_tool.h"
 #include "support/test_support.h"
@@ -49,16 +48,6 @@ void Command(const std::vector<std::string>& args) {
   }
 }
 
-// One write of the finished bytes, put in place as a user's file must be: beside the target,
-// made durable, renamed over it.
-void OneWrite(const std::string& path, const std::string& bytes) {
-  platform::File file;
-  file.CreateReplacing(path);
-  file.Write(bytes.data(), bytes.size());
-  file.Finish();
-  file.Replace();
-}
-
 // Each iteration runs the command, then its limits, so that both meet the same load of the
 // machine; the time kept is the command's.
 void Phonebook(benchmark::State& state, const char* format, bool merge) {
@@ -73,7 +62,7 @@ void Phonebook(benchmark::State& state, const char* format, bool merge) {
     at[0] = perf::Clock::now();
     Command({"export", format, s.list, out, merge ? "--merge" : "--force"});
     at[1] = perf::Clock::now();
-    OneWrite(s.dir.File("limit.out"), bytes);
+    perf::WriteFileReplacing(s.dir.File("limit.out"), bytes);
     at[2] = perf::Clock::now();
     perf::ReadAndCheckRecords(s.list);
     if (merge) {
@@ -81,7 +70,7 @@ void Phonebook(benchmark::State& state, const char* format, bool merge) {
       platform::ReadWholeFile(out, existing, reason);
       benchmark::DoNotOptimize(existing.data());
     }
-    OneWrite(s.dir.File("limit.out"), bytes);
+    perf::WriteFileReplacing(s.dir.File("limit.out"), bytes);
     at[3] = perf::Clock::now();
     for (int k = 0; k < 3; ++k) spent[k] += perf::Ms(at[k + 1] - at[k]);
     state.SetIterationTime(perf::Ms(at[1] - at[0]) / 1000);

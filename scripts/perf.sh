@@ -17,8 +17,9 @@
 #   --quick  shorter runs (for a look, not for figures to keep)
 # Environment: PERF_BUILD (default build-bench), PERF_JOBS (default nproc).
 # Results: the table on standard output, also in $PERF_BUILD/perf/summary.md, and every
-# benchmark's JSON beside it. The figures are measurements, not tests: nothing here fails
-# on a slow or busy machine; a missed goal is marked in the table.
+# benchmark's JSON beside it. Each ratio is taken within one run, so a slow or busy machine
+# slows both sides alike. A missed goal is marked in the table, named on standard error, and
+# makes the script exit with 1 once the table is out (a failed build or measurement: 1 too).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -261,4 +262,8 @@ md.append("Machine: %s CPUs (nproc), %s, %s memory; Linux %s; %s; load average a
 text = "\n".join(md) + "\n"
 open(os.path.join(out, "summary.md"), "w").write(text)
 print(text)
+missed = [r for r in rows if r[5] == "**no**"]
+for r in missed:
+    print("perf: goal missed: %s: ratio %s, goal %s" % (r[0].strip(), r[3], r[4]), file=sys.stderr)
+sys.exit(1 if missed else 0)
 PY
