@@ -23,6 +23,11 @@ AS_NOBODY = ["setpriv", f"--reuid={NOBODY_UID}", f"--regid={NOBODY_UID}", "--cle
 INSTALLED = ["bin/zalvor", "bin/zalvor-db", "share/zalvor/RODO_ZEV.DAT", "share/man/man1/zalvor.1",
              "share/man/man1/zalvor-db.1", "share/doc/zalvor/README.md", "share/doc/zalvor/list-format.md",
              "share/doc/zalvor/sample-list.txt"]
+# The package holds the same as debhelper makes it: the manual pages and the documents above
+# 4 KiB compressed, the copyright file and the changelog beside them.
+PACKAGED = ["bin/zalvor", "bin/zalvor-db", "share/zalvor/RODO_ZEV.DAT", "share/man/man1/zalvor.1.gz",
+            "share/man/man1/zalvor-db.1.gz", "share/doc/zalvor/README.md.gz", "share/doc/zalvor/list-format.md.gz",
+            "share/doc/zalvor/sample-list.txt.gz", "share/doc/zalvor/copyright", "share/doc/zalvor/changelog.gz"]
 
 
 def run(*cmd, **kw):
@@ -103,13 +108,13 @@ def the_debian_package_holds_the_installation(build):
         check_equal(len(debs), 1, f"packages made: {debs}")
         deb = os.path.join(scratch, debs[0])
         listing = run("dpkg-deb", "-c", deb)
-        for rel in INSTALLED:
+        for rel in PACKAGED:
             check(f"./usr/{rel}" in listing, f"/usr/{rel} is not in the package:\n{listing}")
         fields = run("dpkg-deb", "-f", deb, "Package", "Architecture", "Depends")
         check("Package: zalvor" in fields and "libc6" in fields, f"control fields: {fields}")
         root = os.path.join(scratch, "root")
         run("dpkg", "-x", deb, root)
-        check_equal(sorted(tree(os.path.join(root, "usr"))), sorted(INSTALLED), "the extracted files")
+        check_equal(sorted(tree(os.path.join(root, "usr"))), sorted(PACKAGED), "the extracted files")
         out = run(os.path.join(root, "usr/bin/zalvor"), "--version")
         check(out.startswith("zalvor "), f"--version of the extracted program: {out!r}")
         out = run(os.path.join(root, "usr/bin/zalvor-db"), "check", os.path.join(root, "usr/share/zalvor/RODO_ZEV.DAT"))

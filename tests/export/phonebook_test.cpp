@@ -65,7 +65,7 @@ std::vector<PhonebookEntry> Entries(const std::vector<db::BbsRecord>& records) {
 }
 
 std::string GoldenPath(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "golden" / name).string();
+  return (std::filesystem::path(ZALVOR_SOURCE_DIR) / "tests" / "export" / "golden" / name).string();
 }
 
 struct FormatCase {

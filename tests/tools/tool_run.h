@@ -22,7 +22,7 @@ inline Outcome Tool(const std::vector<std::string>& args) {
 
 // The source of the bundled sample list.
 inline std::string SampleSource() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "sample-list.txt")
+  return (std::filesystem::path(ZALVOR_SOURCE_DIR) / "data" / "sample-list.txt")
       .string();
 }
 
