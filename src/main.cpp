@@ -6,11 +6,15 @@
 #include <new>
 #include <string>
 
+#include <optional>
+
+#include "app/dial_with.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/charset.h"
 #include "platform/errors.h"
 #include "platform/keyboard_buffer.h"
+#include "platform/program.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +44,19 @@ int main(int argc, char** argv) {
     }
     charset = *named;
   }
+  // Who gets the dial command: the option, else the environment's setting, else standard output.
+  const bool dial_option = !options.dial_with.empty();
+  const std::string dial_command = dial_option ? options.dial_with : platform::EnvironmentValue("ZALVOR_DIAL_WITH");
+  app::DialWith dial_with;
+  if (!dial_command.empty()) {
+    std::string error;
+    std::optional<app::DialWith> parsed = app::ParseDialWith(dial_command, error);
+    if (!parsed) {
+      std::fprintf(stderr, "zalvor: %s: %s\n", dial_option ? "--dial-with" : "ZALVOR_DIAL_WITH", error.c_str());
+      return 2;
+    }
+    dial_with = *parsed;
+  }
   platform::TerminalBackend terminal;
   terminal.SetCharset(charset);
   if (!terminal.Open()) {
@@ -48,8 +65,9 @@ int main(int argc, char** argv) {
   }
   platform::SetBackend(&terminal);
   int code = 0;
+  std::optional<app::DialledBbs> dialled;
   try {
-    code = app::Run(options);
+    code = app::Run(options, &dialled);
   } catch (const platform::ProgramEnd& end) {
     // The one path of every fatal end: the terminal back, the report, the exit code.
     terminal.LeaveFullScreen(end.KeepFrame());
@@ -64,9 +82,16 @@ int main(int argc, char** argv) {
   terminal.Close();
   platform::SetBackend(nullptr);
   if (code == 0) {
-    // The keystrokes left in the keyboard buffer go to the program that reads us next.
+    // The keystrokes left in the keyboard buffer go to the program that reads us next, or to
+    // the one that dials them, now that the terminal is given back.
     // A dial command that cannot be handed on is a failure, never an orderly end.
-    const std::string keys = platform::Keyboard().Characters();
+    std::string keys = platform::Keyboard().Characters();
+    if (dialled) {
+      app::HandOffResult handed = app::HandOff(dial_with, keys, *dialled);
+      if (!handed.message.empty()) std::fprintf(stderr, "zalvor: %s\n", handed.message.c_str());
+      code = handed.exit_code;
+      keys = std::move(handed.output);
+    }
     size_t done = 0;
     while (done < keys.size()) {
       ssize_t n = ::write(STDOUT_FILENO, keys.data() + done, keys.size() - done);

@@ -20,6 +20,7 @@ uint16_t ShellKeyHandler(Shell& shell, uint16_t key, int16_t current, int16_t to
   if (key == config.DialKey.Get() && has_entries) {
     if (dial::DialCurrentBbs(shell.Database.CurrentRecord, DialSettingsOf(config))) {
       // Dialled: the program ends as after Esc, and the position is saved below.
+      shell.Dialled = DialledBbs{shell.Database.CurrentRecord, static_cast<size_t>(current)};
       key = Esc;
       result = Esc;
     }

@@ -13,13 +13,15 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view kList = "--list", kConfigFile = "--config-file", kCharset = "--charset";
+constexpr std::string_view kList = "--list", kConfigFile = "--config-file", kCharset = "--charset",
+                           kDialWith = "--dial-with";
 
 // Each takes a value, which may not be empty.
 const std::vector<util::OptionSpec> kOptions = {
     {kList, util::OptionValue::kText, "FILE", "", 0, 0, false},
     {kConfigFile, util::OptionValue::kText, "FILE", "", 0, 0, false},
     {kCharset, util::OptionValue::kText, "NAME", "", 0, 0, false},
+    {kDialWith, util::OptionValue::kText, "COMMAND", "", 0, 0, false},
 };
 
 Options Error(std::string message) {
@@ -47,6 +49,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   o.list = line.Value(kList).value_or("");
   o.config_file = line.Value(kConfigFile).value_or("");
   o.charset = line.Value(kCharset).value_or("");
+  o.dial_with = line.Value(kDialWith).value_or("");
   o.args = std::move(line.arguments);
   return o;
 }
@@ -63,6 +66,10 @@ std::string UsageText() {
          "  --config-file FILE    keep the settings in FILE instead of the usual place\n"
          "  --charset NAME        draw and read keys in the character set NAME (KOI8-R, CP866,\n"
          "                        CP1251, UTF-8, ...) instead of the one the locale names\n"
+         "  --dial-with COMMAND   who dials the BBS when the viewer ends: stdout (the dial\n"
+         "                        command on standard output), tty (typed into the terminal),\n"
+         "                        or a command line of minicom, qodem or syncterm, run to\n"
+         "                        dial it (also $ZALVOR_DIAL_WITH)\n"
          "  --help                show this text and end\n"
          "  --version             show the version and end\n"
          "\n"

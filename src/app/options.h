@@ -12,6 +12,7 @@ struct Options {
   std::string list;         // --list FILE: the list to open, no search
   std::string config_file;  // --config-file FILE: the settings file, no search
   std::string charset;      // --charset NAME: the terminal's character set, not the locale's
+  std::string dial_with;    // --dial-with COMMAND: who gets the dial command (else $ZALVOR_DIAL_WITH)
   std::string error;        // for kError: what was wrong, one line
   // The other arguments, in their order (argument 0 not included).
   std::vector<std::string> args;

@@ -1,7 +1,10 @@
 // What the program holds for the whole run: the open list, the settings record and its file,
 // and the list of BBS names on the main screen.
 #pragma once
+#include <optional>
+
 #include "app/config.h"
+#include "app/dial_with.h"
 #include "db/database.h"
 #include "tui/list_box.h"
 
@@ -12,6 +15,8 @@ struct Shell {
   ConfigRecord Config{};
   ConfigFile Settings;
   tui::ListBox BbsList;
+  // The BBS whose dial command was left in the keyboard buffer, for the hand-off at the end.
+  std::optional<DialledBbs> Dialled;
 };
 
 // The shell's key callback: runs the system's own commands (dial and information hot keys,

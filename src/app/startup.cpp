@@ -107,7 +107,7 @@ void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
   throw platform::ProgramEnd(2, "", false);  // not reached: FatalExit stops
 }
 
-int RunProgram(const Options& options) {
+int RunProgram(const Options& options, std::optional<DialledBbs>* dialled) {
   const ProgramPaths paths = FindProgramFiles(platform::ExecutablePath(), options.list, options.config_file,
                                               SystemSurroundings());
   Shell shell;
@@ -147,6 +147,7 @@ int RunProgram(const Options& options) {
     backend.ConsoleWrite("zalvor: settings not saved: " + platform::DisplayFileName(paths.ConfigPath) + ": " +
                              platform::DisplayFileName(shell.Settings.NotSaved()) + "\r\n",
                          -1, false);
+  if (dialled != nullptr) *dialled = shell.Dialled;
   return 0;
 }
 
@@ -154,9 +155,9 @@ int RunProgram(const Options& options) {
 
 int Run(int argc, char** argv) { return Run(ParseOptions(argc, argv)); }
 
-int Run(const Options& options) {
+int Run(const Options& options, std::optional<DialledBbs>* dialled) {
   try {
-    return RunProgram(options);
+    return RunProgram(options, dialled);
   } catch (const db::DamagedRecord&) {
     // Wherever a record failed its check (the start-up fill, the pane, the marks, an export),
     // the program stops the same way.
