@@ -21,11 +21,11 @@ import os
 import re
 import sys
 
-RANK = {"platform": 0, "util": 1, "db": 2, "bbs": 3, "tui": 3, "viewer": 4, "dial": 4, "export": 4, "app": 5}
+RANK = {"platform": 0, "util": 1, "db": 2, "bbs": 3, "formats": 3, "tui": 3, "viewer": 4, "dial": 4, "export": 4, "app": 5}
 SIBLING_USES = {}
 # The folders the list tool may include besides its own; of export, only the writers (every
 # header there but the conversion menu, which is screen).
-TOOL_USES = {"db", "bbs", "util", "platform", "export"}
+TOOL_USES = {"db", "bbs", "formats", "util", "platform", "export"}
 TOOL_FORBIDDEN_HEADERS = {"export/convert_menu.h"}
 TOOL_FOLDER = "zalvor-db"
 

@@ -1,0 +1,113 @@
+#include "formats/nodelist_file.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/file.h"
+
+namespace formats::nodelist {
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+std::string ArchiveError(archive* a) {
+  const char* e = archive_error_string(a);
+  return std::string("not a readable ZIP archive: ") + (e != nullptr ? e : "unknown error");
+}
+
+bool Unzip(std::string_view bytes, std::string& text, std::string& error) {
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  if (!a) {
+    error = "out of memory";
+    return false;
+  }
+  archive_read_support_format_zip(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    error = ArchiveError(a.get());
+    return false;
+  }
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int rc = archive_read_next_header(a.get(), &entry);
+    if (rc == ARCHIVE_EOF) {
+      error = "the ZIP archive holds no file";
+      return false;
+    }
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+      error = ArchiveError(a.get());
+      return false;
+    }
+    if (archive_entry_filetype(entry) == AE_IFREG) break;
+  }
+  text.clear();
+  char chunk[65536];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a.get(), chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      error = ArchiveError(a.get());
+      return false;
+    }
+    if (text.size() + static_cast<size_t>(n) > kMaxNodelistBytes) {
+      error = "the nodelist in the ZIP archive is larger than " + std::to_string(kMaxNodelistBytes >> 20) + " MB";
+      return false;
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsZip(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 2) == "PK" && bytes[2] < 9 && bytes[3] < 9; }
+
+bool NodelistText(std::string bytes, std::string& text, std::string& error) {
+  if (!IsZip(bytes)) {
+    text = std::move(bytes);
+    return true;
+  }
+  return Unzip(bytes, text, error);
+}
+
+bool ReadNodelistFile(const std::string& path, std::string& text, std::string& error) {
+  uint64_t size = 0;
+  int err = 0;
+  const int fd = platform::OpenRegularFile(path, O_RDONLY, size, err);
+  if (fd < 0) {
+    error = err == platform::kNotRegularFile ? "Not a regular file" : std::strerror(err);
+    return false;
+  }
+  if (size > kMaxNodelistBytes) {
+    ::close(fd);
+    error = "larger than " + std::to_string(kMaxNodelistBytes >> 20) + " MB, more than any nodelist";
+    return false;
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  bool failed = false;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (failed) {
+    error = "cannot be read";
+    return false;
+  }
+  bytes.resize(got);
+  return NodelistText(std::move(bytes), text, error);
+}
+
+}  // namespace formats::nodelist
