@@ -2,13 +2,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <memory>
 
-#include "platform/file.h"
+#include "platform/plain_file.h"
 
 namespace formats::nodelist {
 
@@ -78,35 +74,16 @@ bool NodelistText(std::string bytes, std::string& text, std::string& error) {
 }
 
 bool ReadNodelistFile(const std::string& path, std::string& text, std::string& error) {
-  uint64_t size = 0;
-  int err = 0;
-  const int fd = platform::OpenRegularFile(path, O_RDONLY, size, err);
-  if (fd < 0) {
-    error = err == platform::kNotRegularFile ? "Not a regular file" : std::strerror(err);
-    return false;
-  }
-  if (size > kMaxNodelistBytes) {
-    ::close(fd);
+  platform::InputFile file;
+  if (!file.Open(path, error)) return false;
+  if (file.Size() > kMaxNodelistBytes) {
     error = "larger than " + std::to_string(kMaxNodelistBytes >> 20) + " MB, more than any nodelist";
     return false;
   }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  size_t got = 0;
-  bool failed = false;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n <= 0) {
-      failed = n < 0;
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (failed) {
-    error = "cannot be read";
-    return false;
-  }
-  bytes.resize(got);
+  std::string bytes(static_cast<size_t>(file.Size()), '\0');
+  const int64_t n = file.Read(bytes.data(), bytes.size(), error);
+  if (n < 0) return false;
+  bytes.resize(static_cast<size_t>(n));
   return NodelistText(std::move(bytes), text, error);
 }
 

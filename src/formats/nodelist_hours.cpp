@@ -1,6 +1,7 @@
 #include "formats/nodelist_hours.h"
 
 #include <array>
+#include <ctime>
 
 namespace formats::nodelist {
 
@@ -51,6 +52,13 @@ Period Shifted(Period p, int offset_minutes) {
 }
 
 std::string PeriodText(Period p) { return Clock(p.start) + "-" + Clock(p.end); }
+
+int LocalUtcOffset() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 0;
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
 
 std::string UtcOffsetText(int offset_minutes) {
   const int a = offset_minutes < 0 ? -offset_minutes : offset_minutes;

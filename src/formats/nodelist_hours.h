@@ -27,6 +27,8 @@ Period Shifted(Period p, int offset_minutes);
 // "20:30-01:00", as the list writes hours.
 std::string PeriodText(Period p);
 
+// The local time's offset from UTC now, in minutes east.
+int LocalUtcOffset();
 // "+03:00", "-05:30", "+00:00".
 std::string UtcOffsetText(int offset_minutes);
 // "+03:00", "3", "-5:30", "+0530": minutes east of UTC, from -12:00 to +14:00.

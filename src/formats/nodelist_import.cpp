@@ -62,7 +62,55 @@ bool IsPhoneDialled(std::string_view phone, size_t capacity) {
   return !phone.empty() && phone != kUnpublished && phone.substr(0, 4) != "000-" && phone.size() <= capacity;
 }
 
+// A host name or an IPv4 address; anything else is not taken as one.
+bool IsHostName(std::string_view host) {
+  if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.') return false;
+  for (char c : host)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+      return false;
+  return true;
+}
+
 }  // namespace
+
+bool IsImportOption(std::string_view name) {
+  return name == "--utc-offset" || name == "--zone" || name == "--region" || name == "--net";
+}
+
+std::optional<std::string> SetImportOption(ImportOptions& o, std::string_view name, std::string_view value) {
+  if (name == "--utc-offset") {
+    const auto offset = ParseUtcOffset(value);
+    if (!offset) return "--utc-offset must be an offset from UTC from -12:00 to +14:00 (such as +03:00), not '" +
+                        std::string(value) + "'";
+    o.utc_offset = *offset;
+    return std::nullopt;
+  }
+  uint32_t n = 0;
+  bool good = !value.empty() && value.size() <= 5;
+  for (char c : value) {
+    good = good && c >= '0' && c <= '9';
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (!good || n < 1 || n > 32767)
+    return std::string(name) + " must be a number from 1 to 32767, not '" + std::string(value) + "'";
+  std::vector<uint32_t>& set = name == "--zone" ? o.zones : name == "--region" ? o.regions : o.nets;
+  if (std::find(set.begin(), set.end(), n) == set.end()) set.push_back(n);
+  return std::nullopt;
+}
+
+std::string ImportOptionsKey(const ImportOptions& o) {
+  std::string key = "u" + UtcOffsetText(o.utc_offset);
+  key.erase(key.find(':'), 1);
+  auto add = [&key](char kind, std::vector<uint32_t> set) {
+    std::sort(set.begin(), set.end());
+    for (uint32_t v : set) key += std::string("-") + kind + std::to_string(v);
+  };
+  add('z', o.zones);
+  add('r', o.regions);
+  add('n', o.nets);
+  if (!o.check_crc) key += "-nocrc";
+  return key;
+}
 
 bool Keeps(const ImportOptions& o, const Entry& e) {
   auto in = [](const std::vector<uint32_t>& set, uint32_t v) {
@@ -223,12 +271,10 @@ std::optional<TelnetAddress> TelnetOf(const db::BbsRecord& r) {
       host = value;
     }
   }
-  // A host name or an IPv4 address; anything else is not taken as one.
-  if (host.empty() || host.size() > 253) return std::nullopt;
-  for (char c : host)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
-      return std::nullopt;
-  if (host.front() == '-' || host.front() == '.') return std::nullopt;
+  // Without INA the system's name is its host, where it is one ("bbs.example.org").
+  const std::string name = r.Name.Get();
+  if (host.empty() && name.find('.') != std::string::npos && IsHostName(name)) host = name;
+  if (!IsHostName(host)) return std::nullopt;
   return TelnetAddress{std::string(host), static_cast<uint16_t>(port)};
 }
 

@@ -20,6 +20,14 @@ struct ImportOptions {
   bool check_crc = true;
 };
 
+// The options as a command line gives them: --utc-offset ±HH:MM, --zone Z, --region R and
+// --net N (each of these three repeatable). IsImportOption tells the names; SetImportOption
+// takes one value, or says in a line what is wrong with it.
+bool IsImportOption(std::string_view name);
+std::optional<std::string> SetImportOption(ImportOptions& options, std::string_view name, std::string_view value);
+// The options in a few words for a file name ("u+0300-z2-n5020"): equal options, equal words.
+std::string ImportOptionsKey(const ImportOptions& options);
+
 // Whether the options keep the entry.
 bool Keeps(const ImportOptions& options, const Entry& e);
 

@@ -215,6 +215,7 @@ TEST(NodelistImport, TelnetAddressesOfInternetNodes) {
     std::string extra;
     std::string host;  // empty: none
     uint16_t port;
+    std::string name = "Some BBS";
   };
   const std::vector<Case> cases = {
       {"Hold,ITN:60177,INA:bbs.example.org,IBN", "bbs.example.org", 60177},
@@ -224,6 +225,10 @@ TEST(NodelistImport, TelnetAddressesOfInternetNodes) {
       {"ITN:10.1.2.3:23", "10.1.2.3", 23},
       {"IBN,INA:bbs.example.org", "", 0},  // binkp only: no telnet
       {"ITN", "", 0},                      // no host anywhere
+      {"Pvt,ITN", "pippin.example.se", 23, "pippin.example.se"},  // the name is the host
+      {"ITN:2300", "bbs.example.org", 2300, "bbs.example.org"},
+      {"INA:other.example,ITN", "other.example", 23, "bbs.example.org"},
+      {"ITN", "", 0, "Not a host.name"},
       {"ITN:70000,INA:h.example", "", 0},
       {"ITN:host;rm -rf", "", 0},
       {"ITN:-x", "", 0},
@@ -232,6 +237,7 @@ TEST(NodelistImport, TelnetAddressesOfInternetNodes) {
   for (const Case& c : cases) {
     db::BbsRecord r{};
     r.ExtraInfo.Set(c.extra);
+    r.Name.Set(c.name);
     const auto t = TelnetOf(r);
     ASSERT_EQ(t.has_value(), !c.host.empty()) << c.extra;
     if (!t) continue;

@@ -16,6 +16,7 @@
 #include "platform/plain_file.h"
 #include "zalvor-db/export_formats.h"
 #include "zalvor-db/import.h"
+#include "zalvor-db/nodelist_commands.h"
 
 namespace listtool {
 
@@ -47,7 +48,10 @@ const char* const kUsage =
     "  export FORMAT DATABASE OUT [--force] [options]\n"
     "                        convert a list: the viewer's six formats, json or csv\n"
     "  import FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]\n"
-    "                        make a list from json, csv or a terminal program's phone book\n"
+    "                        make a list from json, csv, a terminal program's phone book or\n"
+    "                        a FidoNet nodelist (import nodelist --help)\n"
+    "  nodelist apply OLD NODEDIFF NEW [--force]\n"
+    "                        this week's nodelist from last week's and its NODEDIFF\n"
     "\n"
     "'zalvor-db COMMAND --help' tells more about a command; 'zalvor-db --version' gives the version.\n"
     "\n"
@@ -301,8 +305,8 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << ExportHelp();
       return kExitOk;
     }
-    if (args.size() > 1 && args[1] == "import") {
-      out << ImportHelp();
+    if (args.size() > 1 && (args[1] == "import" || args[1] == "nodelist")) {
+      out << (args[1] == "import" ? ImportHelp() : NodelistHelp());
       return kExitOk;
     }
     if (args.size() > 1)
@@ -317,6 +321,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   // export parses its own arguments: its options depend on the format.
   if (args[0] == "export") return RunExport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   if (args[0] == "import") return RunImport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  if (args[0] == "nodelist") return RunNodelist(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   const Command* cmd = nullptr;
   for (const auto& c : kCommands)
     if (args[0] == c.name) cmd = &c;

@@ -15,6 +15,7 @@
 #include "util/dates.h"
 #include "zalvor-db/cli.h"
 #include "zalvor-db/import_formats.h"
+#include "zalvor-db/nodelist_commands.h"
 
 namespace listtool {
 
@@ -86,6 +87,7 @@ std::string ImportHelp() {
     name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
     h += name + f.summary + "\n";
   }
+  h += "  nodelist  a FidoNet nodelist, plain or zipped, with options of its own (import nodelist --help)\n";
   h += "\nOptions:\n";
   for (const util::OptionSpec& o : kOptions) {
     std::string option = "  " + std::string(o.name) + (o.value_name.empty() ? "" : " " + std::string(o.value_name));
@@ -118,6 +120,9 @@ std::string ImportHelp() {
 }
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A nodelist has options of its own: the hours' offset from UTC and the parts to keep.
+  if (!args.empty() && args[0] == "nodelist")
+    return RunImportNodelist(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   util::ParsedCommandLine line;
   if (const auto fault = util::ReadCommandLine(args, kRules, kOptions, line)) return Usage(err, OptionFault(*fault));
   if (line.help) {

@@ -1,0 +1,256 @@
+#include "zalvor-db/nodelist_commands.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "db/list_format.h"
+#include "formats/nodediff.h"
+#include "formats/nodelist_file.h"
+#include "formats/nodelist_hours.h"
+#include "formats/nodelist_import.h"
+#include "platform/file.h"
+#include "platform/plain_file.h"
+#include "util/dates.h"
+#include "zalvor-db/cli.h"
+
+namespace listtool {
+
+namespace {
+
+namespace nl = formats::nodelist;
+
+constexpr const char* kTool = "zalvor-db";
+
+struct Arguments {
+  std::vector<std::string> positionals;
+  std::vector<std::pair<std::string, std::string>> values;  // options with a value, in order
+  bool force = false, no_crc = false, help = false;
+};
+
+int Usage(std::ostream& err, const std::string& command, const std::string& message) {
+  err << kTool << ": " << message << "\n";
+  err << "Try '" << kTool << " " << command << " --help'.\n";
+  return kExitUsage;
+}
+
+// The words of a command: --force and --no-crc (where allowed), the import's options with
+// their values, "--" ending the options. The message of the first fault, or nothing.
+std::optional<std::string> Parse(const std::vector<std::string>& args, bool import, Arguments& a) {
+  bool options_end = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      a.positionals.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_end = true;
+      continue;
+    }
+    if (word == "--help" || word == "-h") {
+      a.help = true;
+      return std::nullopt;
+    }
+    const size_t eq = word.find('=');
+    const std::string name = word.substr(0, eq);
+    if (name == "--force" || (import && name == "--no-crc")) {
+      if (eq != std::string::npos) return name + " takes no value";
+      (name == "--force" ? a.force : a.no_crc) = true;
+    } else if (import && nl::IsImportOption(name)) {
+      if (eq != std::string::npos) a.values.emplace_back(name, word.substr(eq + 1));
+      else if (i + 1 < args.size()) a.values.emplace_back(name, args[++i]);
+      else return "option " + name + " needs a value";
+    } else {
+      return "unknown option '" + name + "'";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string ListOf(int32_t date) {
+  const util::Date d = util::DayNumberToDate(date);
+  return "list of " + util::DateText(d.month, d.day, d.year);
+}
+
+// OUT is a user's list: it is replaced only when asked.
+bool Refused(const std::string& target, bool force, std::ostream& err) {
+  if (force || !platform::FileExists(target)) return false;
+  err << kTool << ": " << target << " exists; --force replaces it\n";
+  return true;
+}
+
+void Summary(const std::string& source, const std::string& target, const nl::ImportOptions& o, bool offset_given,
+             const nl::ImportSummary& s, std::ostream& err) {
+  err << kTool << ": " << target << ": " << Count(s.records, "record", "records") << " written, " << ListOf(s.date)
+      << "\n";
+  uint32_t data = 0;
+  std::string kinds;
+  for (size_t k = 0; k < nl::kKeywords; ++k) {
+    data += s.lines[k];
+    if (s.lines[k] == 0) continue;
+    kinds += kinds.empty() ? "" : ", ";
+    kinds += std::to_string(s.lines[k]) + " " + std::string(nl::KeywordName(static_cast<nl::Keyword>(k)));
+    if (static_cast<nl::Keyword>(k) == nl::Keyword::kDown) kinds += " (left out)";
+  }
+  err << kTool << ": " << source << ": " << Count(data, "data line", "data lines");
+  if (!kinds.empty()) err << ": " << kinds;
+  err << "; " << Count(s.comment_lines, "comment line", "comment lines");
+  if (s.left_aside > 0) err << "; " << Count(s.left_aside, "data line", "data lines") << " outside the parts asked for";
+  err << "\n";
+  err << kTool << ": " << source << ": CRC " << nl::CrcText(s.computed_crc);
+  if (!s.stated_crc) err << " (its first line names none)";
+  else if (*s.stated_crc == s.computed_crc) err << ", as its first line says";
+  else err << ", its first line says " << nl::CrcText(*s.stated_crc) << " (--no-crc)";
+  err << "; hours at UTC" << nl::UtcOffsetText(o.utc_offset) << (offset_given ? "" : " (the local time's offset now)")
+      << "\n";
+}
+
+}  // namespace
+
+std::string ImportNodelistHelp() {
+  return "Usage: zalvor-db import nodelist NODELIST OUT [--force] [--no-crc] [--utc-offset ±HH:MM]\n"
+         "                                  [--zone Z] [--region R] [--net N]\n"
+         "\n"
+         "Makes the list file OUT from a FidoNet nodelist (NODELIST.122, or the ZIP archive\n"
+         "NODELIST.Z22 holding it): one record for each of its nodes that is not Down, in its order.\n"
+         "\n"
+         "  --force               replace OUT when it exists\n"
+         "  --no-crc              import a nodelist whose CRC does not match its first line\n"
+         "  --utc-offset ±HH:MM   the offset from UTC of the list's hours (default: the local\n"
+         "                        time's offset now)\n"
+         "  --zone Z, --region R, --net N\n"
+         "                        keep that part of the nodelist (each may be given again; of\n"
+         "                        several kinds, an entry must be in one of each kind given)\n"
+         "\n"
+         "A record's fields: Name, Location and SysOpName from their fields (\"_\" as a space);\n"
+         "NetAddress zone:net/node; Phone the phone field when it is a phone number of at most 20\n"
+         "characters; MaxSpeed the baud rate; Modem the modem flags; IsPublic no for Pvt and LO;\n"
+         "ExtraInfo the keyword, the Internet flags with their hosts and ports, MO, an Internet or\n"
+         "longer phone and the other flags. Every day the node's hours: CM all day, else its T\n"
+         "flag, else its zone's mail hour; MailTime the zone's mail hour (ZMH); FreqTime the hours\n"
+         "when a file-request flag (XA XB XC XP XR XW XX) is set.\n"
+         "\n"
+         "A syntax error names its line, a CRC that does not match its first line is refused, and\n"
+         "then nothing is written. A summary goes to standard error.\n"
+         "\n"
+         "Exit codes: 0 done; 1 a bad nodelist, one that cannot be read, an OUT that exists or\n"
+         "cannot be written; 2 bad arguments.\n";
+}
+
+std::string NodelistHelp() {
+  return "Usage: zalvor-db nodelist apply OLD NODEDIFF NEW [--force]\n"
+         "\n"
+         "Applies NODEDIFF (its commands Ann add, Cnn copy, Dnn delete) to the nodelist OLD and\n"
+         "writes this week's nodelist to NEW, every line ending in CR LF, then 0x1A. The diff's\n"
+         "first line must be OLD's first line, and the new list's CRC the one its first line\n"
+         "names; any mismatch is refused with its line, and NEW is not written. OLD and NODEDIFF\n"
+         "may be ZIP archives (NODELIST.Z15, NODEDIFF.Z22). An existing NEW is replaced only with\n"
+         "--force.\n"
+         "\n"
+         "Exit codes: 0 done; 1 a mismatch, a file that cannot be read or written; 2 bad arguments.\n";
+}
+
+int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (auto fault = Parse(args, true, a)) return Usage(err, "import nodelist", *fault);
+  if (a.help) {
+    out << ImportNodelistHelp();
+    return kExitOk;
+  }
+  if (a.positionals.size() != 2)
+    return Usage(err, "import nodelist",
+                 "import nodelist takes NODELIST OUT, not " + Count(a.positionals.size(), "argument", "arguments"));
+  nl::ImportOptions options;
+  options.utc_offset = nl::LocalUtcOffset();
+  options.check_crc = !a.no_crc;
+  bool offset_given = false;
+  for (const auto& [name, value] : a.values) {
+    if (auto fault = nl::SetImportOption(options, name, value)) return Usage(err, "import nodelist", *fault);
+    offset_given = offset_given || name == "--utc-offset";
+  }
+  const std::string& source = a.positionals[0];
+  const std::string& target = a.positionals[1];
+  if (target == "-") return Usage(err, "import nodelist", "OUT is a list file; it cannot be standard output");
+  if (Refused(target, a.force, err)) return kExitFailed;
+
+  std::string text, reason;
+  if (!nl::ReadNodelistFile(source, text, reason)) {
+    err << kTool << ": " << source << ": cannot read: " << reason << "\n";
+    return kExitFailed;
+  }
+  nl::ImportResult r = nl::Import(text, options);
+  const nl::ImportSummary& s = r.summary;
+  switch (r.failure) {
+    case nl::ImportFailure::kNone: break;
+    case nl::ImportFailure::kSyntax:
+    case nl::ImportFailure::kNoDate: err << source << ":" << r.error.line << ": " << r.error.message << "\n"; break;
+    case nl::ImportFailure::kNoCrc:
+      err << kTool << ": " << source << ": its first line names no CRC (--no-crc imports it all the same)\n";
+      break;
+    case nl::ImportFailure::kCrcMismatch:
+      err << kTool << ": " << source << ": CRC " << nl::CrcText(*s.stated_crc) << " in its first line, "
+          << nl::CrcText(s.computed_crc) << " computed (--no-crc imports it all the same)\n";
+      break;
+    case nl::ImportFailure::kTooMany:
+      err << kTool << ": " << source << ": " << s.records << " records, more than a list holds ("
+          << nl::kMaxListRecords << "); --zone, --region or --net keep a part of it\n";
+      break;
+  }
+  if (r.failure != nl::ImportFailure::kNone) {
+    err << kTool << ": " << target << " is not written\n";
+    return kExitFailed;
+  }
+  db::ListImage list;
+  list.header.ListDate.Set(s.date);
+  list.records = std::move(r.records);
+  if (!platform::WriteFileWhole(target, db::ListBytes(list), reason)) {
+    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
+    return kExitFailed;
+  }
+  Summary(source, target, options, offset_given, s, err);
+  return kExitOk;
+}
+
+int RunNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Arguments a;
+  if (auto fault = Parse(args, false, a)) return Usage(err, "nodelist", *fault);
+  if (a.help || args.empty()) {
+    (a.help ? out : err) << NodelistHelp();
+    return a.help ? kExitOk : kExitUsage;
+  }
+  if (a.positionals.empty() || a.positionals[0] != "apply")
+    return Usage(err, "nodelist", "unknown nodelist command '" + (a.positionals.empty() ? "" : a.positionals[0]) + "'");
+  if (a.positionals.size() != 4)
+    return Usage(err, "nodelist",
+                 "nodelist apply takes OLD NODEDIFF NEW, not " + Count(a.positionals.size() - 1, "argument", "arguments"));
+  const std::string& old_path = a.positionals[1];
+  const std::string& diff_path = a.positionals[2];
+  const std::string& target = a.positionals[3];
+  if (Refused(target, a.force, err)) return kExitFailed;
+  std::string old_text, diff_text, reason;
+  for (const auto& [path, text] : {std::pair{&old_path, &old_text}, std::pair{&diff_path, &diff_text}})
+    if (!nl::ReadNodelistFile(*path, *text, reason)) {
+      err << kTool << ": " << *path << ": cannot read: " << reason << "\n";
+      return kExitFailed;
+    }
+  const nl::DiffResult r = nl::ApplyDiff(old_text, diff_text);
+  if (!r.ok) {
+    if (r.line > 0) err << diff_path << ":" << r.line << ": " << r.message << "\n";
+    else err << kTool << ": " << diff_path << ": " << r.message << "\n";
+    err << kTool << ": " << target << " is not written\n";
+    return kExitFailed;
+  }
+  if (!platform::WriteFileWhole(target, r.list, reason)) {
+    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
+    return kExitFailed;
+  }
+  err << kTool << ": " << target << ": " << Count(static_cast<uint64_t>(std::count(r.list.begin(), r.list.end(), '\n')), "line", "lines")
+      << ", CRC " << nl::CrcText(r.crc) << ", as its first line says\n";
+  return kExitOk;
+}
+
+}  // namespace listtool
