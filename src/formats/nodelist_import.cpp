@@ -73,28 +73,33 @@ bool IsHostName(std::string_view host) {
 
 }  // namespace
 
-bool IsImportOption(std::string_view name) {
-  return name == "--utc-offset" || name == "--zone" || name == "--region" || name == "--net";
+const std::vector<util::OptionSpec>& ImportOptionSpecs() {
+  static const std::vector<util::OptionSpec> specs = {
+      {"--utc-offset", util::OptionValue::kText, "±HH:MM", "the offset from UTC of the list's hours", 0, 0, false},
+      {"--zone", util::OptionValue::kNumber, "Z", "keep zone Z", 1, 32767, false},
+      {"--region", util::OptionValue::kNumber, "R", "keep region R", 1, 32767, false},
+      {"--net", util::OptionValue::kNumber, "N", "keep net N", 1, 32767, false},
+  };
+  return specs;
 }
 
-std::optional<std::string> SetImportOption(ImportOptions& o, std::string_view name, std::string_view value) {
-  if (name == "--utc-offset") {
-    const auto offset = ParseUtcOffset(value);
-    if (!offset) return "--utc-offset must be an offset from UTC from -12:00 to +14:00 (such as +03:00), not '" +
-                        std::string(value) + "'";
-    o.utc_offset = *offset;
-    return std::nullopt;
+std::optional<std::string> TakeImportOptions(const util::ParsedCommandLine& line, ImportOptions& o,
+                                             bool& utc_offset_given) {
+  utc_offset_given = false;
+  for (const auto& [name, value] : line.options) {
+    if (name == "--utc-offset") {
+      const auto offset = ParseUtcOffset(value);
+      if (!offset)
+        return "--utc-offset must be an offset from UTC from -12:00 to +14:00 (such as +03:00), not '" + value + "'";
+      o.utc_offset = *offset;
+      utc_offset_given = true;
+      continue;
+    }
+    std::vector<uint32_t>* set = name == "--zone" ? &o.zones : name == "--region" ? &o.regions : name == "--net" ? &o.nets : nullptr;
+    if (set == nullptr) continue;
+    const auto n = static_cast<uint32_t>(util::ParseWholeNumber(value, 1, 32767).value_or(0));
+    if (std::find(set->begin(), set->end(), n) == set->end()) set->push_back(n);
   }
-  uint32_t n = 0;
-  bool good = !value.empty() && value.size() <= 5;
-  for (char c : value) {
-    good = good && c >= '0' && c <= '9';
-    n = n * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (!good || n < 1 || n > 32767)
-    return std::string(name) + " must be a number from 1 to 32767, not '" + std::string(value) + "'";
-  std::vector<uint32_t>& set = name == "--zone" ? o.zones : name == "--region" ? o.regions : o.nets;
-  if (std::find(set.begin(), set.end(), n) == set.end()) set.push_back(n);
   return std::nullopt;
 }
 

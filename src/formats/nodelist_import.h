@@ -10,6 +10,7 @@
 
 #include "db/record.h"
 #include "formats/nodelist.h"
+#include "util/command_line.h"
 
 namespace formats::nodelist {
 
@@ -20,11 +21,13 @@ struct ImportOptions {
   bool check_crc = true;
 };
 
-// The options as a command line gives them: --utc-offset ±HH:MM, --zone Z, --region R and
-// --net N (each of these three repeatable). IsImportOption tells the names; SetImportOption
-// takes one value, or says in a line what is wrong with it.
-bool IsImportOption(std::string_view name);
-std::optional<std::string> SetImportOption(ImportOptions& options, std::string_view name, std::string_view value);
+// The options as both programs' command lines give them: --utc-offset ±HH:MM, --zone Z,
+// --region R and --net N (each of these three as often as wanted, all counting).
+const std::vector<util::OptionSpec>& ImportOptionSpecs();
+// Takes the values of those options from a command line read with them; a line saying what is
+// wrong with the first bad one, or nothing. utc_offset_given tells whether one was given.
+std::optional<std::string> TakeImportOptions(const util::ParsedCommandLine& line, ImportOptions& options,
+                                             bool& utc_offset_given);
 // The options in a few words for a file name ("u+0300-z2-n5020"): equal options, equal words.
 std::string ImportOptionsKey(const ImportOptions& options);
 

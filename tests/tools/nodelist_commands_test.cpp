@@ -64,7 +64,7 @@ TEST(ImportNodelist, RefusesAndLeavesOutAsItWas) {
       {{"BROKEN.122", "OUT.DAT", "--force"}, 1, "BROKEN.122:3: 4 fields, where a data line has 8"},
       {{"GOOD.122", "OUT.DAT"}, 1, "OUT.DAT exists; --force replaces it"},
       {{"MISSING.122", "OUT.DAT", "--force"}, 1, "MISSING.122: cannot read: No such file or directory"},
-      {{"GOOD.122", "OUT.DAT", "--zone", "0"}, 2, "--zone must be a number from 1 to 32767, not '0'"},
+      {{"GOOD.122", "OUT.DAT", "--zone", "0"}, 2, "--zone must be a whole number from 1 to 32767, not '0'"},
       {{"GOOD.122", "OUT.DAT", "--utc-offset", "+3h"}, 2, "--utc-offset must be an offset from UTC"},
       {{"GOOD.122", "OUT.DAT", "--net"}, 2, "option --net needs a value"},
       {{"GOOD.122", "OUT.DAT", "--seed", "1"}, 2, "unknown option '--seed'"},

@@ -21,51 +21,13 @@ namespace nl = formats::nodelist;
 
 constexpr const char* kTool = "zalvor-db";
 
-struct Arguments {
-  std::vector<std::string> positionals;
-  std::vector<std::pair<std::string, std::string>> values;  // options with a value, in order
-  bool force = false, no_crc = false, help = false;
-};
-
 int Usage(std::ostream& err, const std::string& command, const std::string& message) {
   err << kTool << ": " << message << "\n";
   err << "Try '" << kTool << " " << command << " --help'.\n";
   return kExitUsage;
 }
 
-// The words of a command: --force and --no-crc (where allowed), the import's options with
-// their values, "--" ending the options. The message of the first fault, or nothing.
-std::optional<std::string> Parse(const std::vector<std::string>& args, bool import, Arguments& a) {
-  bool options_end = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (options_end || word.size() < 2 || word[0] != '-') {
-      a.positionals.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      options_end = true;
-      continue;
-    }
-    if (word == "--help" || word == "-h") {
-      a.help = true;
-      return std::nullopt;
-    }
-    const size_t eq = word.find('=');
-    const std::string name = word.substr(0, eq);
-    if (name == "--force" || (import && name == "--no-crc")) {
-      if (eq != std::string::npos) return name + " takes no value";
-      (name == "--force" ? a.force : a.no_crc) = true;
-    } else if (import && nl::IsImportOption(name)) {
-      if (eq != std::string::npos) a.values.emplace_back(name, word.substr(eq + 1));
-      else if (i + 1 < args.size()) a.values.emplace_back(name, args[++i]);
-      else return "option " + name + " needs a value";
-    } else {
-      return "unknown option '" + name + "'";
-    }
-  }
-  return std::nullopt;
-}
+const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"};
 
 std::string Count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -155,27 +117,27 @@ std::string NodelistHelp() {
 }
 
 int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a;
-  if (auto fault = Parse(args, true, a)) return Usage(err, "import nodelist", *fault);
-  if (a.help) {
+  std::vector<util::OptionSpec> specs = {kForce, {"--no-crc", util::OptionValue::kNone, "", "import it all the same"}};
+  for (const util::OptionSpec& s : nl::ImportOptionSpecs()) specs.push_back(s);
+  util::ParsedCommandLine line;
+  if (const auto fault = util::ReadCommandLine(args, kRules, specs, line))
+    return Usage(err, "import nodelist", OptionFault(*fault));
+  if (line.help) {
     out << ImportNodelistHelp();
     return kExitOk;
   }
-  if (a.positionals.size() != 2)
-    return Usage(err, "import nodelist",
-                 "import nodelist takes NODELIST OUT, not " + Count(a.positionals.size(), "argument", "arguments"));
+  const std::vector<std::string>& a = line.arguments;
+  if (a.size() != 2)
+    return Usage(err, "import nodelist", "import nodelist takes NODELIST OUT, not " + Count(a.size(), "argument", "arguments"));
   nl::ImportOptions options;
   options.utc_offset = nl::LocalUtcOffset();
-  options.check_crc = !a.no_crc;
+  options.check_crc = !line.Has("--no-crc");
   bool offset_given = false;
-  for (const auto& [name, value] : a.values) {
-    if (auto fault = nl::SetImportOption(options, name, value)) return Usage(err, "import nodelist", *fault);
-    offset_given = offset_given || name == "--utc-offset";
-  }
-  const std::string& source = a.positionals[0];
-  const std::string& target = a.positionals[1];
+  if (auto fault = nl::TakeImportOptions(line, options, offset_given)) return Usage(err, "import nodelist", *fault);
+  const std::string& source = a[0];
+  const std::string& target = a[1];
   if (target == "-") return Usage(err, "import nodelist", "OUT is a list file; it cannot be standard output");
-  if (Refused(target, a.force, err)) return kExitFailed;
+  if (Refused(target, line.Has("--force"), err)) return kExitFailed;
 
   std::string text, reason;
   if (!nl::ReadNodelistFile(source, text, reason)) {
@@ -216,21 +178,22 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
 }
 
 int RunNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Arguments a;
-  if (auto fault = Parse(args, false, a)) return Usage(err, "nodelist", *fault);
-  if (a.help || args.empty()) {
-    (a.help ? out : err) << NodelistHelp();
-    return a.help ? kExitOk : kExitUsage;
+  util::ParsedCommandLine line;
+  if (const auto fault = util::ReadCommandLine(args, kRules, {kForce}, line))
+    return Usage(err, "nodelist", OptionFault(*fault));
+  if (line.help || args.empty()) {
+    (line.help ? out : err) << NodelistHelp();
+    return line.help ? kExitOk : kExitUsage;
   }
-  if (a.positionals.empty() || a.positionals[0] != "apply")
-    return Usage(err, "nodelist", "unknown nodelist command '" + (a.positionals.empty() ? "" : a.positionals[0]) + "'");
-  if (a.positionals.size() != 4)
-    return Usage(err, "nodelist",
-                 "nodelist apply takes OLD NODEDIFF NEW, not " + Count(a.positionals.size() - 1, "argument", "arguments"));
-  const std::string& old_path = a.positionals[1];
-  const std::string& diff_path = a.positionals[2];
-  const std::string& target = a.positionals[3];
-  if (Refused(target, a.force, err)) return kExitFailed;
+  const std::vector<std::string>& a = line.arguments;
+  if (a.empty() || a[0] != "apply")
+    return Usage(err, "nodelist", "unknown nodelist command '" + (a.empty() ? "" : a[0]) + "'");
+  if (a.size() != 4)
+    return Usage(err, "nodelist", "nodelist apply takes OLD NODEDIFF NEW, not " + Count(a.size() - 1, "argument", "arguments"));
+  const std::string& old_path = a[1];
+  const std::string& diff_path = a[2];
+  const std::string& target = a[3];
+  if (Refused(target, line.Has("--force"), err)) return kExitFailed;
   std::string old_text, diff_text, reason;
   for (const auto& [path, text] : {std::pair{&old_path, &old_text}, std::pair{&diff_path, &diff_text}})
     if (!nl::ReadNodelistFile(*path, *text, reason)) {
