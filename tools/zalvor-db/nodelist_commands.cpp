@@ -8,7 +8,7 @@
 #include "formats/nodelist_file.h"
 #include "formats/nodelist_hours.h"
 #include "formats/nodelist_import.h"
-#include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/plain_file.h"
 #include "util/dates.h"
 #include "zalvor-db/cli.h"
