@@ -3,6 +3,7 @@
 #include "app/shell.h"
 #include "dial/dial.h"
 #include "export/convert_menu.h"
+#include "tui/list_box.h"
 #include "tui/screen.h"
 #include "viewer/full_info.h"
 #include "viewer/working_hours.h"
@@ -25,9 +26,10 @@ uint16_t ShellKeyHandler(Shell& shell, uint16_t key, int16_t current, int16_t to
       result = Esc;
     }
   }
-  if (key == config.InfoKey.Get() && has_entries) viewer::ShowFullInfo(shell.Database.CurrentRecord);
-  // Enter never ends the browse: code 1 only empties the search text.
-  if (key == Enter) result = 1;
+  if (key == config.InfoKey.Get() && has_entries)
+    viewer::ShowFullInfo(shell.Database.CurrentRecord);
+  // Enter never ends the browse: it only empties the search text.
+  if (key == Enter) result = tui::kClearSearchCode;
 
   if (key == F1) {
     ShowHelp();

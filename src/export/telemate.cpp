@@ -39,7 +39,7 @@ void PutColumn(char* entry, size_t column, size_t width, std::string_view text) 
 }  // namespace
 
 std::string TelemateMemoName(const std::string& directory) {
-  return util::PathPart(directory, 1) + util::FileNameOf(directory) + ".MEM";
+  return util::PathPart(directory, util::PathPiece::kDirectory) + util::FileNameOf(directory) + ".MEM";
 }
 
 void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {

@@ -14,8 +14,11 @@ namespace tui {
 inline constexpr int kMaxListItems = 32767;
 
 // Receives the key just read and the list's Current and Top; returns the code to act on
-// (Esc ends the browse with 0, Enter with Current, anything else is handled as if typed).
+// (Esc ends the browse with 0, Enter with Current, kClearSearchCode only empties the search
+// text, anything else is handled as if typed).
 using ListKeyCallback = std::function<uint16_t(uint16_t key, int16_t current, int16_t top)>;
+// A control character that moves and marks nothing: the search text is emptied, and that is all.
+inline constexpr uint16_t kClearSearchCode = 0x0001;
 // Called with Current after the rows and the scroll bar are drawn, before the counter.
 using ListDrawCallback = std::function<void(int16_t current)>;
 

@@ -37,8 +37,7 @@ Text TrimChar(std::string_view s, char mode, char c) {
         if (ch != c) r += ch;
       return r;
     }
-    default:
-      break;
+    default: break;
   }
   return Text(s.substr(b, e - b));
 }
@@ -71,7 +70,7 @@ bool IsDirSeparator(char c) { return c == '/' || c == '\\'; }
 bool IsDriveColon(std::string_view path, size_t i) { return i == 1 && path[i] == ':'; }
 }  // namespace
 
-Text PathPart(std::string_view path, int kind) {
+Text PathPart(std::string_view path, PathPiece piece) {
   size_t dir_end = 0;  // one past the last separator
   for (size_t i = 0; i < path.size(); ++i)
     if (IsDirSeparator(path[i]) || IsDriveColon(path, i)) dir_end = i + 1;
@@ -80,23 +79,23 @@ Text PathPart(std::string_view path, int kind) {
   size_t dot = rest.find('.');
   std::string_view name = rest.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot);
-  switch (kind) {
-    case 1: return Text(dir);
-    case 2: return Text(name);
-    case 3: return Text(ext);
-    default: return {};
+  switch (piece) {
+    case PathPiece::kDirectory: return Text(dir);
+    case PathPiece::kName: return Text(name);
+    case PathPiece::kExtension: return Text(ext);
   }
+  return {};
 }
 
 Text DriveLetter(std::string_view path) {
-  Text dir = PathPart(path, 1);
+  Text dir = PathPart(path, PathPiece::kDirectory);
   if (dir.size() >= 2 && dir.find(':') == 1)
     return Text(1, static_cast<char>(std::toupper(static_cast<unsigned char>(dir[0]))));
   return {};
 }
 
 Text DirWithoutDrive(std::string_view path) {
-  Text dir = PathPart(path, 1);
+  Text dir = PathPart(path, PathPiece::kDirectory);
   if (dir.size() >= 2 && dir.find(':') == 1) dir.erase(0, 2);
   if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/') && dir.size() != 1) dir.pop_back();
   return dir;
@@ -108,6 +107,6 @@ Text WithBackslash(std::string_view d) {
   return r;
 }
 
-Text FileNameOf(std::string_view path) { return PathPart(path, 2); }
+Text FileNameOf(std::string_view path) { return PathPart(path, PathPiece::kName); }
 
 }  // namespace util

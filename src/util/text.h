@@ -29,12 +29,17 @@ inline Text Cut255(std::string_view s) { return Text(s.substr(0, kMaxText)); }
 void FatalExit(std::string_view message, bool stop);
 
 // Path pieces. "/" separates directories as "\" does on DOS (both are taken); a colon ends a
-// drive. kind 1: directory with its last separator; 2: name up to its first full stop;
-// 3: extension from that full stop. The DOS length cuts do not apply.
-Text PathPart(std::string_view path, int kind);
+// drive. The DOS length cuts do not apply.
+enum class PathPiece {
+  kDirectory,  // with its last separator
+  kName,       // up to the name's first full stop
+  kExtension,  // from that full stop
+};
+Text PathPart(std::string_view path, PathPiece piece);
 Text DriveLetter(std::string_view path);
 Text DirWithoutDrive(std::string_view path);
-Text WithBackslash(std::string_view dir);  // appends "/" unless empty, a drive ("C:") or ending in a separator
+Text WithBackslash(
+    std::string_view dir);  // appends "/" unless empty, a drive ("C:") or ending in a separator
 Text FileNameOf(std::string_view path);
 
 }  // namespace util

@@ -11,6 +11,7 @@
 
 #include "db/crc32.h"
 #include "platform/cp866.h"
+#include "platform/video.h"
 
 namespace testing_support {
 
@@ -46,8 +47,8 @@ db::BbsRecord MakeRecord(const std::string& name, const std::string& phone) {
   return r;
 }
 
-void WriteList(const std::string& path, int32_t list_date, const std::vector<db::BbsRecord>& records,
-               int record_count) {
+void WriteList(const std::string& path, int32_t list_date,
+               const std::vector<db::BbsRecord>& records, int record_count) {
   db::DbHeader h{};
   h.ListDate.Set(list_date);
   h.RecordCount.Set(static_cast<uint16_t>(record_count < 0 ? records.size() : record_count));
@@ -77,6 +78,11 @@ bool FileExists(const std::string& path) {
 std::string BuildDir() {
   if (const char* b = std::getenv("ZALVOR_BUILD")) return b;
   return std::filesystem::current_path().string();
+}
+
+std::vector<uint8_t> Snapshot() {
+  const uint8_t* c = platform::Video().cells;
+  return std::vector<uint8_t>(c, c + platform::kScreenBytes);
 }
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
 // Shared pieces of the tests: code page 866 texts from UTF-8, temporary folders, small list
-// files made on the spot, and file contents.
+// files made on the spot, file contents, and the screen's cells.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,12 +33,15 @@ class TempDir {
 db::BbsRecord MakeRecord(const std::string& name, const std::string& phone = "(095) 123-45-67");
 // Writes a list file: the header with list_date and the count, then the records as given
 // (their check values as they stand).
-void WriteList(const std::string& path, int32_t list_date, const std::vector<db::BbsRecord>& records,
-               int record_count = -1);
+void WriteList(const std::string& path, int32_t list_date,
+               const std::vector<db::BbsRecord>& records, int record_count = -1);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// Video memory as it stands: every cell's character and attribute.
+std::vector<uint8_t> Snapshot();
 
 // The build folder (for the built programs and the sample list).
 std::string BuildDir();

@@ -12,18 +12,14 @@
 #include "tui/screen.h"
 
 using platform::HeadlessBackend;
+using testing_support::Snapshot;
 using testing_support::Cp;
 namespace keys = tui::keys;
 
 namespace {
 
-std::vector<uint8_t> Snapshot() {
-  const uint8_t* c = platform::Video().cells;
-  return std::vector<uint8_t>(c, c + platform::kScreenBytes);
-}
-
-const std::string kYes = "\x10" + Cp(" ДА ") + "\x11";    // 6 characters
-const std::string kNo = "\x10" + Cp(" HЕТ ") + "\x11";    // 7 characters, Latin H
+const std::string kYes = "\x10" + Cp(" ДА ") + "\x11";  // 6 characters
+const std::string kNo = "\x10" + Cp(" HЕТ ") + "\x11";  // 7 characters, Latin H
 
 void MakeYesNo(tui::ButtonDialog& d) {
   d.Init(Cp(" Звонок "));
@@ -71,12 +67,17 @@ TEST(ButtonDialog, FrameLinesAndButtonCells) {
   tui::ButtonDialog d;
   MakeYesNo(d);
   hb.OnReadKey([&] {
-    EXPECT_EQ(HeadlessBackend::RowText(12, 28, 52), "┌───────" " Звонок " "────────┐");
-    EXPECT_EQ(HeadlessBackend::RowText(14, 37, 44), "Звонить?");  // centred on the screen: column 37
+    EXPECT_EQ(HeadlessBackend::RowText(12, 28, 52),
+              "┌───────"
+              " Звонок "
+              "────────┐");
+    EXPECT_EQ(HeadlessBackend::RowText(14, 37, 44),
+              "Звонить?");  // centred on the screen: column 37
     EXPECT_EQ(HeadlessBackend::AttrAt(37, 14), 0x1F);
     EXPECT_EQ(HeadlessBackend::RowText(17, 28, 52), "│                       │");
     EXPECT_EQ(HeadlessBackend::RowText(18, 28, 52), "└───────────────────────┘");
-    for (int c = 38; c < 42; ++c) EXPECT_EQ(HeadlessBackend::AttrAt(c, 16), 0x1F) << c;  // gap keeps the fill
+    for (int c = 38; c < 42; ++c)
+      EXPECT_EQ(HeadlessBackend::AttrAt(c, 16), 0x1F) << c;  // gap keeps the fill
     EXPECT_EQ(HeadlessBackend::RowText(11, 28, 52), std::string(25, ' '));
     EXPECT_EQ(HeadlessBackend::RowText(19, 28, 52), std::string(25, ' '));
   });
@@ -112,7 +113,8 @@ TEST(ButtonDialog, KeysSelectAndWrap) {
     d.AddLine("");
     for (int b = 0; b < c.buttons; ++b) d.AddButton("\x10 B" + std::to_string(b + 1) + " \x11");
     for (uint16_t k : c.keys) hb.PushKey(k);
-    EXPECT_EQ(d.Run(c.def), c.want) << "case with default " << int(c.def) << " and " << c.keys.size() << " keys";
+    EXPECT_EQ(d.Run(c.def), c.want)
+        << "case with default " << int(c.def) << " and " << c.keys.size() << " keys";
     EXPECT_EQ(hb.KeysLeft(), 0u);
   }
 }

@@ -11,15 +11,11 @@
 #include "tui/screen.h"
 
 using platform::HeadlessBackend;
+using testing_support::Snapshot;
 using testing_support::Cp;
 namespace keys = tui::keys;
 
 namespace {
-
-std::vector<uint8_t> Snapshot() {
-  const uint8_t* c = platform::Video().cells;
-  return std::vector<uint8_t>(c, c + platform::kScreenBytes);
-}
 
 std::string Dots(int n) { return std::string(static_cast<size_t>(n), tui::kEditFill); }
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
@@ -42,7 +38,8 @@ TEST(InputDialog, PrefixQuestionGeometry) {
     EXPECT_EQ(HeadlessBackend::RowText(18, 62, 62), "┘");
     EXPECT_EQ(HeadlessBackend::RowText(11, 36, 44), " Префикс ");
     EXPECT_EQ(HeadlessBackend::RowText(13, 25, 56), "Введите строку набора номера, 30");
-    EXPECT_EQ(HeadlessBackend::RowText(16, 19, 60), " ATDP" + testing_support::Utf8(Dots(36)) + " ");
+    EXPECT_EQ(HeadlessBackend::RowText(16, 19, 60),
+              " ATDP" + testing_support::Utf8(Dots(36)) + " ");
     EXPECT_EQ(HeadlessBackend::AttrAt(19, 16), 0x1F);
     for (int c = 20; c <= 59; ++c) EXPECT_EQ(HeadlessBackend::AttrAt(c, 16), 0x5B) << c;
     EXPECT_EQ(HeadlessBackend::AttrAt(60, 16), 0x1F);
@@ -68,25 +65,43 @@ TEST(EditLine, KeysInBothModes) {
   };
   const Case cases[] = {
       {"ATDP", 40, {keys::Enter}, "ATDP" + Spaces(36)},
-      {"ATDP", 40, {Char('X'), keys::Enter}, "XATDP" + Spaces(35)},           // insert
+      {"ATDP", 40, {Char('X'), keys::Enter}, "XATDP" + Spaces(35)},            // insert
       {"ATDP", 40, {keys::Ins, Char('Y'), keys::Enter}, "YTDP" + Spaces(36)},  // overwrite
-      {"ATDP", 40, {keys::Right, keys::Ins, Char('x'), Char('y'), keys::Enter}, "AxyP" + Spaces(36)},
+      {"ATDP",
+       40,
+       {keys::Right, keys::Ins, Char('x'), Char('y'), keys::Enter},
+       "AxyP" + Spaces(36)},
       {"ATDP", 40, {keys::Ins, keys::Ins, Char('Y'), keys::Enter}, "YATDP" + Spaces(35)},
-      {"ATDP", 40, {keys::Backspace, keys::Enter}, "ATDP" + Spaces(36)},  // nothing before position 1
+      // Nothing before position 1.
+      {"ATDP", 40, {keys::Backspace, keys::Enter}, "ATDP" + Spaces(36)},
       {"ATDP", 40, {keys::End, keys::Del, keys::Enter}, "ATDP" + Spaces(36)},
       {"ATDP", 40, {keys::End, Char('S'), keys::Enter}, "ATDPS" + Spaces(35)},
-      {"ATDP", 40, {keys::Right, keys::Right, keys::Right, keys::Right, keys::Right, keys::Right, Char('S'), keys::Enter},
-       "ATDPS" + Spaces(35)},  // Right stops just behind the text
+      // Right stops just behind the text.
+      {"ATDP",
+       40,
+       {keys::Right, keys::Right, keys::Right, keys::Right, keys::Right, keys::Right, Char('S'),
+        keys::Enter},
+       "ATDPS" + Spaces(35)},
       {"ATDP", 40, {keys::Left, Char('Z'), keys::Enter}, "ZATDP" + Spaces(35)},
       {"ATDP", 40, {keys::Del, keys::Enter}, "TDP" + Spaces(37)},
       {"ATDP", 40, {keys::Right, keys::Right, keys::Backspace, keys::Enter}, "ADP" + Spaces(37)},
-      {"ATDP", 40, {keys::Ins, keys::Right, keys::Del, keys::Enter}, "ADP" + Spaces(37)},  // Del alike in both modes
+      // Del alike in both modes.
+      {"ATDP", 40, {keys::Ins, keys::Right, keys::Del, keys::Enter}, "ADP" + Spaces(37)},
       {"ATDP", 40, {keys::End, keys::Home, Char('1'), keys::Enter}, "1ATDP" + Spaces(35)},
-      {"ATDP", 40, {keys::End, Char(' '), Char(' '), Char('Z'), keys::Enter}, "ATDP  Z" + Spaces(33)},
-      {"ATDP", 40, {Char('Q'), keys::Del, keys::Backspace, keys::Esc}, "ATDP"},  // Esc: the text as it came
-      {"ATDP", 40, {0x00FA, 0x00FB, 0x00FF, 0x3B00, keys::Enter}, "ATDP" + Spaces(36)},  // not typable
-      {"", 10, {0x10A9, 0x1E61, keys::Enter}, Cp("й") + "a" + Spaces(8)},  // letters keep their case
-      {"", 10, {Char('a'), Char('b'), keys::Left, keys::Left, keys::Del, keys::Enter}, "b" + Spaces(9)},
+      {"ATDP",
+       40,
+       {keys::End, Char(' '), Char(' '), Char('Z'), keys::Enter},
+       "ATDP  Z" + Spaces(33)},
+      // Esc: the text as it came.
+      {"ATDP", 40, {Char('Q'), keys::Del, keys::Backspace, keys::Esc}, "ATDP"},
+      // Not typable.
+      {"ATDP", 40, {0x00FA, 0x00FB, 0x00FF, 0x3B00, keys::Enter}, "ATDP" + Spaces(36)},
+      // Letters keep their case.
+      {"", 10, {0x10A9, 0x1E61, keys::Enter}, Cp("й") + "a" + Spaces(8)},
+      {"",
+       10,
+       {Char('a'), Char('b'), keys::Left, keys::Left, keys::Del, keys::Enter},
+       "b" + Spaces(9)},
       // A full field: insert drops the last character; behind the field nothing is typed.
       {"ABCD", 4, {Char('E'), keys::Enter}, "EABC"},
       {"ABCD", 4, {keys::End, Char('E'), keys::Enter}, "ABCE"},
@@ -116,7 +131,8 @@ TEST(EditLine, FieldCursorAndShapeFollowTheKeys) {
   };
   std::vector<Seen> seen;
   hb.OnReadKey([&] {
-    seen.push_back({HeadlessBackend::RowText(5, 10, 15), tui::WhereX(), platform::Video().cursor_shape});
+    seen.push_back(
+        {HeadlessBackend::RowText(5, 10, 15), tui::WhereX(), platform::Video().cursor_shape});
   });
   hb.PushKeys({keys::End, keys::Ins, keys::Home, Char('Q'), keys::Enter});
   tui::EditLine(10, 5, 6, "AT", 0x5B);

@@ -11,15 +11,11 @@
 #include "tui/screen.h"
 
 using platform::HeadlessBackend;
+using testing_support::Snapshot;
 using testing_support::Cp;
 namespace keys = tui::keys;
 
 namespace {
-
-std::vector<uint8_t> Snapshot() {
-  const uint8_t* c = platform::Video().cells;
-  return std::vector<uint8_t>(c, c + platform::kScreenBytes);
-}
 
 const std::string kOk = "\x10 OK \x11";
 const std::string kText = Cp("Нажмите клавишу вызова:");  // 23 characters
@@ -44,7 +40,10 @@ TEST(MessageBox, OkLineBoxGeometryAndKeys) {
     EXPECT_EQ(box.Width, 23);  // the "@" counts
     hb.OnReadKey([&] {
       EXPECT_EQ(HeadlessBackend::RowText(10, 27, 53), "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒");
-      EXPECT_EQ(HeadlessBackend::RowText(11, 26, 54), "▒┌────────" " Клавиша " "────────┐▒");
+      EXPECT_EQ(HeadlessBackend::RowText(11, 26, 54),
+                "▒┌────────"
+                " Клавиша "
+                "────────┐▒");
       EXPECT_EQ(HeadlessBackend::RowText(12, 27, 53), "│" + std::string(25, ' ') + "│");
       EXPECT_EQ(HeadlessBackend::RowText(13, 27, 53), "│ Нажмите клавишу вызова: │");
       EXPECT_EQ(HeadlessBackend::AttrAt(29, 13), 0x1F);
@@ -56,7 +55,7 @@ TEST(MessageBox, OkLineBoxGeometryAndKeys) {
     });
     hb.PushKeys({0x1E61, keys::F1, keys::Tab, closing});
     EXPECT_EQ(box.Show(true), 0);
-    EXPECT_EQ(hb.KeysRead(), 4);  // only Enter or Esc closes it
+    EXPECT_EQ(hb.KeysRead(), 4);   // only Enter or Esc closes it
     EXPECT_EQ(box.Lines[3], kOk);  // the "@" is gone from the stored line
     box.Done();
     EXPECT_EQ(Snapshot(), before);
@@ -103,7 +102,8 @@ TEST(MessageBox, KeptOrAbandonedBoxesReleaseTheSavedScreen) {
     EXPECT_EQ(tui::ScreenStackDepth(), 1);
   }
   EXPECT_EQ(tui::ScreenStackDepth(), 0);
-  EXPECT_EQ(HeadlessBackend::RowText(13, 29, 51), "Нажмите клавишу вызова:");  // dropped, not drawn back
+  EXPECT_EQ(HeadlessBackend::RowText(13, 29, 51),
+            "Нажмите клавишу вызова:");  // dropped, not drawn back
 
   HeadlessBackend hb2;
   tui::MessageBox kept;

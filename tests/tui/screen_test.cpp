@@ -7,30 +7,30 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/video.h"
+#include "support/test_support.h"
 
 // The key names are the BIOS words that the settings file stores and the dispatch compares.
-static_assert(tui::keys::Esc == 0x011B && tui::keys::Enter == 0x1C0D && tui::keys::CtrlEnter == 0x1C0A);
+static_assert(tui::keys::Esc == 0x011B && tui::keys::Enter == 0x1C0D &&
+              tui::keys::CtrlEnter == 0x1C0A);
 static_assert(tui::keys::Backspace == 0x0E08 && tui::keys::Tab == 0x0F09);
 static_assert(tui::keys::Ins == 0x5200 && tui::keys::Del == 0x5300 && tui::keys::Home == 0x4700 &&
               tui::keys::End == 0x4F00 && tui::keys::PgUp == 0x4900 && tui::keys::PgDn == 0x5100);
 static_assert(tui::keys::Up == 0x4800 && tui::keys::Down == 0x5000 && tui::keys::Left == 0x4B00 &&
               tui::keys::Right == 0x4D00);
-static_assert(tui::keys::KeypadPlus == 0x4E2B && tui::keys::KeypadMinus == 0x4A2D && tui::keys::KeypadStar == 0x372A);
+static_assert(tui::keys::KeypadPlus == 0x4E2B && tui::keys::KeypadMinus == 0x4A2D &&
+              tui::keys::KeypadStar == 0x372A);
 static_assert(tui::keys::F1 == 0x3B00 && tui::keys::F2 == 0x3C00 && tui::keys::F3 == 0x3D00 &&
               tui::keys::F4 == 0x3E00 && tui::keys::F5 == 0x3F00);
 
 using platform::HeadlessBackend;
+using testing_support::Snapshot;
 
 namespace {
 
-std::vector<uint8_t> Snapshot() {
-  const uint8_t* c = platform::Video().cells;
-  return std::vector<uint8_t>(c, c + platform::kScreenBytes);
-}
-
 // Every cell a different character and attribute, so that a shifted copy shows.
 void Pattern(int seed) {
-  for (int i = 0; i < platform::kScreenBytes; ++i) platform::Video().cells[i] = static_cast<uint8_t>(i * 7 + seed);
+  for (int i = 0; i < platform::kScreenBytes; ++i)
+    platform::Video().cells[i] = static_cast<uint8_t>(i * 7 + seed);
 }
 
 TEST(ScreenStack, SaveDrawRestoreNested) {
@@ -108,19 +108,27 @@ TEST(Screen, ConsoleControlsWrapAndScroll) {
     int bells;
   };
   const Case cases[] = {
-      {"bell", 1, 1, "AB\x07" "C", 4, 1, {{1, "ABC     "}}, 1},
-      {"backspace", 1, 1, "AB\x08" "C", 3, 1, {{1, "AC      "}}, 0},
+      {"bell", 1, 1, "AB\aC", 4, 1, {{1, "ABC     "}}, 1},
+      {"backspace", 1, 1, "AB\bC", 3, 1, {{1, "AC      "}}, 0},
       {"backspace stops at column 1", 1, 1, "\x08\x08X", 2, 1, {{1, "X       "}}, 0},
       {"line feed keeps the column", 2, 3, "A\nB", 4, 4, {{3, " A      "}, {4, "  B     "}}, 0},
       {"carriage return", 1, 1, "ABC\rX", 2, 1, {{1, "XBC     "}}, 0},
-      {"line feed on the last row scrolls", 1, 25, "A\nB", 3, 25, {{24, "A       "}, {25, " B      "}}, 0},
+      {"line feed on the last row scrolls",
+       1,
+       25,
+       "A\nB",
+       3,
+       25,
+       {{24, "A       "}, {25, " B      "}},
+       0},
   };
   for (const Case& c : cases) {
     HeadlessBackend hb;
     tui::WriteAt(c.col, c.row, 0x1E, c.text);
     EXPECT_EQ(tui::WhereX(), c.want_col) << c.name;
     EXPECT_EQ(tui::WhereY(), c.want_row) << c.name;
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(HeadlessBackend::RowText(row, 1, 8), text) << c.name;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(HeadlessBackend::RowText(row, 1, 8), text) << c.name;
     EXPECT_EQ(hb.Bells(), c.bells) << c.name;
   }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
 #include "platform/errors.h"
+#include "platform/headless.h"
 #include "support/test_support.h"
 
 using testing_support::Cp;
@@ -11,7 +11,12 @@ using testing_support::Cp;
 namespace {
 
 TEST(PadTo, CutsAndFills) {
-  struct Case { std::string s; uint8_t w; char f; std::string want; };
+  struct Case {
+    std::string s;
+    uint8_t w;
+    char f;
+    std::string want;
+  };
   const Case cases[] = {
       {"ABC", 5, ' ', "ABC  "},
       {"ABCDEF", 3, ' ', "ABC"},
@@ -22,9 +27,16 @@ TEST(PadTo, CutsAndFills) {
 }
 
 TEST(TrimChar, ModesAnyCase) {
-  const std::string dots = "\xFA\xFA" "ab" "\xFA\xFA";
-  EXPECT_EQ(util::TrimChar(dots, 'R', '\xFA'), "\xFA\xFA" "ab");
-  EXPECT_EQ(util::TrimChar(dots, 'r', '\xFA'), "\xFA\xFA" "ab");
+  const std::string dots =
+      "\xFA\xFA"
+      "ab"
+      "\xFA\xFA";
+  EXPECT_EQ(util::TrimChar(dots, 'R', '\xFA'),
+            "\xFA\xFA"
+            "ab");
+  EXPECT_EQ(util::TrimChar(dots, 'r', '\xFA'),
+            "\xFA\xFA"
+            "ab");
   EXPECT_EQ(util::TrimChar(dots, 'L', '\xFA'), "ab\xFA\xFA");
   EXPECT_EQ(util::TrimChar(dots, 'b', '\xFA'), "ab");
   EXPECT_EQ(util::TrimChar("a b c", 'A', ' '), "abc");
@@ -51,7 +63,9 @@ TEST(LongToStrAndYesNo, AsDesigned) {
 }
 
 TEST(PathPieces, TableOfPaths) {
-  struct Case { std::string path, drive, dir, name, ext; };
+  struct Case {
+    std::string path, drive, dir, name, ext;
+  };
   const Case cases[] = {
       {"c:\\bbs\\view.exe", "C", "\\bbs", "view", ".exe"},
       {"C:\\BBS\\VOZO.EXE", "C", "\\BBS", "VOZO", ".EXE"},
@@ -66,14 +80,16 @@ TEST(PathPieces, TableOfPaths) {
       {"/opt/zal:vor", "", "/opt", "zal:vor", ""},
       {"/opt/x:/zalvor", "", "/opt/x:", "zalvor", ""},
       {"C:x.exe", "C", "", "x", ".exe"},
-      {"/very/long/directory/name/beyond/sixty/seven/characters/of/a/dos/path/x/TooLongName.Extension",
-       "", "/very/long/directory/name/beyond/sixty/seven/characters/of/a/dos/path/x", "TooLongName", ".Extension"},
+      {"/very/long/directory/name/beyond/sixty/seven/characters/of/a/dos/path/x/"
+       "TooLongName.Extension",
+       "", "/very/long/directory/name/beyond/sixty/seven/characters/of/a/dos/path/x", "TooLongName",
+       ".Extension"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(util::DriveLetter(c.path), c.drive) << c.path;
     EXPECT_EQ(util::DirWithoutDrive(c.path), c.dir) << c.path;
     EXPECT_EQ(util::FileNameOf(c.path), c.name) << c.path;
-    EXPECT_EQ(util::PathPart(c.path, 3), c.ext) << c.path;
+    EXPECT_EQ(util::PathPart(c.path, util::PathPiece::kExtension), c.ext) << c.path;
   }
   EXPECT_EQ(util::WithBackslash("/BBS"), "/BBS/");
   EXPECT_EQ(util::WithBackslash("\\BBS\\"), "\\BBS\\");
