@@ -85,6 +85,7 @@ void File::Create(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   position_ = 0;
   if (fd_ < 0) throw RuntimeError(path.empty() ? kFileNotFound : DosErrorFromErrno(errno, true));
+  RecordFileCall(FileCall::kCreate, path);
   Register();
   path_ = path;
 }
@@ -144,6 +145,7 @@ void File::Write(const void* buffer, size_t count) {
       if (errno == EINTR) continue;
       Fail(errno, true);
     }
+    RecordFileCall(FileCall::kWrite, FaultPath());
     done += static_cast<size_t>(n);
   }
   if (done < count) Fail(ENOSPC, true);  // the disk took fewer bytes: full

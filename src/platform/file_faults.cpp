@@ -2,6 +2,8 @@
 
 #include "platform/machine.h"
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -24,6 +26,23 @@ const FileFault* CheckFileFault(FileOp op, const std::string& path) {
   for (const FileFault& f : m.file_faults)
     if (f.op == op && f.nth == n && EndsWith(path, f.path_suffix)) return &f;
   return nullptr;
+}
+
+void StartFileCallRecord() {
+  Machine& m = TheMachine();
+  m.file_calls.clear();
+  m.recording_file_calls = true;
+}
+
+std::vector<FileCallEntry> StopFileCallRecord() {
+  Machine& m = TheMachine();
+  m.recording_file_calls = false;
+  return std::move(m.file_calls);
+}
+
+void RecordFileCall(FileCall call, const std::string& path) {
+  Machine& m = TheMachine();
+  if (m.recording_file_calls) m.file_calls.push_back({call, path});
 }
 
 }  // namespace platform

@@ -65,6 +65,7 @@ void File::CreateBeside(const std::string& target) {
     }
   }
   if (fd_ < 0) throw RuntimeError(DosErrorFromErrno(errno, true), errno, target);
+  RecordFileCall(FileCall::kCreate, target);
   position_ = 0;
   Register();
   path_ = temp;  // empty while the file has no name
@@ -79,7 +80,7 @@ void SyncFolderOf(const std::string& path) {
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  if (::fsync(fd) == 0) RecordFileCall(FileCall::kSyncFolder, folder);
   ::close(fd);
 }
 }  // namespace
@@ -92,11 +93,15 @@ void File::Commit() {
     throw RuntimeError(DosErrorFromErrno(err, true), err, target);
   };
   // Finish has synced a replacement already.
-  if (!finished_ && ::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+  if (!finished_) {
+    if (::fsync(fd_) != 0 && errno != EINVAL) fail(errno);
+    RecordFileCall(FileCall::kSync, target_);
+  }
   if (path_.empty()) {
     // Give the nameless file its name; over an existing file, through a name of its own.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      RecordFileCall(FileCall::kLink, target_);
       path_ = target_;
       target_.clear();
       SyncFolderOf(path_);
@@ -105,9 +110,11 @@ void File::Commit() {
     if (errno != EEXIST) fail(errno);
     const std::string temp = FreeNameBeside(target_);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) fail(errno);
+    RecordFileCall(FileCall::kLink, temp);
     path_ = temp;
   }
   if (::rename(path_.c_str(), target_.c_str()) != 0) fail(errno);
+  RecordFileCall(FileCall::kRename, target_);
   path_ = target_;
   target_.clear();
   SyncFolderOf(path_);
@@ -232,6 +239,7 @@ void File::Finish() {
   }
   const FileFault* f = CheckFileFault(FileOp::kClose, FaultPath());
   int err = f ? f->error : ::fsync(fd_) != 0 && errno != EINVAL ? errno : 0;
+  if (!f && err == 0) RecordFileCall(FileCall::kSync, FaultPath());
   if (err != 0) {
     const std::string temp = path_;
     Discard();

@@ -22,6 +22,8 @@ void Machine::AtReset(void (*reset)()) {
 void Machine::ClearFileFaults() {
   file_faults.clear();
   for (int& n : file_op_counts) n = 0;
+  recording_file_calls = false;
+  file_calls.clear();
 }
 
 }  // namespace platform

@@ -40,6 +40,9 @@ struct Machine {
   // The injected faults, and the operations of each kind counted since they were cleared.
   std::vector<FileFault> file_faults;
   int file_op_counts[6] = {0, 0, 0, 0, 0, 0};
+  // The record of the calls that bring files to the disk, while a test asks for it.
+  bool recording_file_calls = false;
+  std::vector<FileCallEntry> file_calls;
 
   // What the layers above put back at each Reset, in the order they were left.
   std::vector<void (*)()> reset_hooks;
@@ -48,7 +51,7 @@ struct Machine {
   void Reset();
   // Leaves a function that Reset runs from now on (each function once, however often left).
   void AtReset(void (*reset)());
-  // The fault seam alone: no faults, every count back to zero.
+  // The fault seam alone: no faults, every count back to zero, no record.
   void ClearFileFaults();
 
   static constexpr VideoState BlankVideo() {

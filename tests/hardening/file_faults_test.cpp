@@ -2,7 +2,8 @@
 // fail at each of their operations (open, create, seek, read, write, close; an error number or
 // a short transfer), at the moment the program really does that operation. Each fault ends the
 // program as it should (the refusal with exit 2, or "Runtime error N" with the DOS number),
-// the end travels to the top, and no file but the one at fault is touched.
+// the end travels to the top, and no file but the one at fault is touched. And the order of
+// the calls that bring each of the user's files to the disk when nothing fails.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,11 +20,14 @@
 #include "app/startup.h"
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/file_faults.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/program.h"
+#include "support/list_tool.h"
 #include "support/test_support.h"
+#include "tools/tool_run.h"
 #include "tui/screen.h"
 
 namespace {
@@ -351,5 +355,78 @@ TEST_P(OldExportFileTest, StaysAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OldExportFileTest, ::testing::ValuesIn(ExportCases()), CaseName);
+
+// The calls that brought the file at path to the disk, in their order, as words: "create",
+// "write" (once for a run of writes), "sync", "in-place" (the link or rename that gave it its
+// name), "sync-folder" (of its own folder). Relative paths are of the current folder.
+std::string StepsOf(const std::vector<platform::FileCallEntry>& calls, const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::weakly_canonical(path), folder = file.parent_path();
+  std::string steps, last;
+  for (const platform::FileCallEntry& c : calls) {
+    const fs::path at = fs::weakly_canonical(c.path.empty() ? "." : c.path);
+    std::string step;
+    switch (c.call) {
+      case platform::FileCall::kCreate: step = at == file ? "create" : ""; break;
+      case platform::FileCall::kWrite: step = at == file ? "write" : ""; break;
+      case platform::FileCall::kSync: step = at == file ? "sync" : ""; break;
+      case platform::FileCall::kLink:
+      case platform::FileCall::kRename: step = at == file ? "in-place" : ""; break;
+      case platform::FileCall::kSyncFolder: step = at == folder ? "sync-folder" : ""; break;
+    }
+    if (step.empty() || (step == "write" && last == "write")) continue;
+    steps += (steps.empty() ? "" : " ") + step;
+    last = step;
+  }
+  return steps;
+}
+
+// Each kind of file the user keeps, new and over an old version: the new version is created
+// beside its target, written, synced, and only then takes the target's name, and the folder
+// is synced after that, so that a power cut leaves the old file or the whole new one.
+TEST(Durability, EveryFileIsSyncedBeforeItTakesItsNameAndItsFolderAfter) {
+  struct Case {
+    const char* what;
+    bool with_settings;
+    std::string file;  // in the program's folder, or the current one (work/)
+    bool old_version;  // an old version of the file is there before the run
+    std::function<void(Machine&)> run;
+  };
+  auto keys = [](std::vector<uint16_t> k) { return [k](Machine& m) { m.Run(k, [](int) {}); }; };
+  auto tool = [](std::vector<std::string> args) {
+    return [args](Machine&) {
+      const tool_testing::Outcome r = tool_testing::Tool(args);
+      EXPECT_EQ(r.rc, 0) << r.err;
+    };
+  };
+  const std::string sample = tool_testing::SampleSource();
+  const std::vector<Case> cases = {
+      {"the first start's settings", false, "program/zalvor.CFG", false, keys(Concat(kWizardDefaults, {Esc}))},
+      {"the settings saved at the end", true, "program/zalvor.CFG", true, keys(kBrowse)},
+      {"an export from the viewer", true, "work/ZAL_BBS.TXT", false, keys(kTextTable)},
+      {"an export over an old one", true, "work/ZAL_BBS.TXT", true, keys(kTextTable)},
+      {"the list tool's OUT", true, "work/OUT.DAT", false, tool({"build", sample, "OUT.DAT"})},
+      {"the list tool's OUT over an old one", true, "work/OUT.DAT", true, tool({"build", sample, "OUT.DAT"})},
+      {"the list tool's export over an old one", true, "work/bbs.csv", true,
+       tool({"export", "csv", "OUT.DAT", "bbs.csv", "--force"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m(c.with_settings);
+    const bool in_program = c.file.starts_with("program/");
+    const std::string path = (in_program ? m.program_ : m.work_).File(c.file.substr(c.file.find('/') + 1));
+    if (c.file == "work/bbs.csv") tool_testing::Tool({"build", sample, "OUT.DAT"});
+    if (c.old_version && !in_program) testing_support::WriteFile(path, "the old version\n");
+    const std::string before = testing_support::FileExists(path) ? testing_support::ReadFile(path) : "";
+
+    platform::StartFileCallRecord();
+    c.run(m);
+    const std::vector<platform::FileCallEntry> calls = platform::StopFileCallRecord();
+
+    EXPECT_EQ(StepsOf(calls, path), "create write sync in-place sync-folder");
+    ASSERT_TRUE(testing_support::FileExists(path));
+    EXPECT_NE(testing_support::ReadFile(path), before) << "the file was not written";
+  }
+}
 
 }  // namespace
