@@ -179,7 +179,8 @@ def a_koi8_r_terminal_is_drawn_in_koi8_r_and_its_letters_search(build):
                 check(koi8("─") * 3 in sent or koi8("═") * 3 in sent, "a frame line in KOI8-R")
                 check(b"> OK <" in sent, f"the OK line with ASCII arrows: {sent[-400:]!r}")
                 check("Информация".encode() not in sent and "─".encode() not in sent, "UTF-8 was sent")
-                t.send_keys("Escape")
+                t.send_keys("Escape")  # read as Esc once the decoder's wait for more is over
+                t.wait_for_gone("> OK <")
                 t.wait_output_settled()
                 sent = t.output_bytes()
                 # З typed as a KOI8-R terminal sends it: the search finds Звезда, and the dial key

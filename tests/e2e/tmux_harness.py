@@ -595,7 +595,9 @@ class Terminal:
         """Waits until the program waits for a key again and everything it wrote before is in
         the log; returns the log size. The program's writes are done when it sleeps in poll();
         a mark then written to the pane's terminal comes after all of them, so once the mark is
-        in the log, so is the rest (the marks are left out of output_bytes())."""
+        in the log, so is the rest (the marks are left out of output_bytes()). A key just sent
+        may not have been read yet (and a lone Esc waits in poll() for what may follow it), so
+        after a key wait first for what it does on the screen."""
         self.wait_until(self.waiting_for_input, timeout, what="the program to wait for a key")
         self._wait_for_mark(timeout)
         return self.output_size()
