@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/nodelist_hours.h"
 #include "util/command_line.h"
 
 #ifndef ZALVOR_VERSION
@@ -16,13 +17,20 @@ namespace {
 constexpr std::string_view kList = "--list", kConfigFile = "--config-file", kCharset = "--charset",
                            kDialWith = "--dial-with";
 
-// Each takes a value, which may not be empty.
-const std::vector<util::OptionSpec> kOptions = {
-    {kList, util::OptionValue::kText, "FILE", "", 0, 0, false},
-    {kConfigFile, util::OptionValue::kText, "FILE", "", 0, 0, false},
-    {kCharset, util::OptionValue::kText, "NAME", "", 0, 0, false},
-    {kDialWith, util::OptionValue::kText, "COMMAND", "", 0, 0, false},
-};
+// Each takes a value, which may not be empty; then those of a nodelist's import.
+const std::vector<util::OptionSpec>& Specs() {
+  static const std::vector<util::OptionSpec> specs = [] {
+    std::vector<util::OptionSpec> s = {
+        {kList, util::OptionValue::kText, "FILE", "", 0, 0, false},
+        {kConfigFile, util::OptionValue::kText, "FILE", "", 0, 0, false},
+        {kCharset, util::OptionValue::kText, "NAME", "", 0, 0, false},
+        {kDialWith, util::OptionValue::kText, "COMMAND", "", 0, 0, false},
+    };
+    for (const util::OptionSpec& o : formats::nodelist::ImportOptionSpecs()) s.push_back(o);
+    return s;
+  }();
+  return specs;
+}
 
 Options Error(std::string message) {
   Options o;
@@ -38,8 +46,11 @@ Options ParseOptions(int argc, const char* const* argv) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) words.emplace_back(argv[i]);
   const util::CommandLineRules rules{false, {"--help"}, {"--version"}};
   util::ParsedCommandLine line;
-  if (const auto fault = util::ReadCommandLine(words, rules, kOptions, line)) {
+  if (const auto fault = util::ReadCommandLine(words, rules, Specs(), line)) {
     if (fault->fault == util::CommandLineFault::kUnknownOption) return Error("unknown option '" + fault->option + "'");
+    if (fault->fault == util::CommandLineFault::kBadNumber)
+      return Error("option '" + fault->option + "' must be a whole number from " + std::to_string(fault->spec->min) +
+                   " to " + std::to_string(fault->spec->max) + ", not '" + fault->value + "'");
     return Error("option '" + fault->option + "' needs a value");
   }
   Options o;
@@ -50,6 +61,11 @@ Options ParseOptions(int argc, const char* const* argv) {
   o.config_file = line.Value(kConfigFile).value_or("");
   o.charset = line.Value(kCharset).value_or("");
   o.dial_with = line.Value(kDialWith).value_or("");
+  o.nodelist.utc_offset = formats::nodelist::LocalUtcOffset();
+  bool offset_given = false;
+  if (const auto fault = formats::nodelist::TakeImportOptions(line, o.nodelist, offset_given)) return Error(*fault);
+  for (const auto& option : line.options)
+    o.nodelist_options = o.nodelist_options || formats::nodelist::IsImportOptionName(option.first);
   o.args = std::move(line.arguments);
   return o;
 }
@@ -70,6 +86,11 @@ std::string UsageText() {
          "                        command on standard output), tty (typed into the terminal),\n"
          "                        or a command line of minicom, qodem or syncterm, run to\n"
          "                        dial it (also $ZALVOR_DIAL_WITH)\n"
+         "  --utc-offset ±HH:MM   a nodelist as the list (--list NODELIST.122, plain or zipped):\n"
+         "                        the offset from UTC of its hours (default: the local time's)\n"
+         "  --zone Z, --region R, --net N\n"
+         "                        a nodelist as the list: keep only that part of it (each\n"
+         "                        may be given again)\n"
          "  --help                show this text and end\n"
          "  --version             show the version and end\n"
          "\n"

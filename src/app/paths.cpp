@@ -68,6 +68,12 @@ Surroundings SystemSurroundings() {
           [](const std::string& folder) { return platform::FolderWritable(folder); }};
 }
 
+std::string CacheFolder(const Surroundings& around, std::string& home) {
+  home.clear();
+  const std::string base = BaseFolder(around, "XDG_CACHE_HOME", ".cache/", &home);
+  return base.empty() ? "" : base + "zalvor/";
+}
+
 ProgramPaths FindProgramFiles(const std::string& exe, const std::string& list_option,
                               const std::string& config_option, const Surroundings& around) {
   const ProgramPaths beside = BuildPaths(exe);

@@ -41,4 +41,9 @@ Surroundings SystemSurroundings();
 ProgramPaths FindProgramFiles(const std::string& executable_path, const std::string& list_option,
                               const std::string& config_option, const Surroundings& around);
 
+// The program's cache folder, zalvor/ under $XDG_CACHE_HOME (~/.cache), with its closing "/";
+// home: the home folder it is under when the variable is not set (else empty). Empty when
+// neither names an absolute folder.
+std::string CacheFolder(const Surroundings& around, std::string& home);
+
 }  // namespace app

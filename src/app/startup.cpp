@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/nodelist_cache.h"
 #include "app/options.h"
 #include "app/paths.h"
 #include "app/shell.h"
@@ -108,8 +109,15 @@ void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
 }
 
 int RunProgram(const Options& options, std::optional<DialledBbs>* dialled) {
-  const ProgramPaths paths = FindProgramFiles(platform::ExecutablePath(), options.list, options.config_file,
-                                              SystemSurroundings());
+  ProgramPaths paths = FindProgramFiles(platform::ExecutablePath(), options.list, options.config_file,
+                                        SystemSurroundings());
+  // A nodelist as the list: the list made of it, from the cache when it is there.
+  std::optional<std::string> nodelist_list;
+  if (!options.list.empty() && paths.ListFound)
+    nodelist_list = NodelistAsList(options.list, options.nodelist, SystemSurroundings());
+  if (nodelist_list) paths.DatabasePath = *nodelist_list;
+  else if (options.nodelist_options && paths.ListFound)
+    throw platform::ProgramEnd(2, "zalvor: --utc-offset, --zone, --region and --net are for a nodelist as the list (--list NODELIST)", false);
   Shell shell;
   if (!paths.ListFound || !shell.Database.Open(paths.DatabasePath)) RefuseList(paths);
   if (!shell.Database.CheckFileStamp()) util::FatalExit("Файл данных был изменен!"_cp, true);

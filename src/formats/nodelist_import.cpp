@@ -83,6 +83,12 @@ const std::vector<util::OptionSpec>& ImportOptionSpecs() {
   return specs;
 }
 
+bool IsImportOptionName(std::string_view name) {
+  for (const util::OptionSpec& s : ImportOptionSpecs())
+    if (s.name == name) return true;
+  return false;
+}
+
 std::optional<std::string> TakeImportOptions(const util::ParsedCommandLine& line, ImportOptions& o,
                                              bool& utc_offset_given) {
   utc_offset_given = false;

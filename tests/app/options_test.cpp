@@ -51,8 +51,39 @@ TEST(ParseOptions, TakesTheLinuxOptionsAndLeavesEveryOtherArgumentInItsOrder) {
   }
 }
 
+TEST(ParseOptions, TakesTheOptionsOfANodelistAsTheList) {
+  struct Case {
+    std::vector<const char*> words;
+    std::string error;
+    int offset = 0;
+    std::vector<uint32_t> zones, nets;
+  };
+  const std::vector<Case> cases = {
+      {{"--list", "NODELIST.122", "--zone", "2", "--net=5020", "--net", "5030", "--utc-offset", "-05:00"}, "", -300,
+       {2}, {5020, 5030}},
+      {{"--utc-offset=+0330", "--zone", "1", "--zone", "1"}, "", 210, {1}, {}},
+      {{"--zone", "0"}, "option '--zone' must be a whole number from 1 to 32767, not '0'", 0, {}, {}},
+      {{"--net", "x"}, "option '--net' must be a whole number from 1 to 32767, not 'x'", 0, {}, {}},
+      {{"--utc-offset", "3h"}, "--utc-offset must be an offset from UTC from -12:00 to +14:00 (such as +03:00), not '3h'",
+       0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"zalvor"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    const app::Options o = app::ParseOptions(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(o.error, c.error) << c.words[0];
+    if (!c.error.empty()) continue;
+    EXPECT_TRUE(o.nodelist_options);
+    EXPECT_EQ(o.nodelist.utc_offset, c.offset);
+    EXPECT_EQ(o.nodelist.zones, c.zones);
+    EXPECT_EQ(o.nodelist.nets, c.nets);
+  }
+  EXPECT_FALSE(app::ParseOptions(1, std::vector<const char*>{"zalvor"}.data()).nodelist_options);
+}
+
 TEST(ParseOptions, TheUsageNamesEveryOption) {
-  for (const char* option : {"--charset NAME", "--list FILE", "--config-file FILE", "--help", "--version", "CONFIG"})
+  for (const char* option : {"--charset NAME", "--list FILE", "--config-file FILE", "--utc-offset ±HH:MM", "--zone Z", "--region R",
+                             "--net N", "--help", "--version", "CONFIG"})
     EXPECT_NE(app::UsageText().find(option), std::string::npos) << option;
   EXPECT_EQ(app::VersionText().rfind("zalvor ", 0), 0u);
 }
