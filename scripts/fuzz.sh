@@ -52,6 +52,7 @@ max_len() {
     source_fuzz) echo 8192 ;;
     key_decoder_fuzz) echo 1024 ;;
     phonebook_fuzz) echo 8192 ;;
+    import_json_fuzz | import_csv_fuzz) echo 8192 ;;
     *) echo 256 ;;
   esac
 }
