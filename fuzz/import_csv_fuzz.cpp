@@ -3,12 +3,12 @@
 
 namespace {
 
-void ReadCsv(std::string& text, const listtool::ImportOptions& options, listtool::ImportedList& out) {
-  listtool::ReadCsvList(text, options, out);
+void ReadCsv(std::string& text, const importing::ImportOptions& options, importing::ImportedList& out) {
+  importing::ReadCsvList(text, options, out);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzzing::ImportRoundTrip(data, size, "csv", ReadCsv);
+  return fuzzing::ImportRoundTrip(data, size, ReadCsv);
 }

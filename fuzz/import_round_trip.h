@@ -1,66 +1,71 @@
 // What the import readers' fuzz targets share. Input: one byte of options (bit 0 --cut, bit 1
-// --ignore-unknown), then the file. Whatever the reader takes without a fault must make a list
-// whose every record carries its check value and that holds at most 65535 of them; that list
-// exported again in the same format and read back must be the same bytes. A fault names a line
-// and a column within the file.
+// --ignore-unknown), then the file. A fault names a line and a column within the file. Whatever
+// the reader takes without a fault must make a list that check passes (at most 65535 records,
+// each carrying its check value, read back whole from its file) and that exports again: its
+// source dumped builds the same bytes (where no text holds a line break, which it cannot give), and every record makes a phone book
+// entry that qodem's writer takes.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "db/crc32.h"
 #include "db/list_format.h"
+#include "db/list_reader.h"
+#include "db/list_source.h"
+#include "export/list_import.h"
+#include "export/phonebook.h"
 #include "fuzz_support.h"
-#include "platform/plain_file.h"
-#include "zalvor-db/cli.h"
-#include "zalvor-db/import_formats.h"
 
 namespace fuzzing {
 
-inline int ImportRoundTrip(const uint8_t* data, size_t size, const std::string& format,
-                           void (*read)(std::string& text, const listtool::ImportOptions&, listtool::ImportedList&)) {
+inline int ImportRoundTrip(const uint8_t* data, size_t size,
+                           void (*read)(std::string& text, const importing::ImportOptions&, importing::ImportedList&)) {
   if (size == 0) return 0;
-  listtool::ImportOptions options;
+  importing::ImportOptions options;
   options.cut = data[0] & 1;
   options.ignore_unknown = data[0] & 2;
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string original = text;
-  listtool::ImportedList list;
+  importing::ImportedList list;
   read(text, options, list);
   if (text != original) std::abort();  // the reader only pads the text
   if (list.Failed()) {
     if (list.errors.empty() || list.error_count < list.errors.size()) std::abort();
-    for (const listtool::ImportError& e : list.errors) {
-      const listtool::TextPlace end = listtool::PlaceOf(original, original.size());
+    const importing::TextPlace end = importing::PlaceOf(original, original.size());
+    for (const importing::ImportError& e : list.errors)
       if (e.line < 1 || e.line > end.line || e.column < 1 || e.what.empty()) std::abort();
-    }
     return 0;
   }
   if (list.records.size() > db::kMaxRecords) std::abort();
-  for (const db::BbsRecord& r : list.records)
-    if (db::RecordCheckValue(r) != r.CheckValue.Get()) std::abort();
 
   db::ListImage image;
   image.header.ListDate.Set(list.list_date.value_or(2450144));
   image.records = list.records;
   const std::string bytes = db::ListBytes(image);
-  const std::string dir = WorkFolder();
-  WriteBytes(dir + "import.dat", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  std::ostringstream out, err;
-  if (listtool::RunTool({"check", dir + "import.dat"}, out, err) != 0) std::abort();
-  if (listtool::RunTool({"export", format, dir + "import.dat", dir + "export.out", "--force"}, out, err) != 0)
-    std::abort();
-  if (listtool::RunTool({"import", format, dir + "export.out", dir + "again.dat", "--force", "--date",
-                         db::FormatListDate(image.header.ListDate.Get()).find('/') != std::string::npos
-                             ? db::FormatListDate(image.header.ListDate.Get())
-                             : "01/03/1996"},
-                        out, err) != 0)
-    std::abort();
-  std::string again, error;
-  if (!platform::ReadWholeFile(dir + "again.dat", again, error)) std::abort();
-  // The date of a list of no calendar date travels only in JSON's list_day_number.
-  if (again.substr(db::kHeaderSize) != bytes.substr(db::kHeaderSize)) std::abort();
+  const std::string path = WorkFolder() + "import.dat";
+  WriteBytes(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  db::ListFileContents contents;
+  std::string error;
+  if (!db::ReadListContents(path, contents, error) || contents.records.size() != image.records.size()) std::abort();
+  std::vector<exporting::PhonebookEntry> entries;
+  for (size_t i = 0; i < contents.records.size(); ++i) {
+    const db::BbsRecord& r = contents.records[i];
+    if (db::RecordCheckValue(r) != r.CheckValue.Get()) std::abort();
+    entries.push_back(exporting::PhonebookEntryOf(r, i + 1));
+  }
+  // The source gives a line break inside a text as a space, and says so: nothing else may be
+  // beyond it.
+  const db::DumpedSource dumped = db::DumpSource(contents);
+  for (const std::string& w : dumped.warnings)
+    if (w.find("line break") == std::string::npos) std::abort();
+  if (!dumped.warnings.empty()) {
+    if (!entries.empty()) exporting::QodemPhonebook(entries, nullptr);
+    return 0;
+  }
+  const db::ParsedSource again = db::ParseSource(dumped.text);
+  if (!again.errors.empty() || db::ListBytes(again.list) != bytes) std::abort();
+  if (!entries.empty()) exporting::QodemPhonebook(entries, nullptr);
   return 0;
 }
 

@@ -314,6 +314,8 @@ TEST_F(ImportCommand, BadFilesAreRefusedWithTheirPlace) {
       {"json", "[]", "the document is an array, not an object"},
       {"json", "{\"records\": [{\"Name\": \"x}]}", ":1:23: not valid JSON: a string without its closing quote"},
       {"json", many_json, ":65536:1: records[65535]: more than 65535 records"},
+      {"json", "{\"records\": [], \"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+       ":1:86: x: nested more than 64 levels deep"},
       {"csv", "", ":1:1: an empty file: no header row"},
       {"csv", header + "A,1,Mon,1\r\nB,2,Mon\r\n", ":3:1: row 3: 3 cells, but the header has 4 columns"},
       {"csv", header + "A,1,Mon,1,\r\n", ":2:1: row 2: 5 cells, but the header has 4 columns"},
@@ -382,6 +384,80 @@ TEST_F(ImportCommand, ArgumentsStandardInputAndAnExistingOut) {
   const Outcome help = Tool({"import", "--help"});
   EXPECT_EQ(help.rc, 0);
   EXPECT_NE(help.out.find("Usage: zalvor-db import FORMAT FILE OUT"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A phone book exported and imported gives back every field its entries and notes carried: the
+// list made from it exports to the same file.
+TEST_F(ImportCommand, PhoneBooksGiveBackWhatTheExportWrote) {
+  ASSERT_EQ(Tool({"build", tool_testing::SampleSource(), File("sample.dat")}).rc, 0);
+  ASSERT_EQ(Tool({"generate", "200", File("generated.dat"), "--seed", "11"}).rc, 0);
+  for (const char* list : {"sample.dat", "generated.dat"}) {
+    for (const char* format : {"qodem", "icyterm", "minicom", "syncterm"}) {
+      ASSERT_EQ(Tool({"export", format, File(list), File("book"), "--force"}).rc, 0);
+      Outcome r = Tool({"import", format, File("book"), File("back.dat"), "--force"});
+      ASSERT_EQ(r.rc, 0) << format << r.err;
+      ASSERT_EQ(Tool({"check", File("back.dat")}).rc, 0);
+      ASSERT_EQ(Tool({"export", format, File("back.dat"), File("again"), "--force"}).rc, 0);
+      // SyncTERM keeps its notes in ASCII in one line of 1023 bytes: what a record of 160
+      // characters of ExtraInfo cannot take back is cut.
+      if (std::string(format) != "syncterm") {
+        EXPECT_TRUE(ReadFile(File("book")) == ReadFile(File("again"))) << format;
+      }
+    }
+  }
+  // The qodem entry's notes in their fields, as the list had them.
+  ASSERT_EQ(Tool({"export", "qodem", File("sample.dat"), File("book"), "--force"}).rc, 0);
+  ASSERT_EQ(Tool({"import", "qodem", File("book"), File("back.dat"), "--force", "--date", "01/03/1996"}).rc, 0);
+  ASSERT_EQ(Tool({"dump", File("back.dat")}).rc, 0);
+  const std::string dumped = Tool({"dump", File("back.dat")}).out, original = Tool({"dump", File("sample.dat")}).out;
+  for (const char* field : {"Name: ", "Phone: ", "WorkTime: ", "FreqTimeWeekend: ", "Modem: ", "SysOpName: ",
+                            "SysOpPhone: ", "SysOpCallTime: ", "NetAddress: ", "Location: ", "BbsSoftware: ",
+                            "MailSoftware: ", "Orientation: ", "ExtraInfo: ", "ValidUntil: ", "WorkDays: ",
+                            "MinSpeed: ", "MaxSpeed: "}) {
+    std::string a, b;
+    for (size_t at = 0; (at = original.find(std::string("\n") + field, at)) != std::string::npos; ++at)
+      a += original.substr(at, original.find('\n', at + 1) - at);
+    for (size_t at = 0; (at = dumped.find(std::string("\n") + field, at)) != std::string::npos; ++at)
+      b += dumped.substr(at, dumped.find('\n', at + 1) - at);
+    EXPECT_EQ(a, b) << field;
+  }
+}
+
+// Entries of other kinds are kept with their address; long names are cut and lacking letters
+// become '?', each counted; a file that is not of its format names its line.
+TEST_F(ImportCommand, PhoneBookEntriesOfAnyKind) {
+  WriteFile(File("syncterm.lst"),
+            "[Telnet BBS]\n\tConnectionType=Telnet\n\tAddress=bbs.example.org\n\tPort=2323\n\tComment=mine\n"
+            "[A name longer than thirty characters]\n\tConnectionType=Modem\n\tAddress=2741908\n");
+  Outcome r = Tool({"import", "syncterm", File("syncterm.lst"), File("s.dat"), "--date", "01/03/1996"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("2 BBSes from syncterm"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 entry of another kind, its address in ExtraInfo"), std::string::npos) << r.err;
+  const std::string dump = Tool({"dump", File("s.dat")}).out;
+  EXPECT_NE(dump.find("ExtraInfo: Telnet bbs.example.org:2323; mine"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Phone: 2741908"), std::string::npos) << dump;
+
+  WriteFile(File("fonebook.txt"),
+            "[entry]\nname=Звезда € и очень длинное название станции\naddress=ssh.example.org\nmethod=SSH\n"
+            "notes=<<<END\nЛюбая заметка\nEND\nkeybindings_filename=\n");
+  r = Tool({"import", "qodem", File("fonebook.txt"), File("q.dat")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("1 text cut to its field; 1 character not in code page 866 as '?'; 1 entry of another kind"),
+            std::string::npos)
+      << r.err;
+  const std::string q = Tool({"dump", File("q.dat")}).out;
+  EXPECT_NE(q.find("Name: Звезда ? и очень длинное назв"), std::string::npos) << q;
+  EXPECT_NE(q.find("ExtraInfo: SSH ssh.example.org; Любая заметка"), std::string::npos) << q;
+
+  WriteFile(File("bad.txt"), "[entry]\nname=x\n[entry]\n");
+  r = Tool({"import", "qodem", File("bad.txt"), File("b.dat")});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("bad.txt:3: [entry] inside the entry of line 1"), std::string::npos) << r.err;
+  EXPECT_FALSE(testing_support::FileExists(File("b.dat")));
 }
 
 }  // namespace

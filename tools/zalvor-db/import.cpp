@@ -11,13 +11,17 @@
 
 #include "db/list_format.h"
 #include "db/source_values.h"
+#include "export/list_import.h"
 #include "platform/plain_file.h"
 #include "util/dates.h"
 #include "zalvor-db/cli.h"
-#include "zalvor-db/import_formats.h"
 #include "zalvor-db/nodelist_commands.h"
 
 namespace listtool {
+
+using importing::ImportedList;
+using importing::ImportError;
+using importing::ImportOptions;
 
 namespace {
 
@@ -31,13 +35,17 @@ struct ImportFormat {
   void (*read)(std::string& text, const ImportOptions& options, ImportedList& out);
 };
 
-void Json(std::string& text, const ImportOptions& options, ImportedList& out) { ReadJsonList(text, options, out); }
-void Csv(std::string& text, const ImportOptions& options, ImportedList& out) { ReadCsvList(text, options, out); }
+void Json(std::string& text, const ImportOptions& options, ImportedList& out) { importing::ReadJsonList(text, options, out); }
+void Csv(std::string& text, const ImportOptions& options, ImportedList& out) { importing::ReadCsvList(text, options, out); }
 
 const std::vector<ImportFormat>& ImportFormats() {
   static const std::vector<ImportFormat> formats = {
       {"json", "the JSON of 'export json' (list_date, records, every field under its name)", Json},
       {"csv", "the CSV of 'export csv', as a spreadsheet writes it back (',' ';' or tab, BOM, CR LF)", Csv},
+      {"syncterm", "SyncTERM's dialing directory syncterm.lst", importing::ReadSynctermList},
+      {"qodem", "qodem's phone book fonebook.txt", importing::ReadQodemList},
+      {"minicom", "minicom's dialing directory .dialdir", importing::ReadMinicomList},
+      {"icyterm", "IcyTerm's phone book phonebook.toml", importing::ReadIcytermList},
   };
   return formats;
 }
@@ -106,6 +114,13 @@ std::string ImportHelp() {
       "of the header row. A text longer than its field or a character code page 866 lacks is a\n"
       "fault (--cut cuts the long ones).\n"
       "\n"
+      "syncterm, qodem, minicom, icyterm: each entry a BBS, its name as Name and its number as\n"
+      "Phone; the notes that 'export' writes there (Телефон:, Часы работы:, Модем:, SysOp: ...)\n"
+      "go back into their fields, any other note into ExtraInfo. An entry that dials no modem\n"
+      "(telnet, SSH, a shell) is kept with its kind and address in ExtraInfo. A text longer than\n"
+      "its field is cut at a character, a character code page 866 lacks stored as '?', and the\n"
+      "summary counts both.\n"
+      "\n"
       "Every fault is reported as FILE:LINE:COLUMN: with its key path (json) or row and column\n"
       "(csv); then nothing is written. OUT is written beside itself and renamed over it when\n"
       "whole; an OUT that exists is replaced only with --force. A summary goes to standard error.\n"
@@ -171,7 +186,8 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   format->read(text, options, list);
   if (list.Failed()) {
     for (const ImportError& e : list.errors) {
-      err << shown << ":" << e.line << ":";
+      err << shown << ":";
+      if (e.line > 0) err << e.line << ":";
       if (e.column > 0) err << e.column << ":";
       err << " " << (e.where.empty() ? "" : e.where + ": ") << e.what << "\n";
     }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "db/crc32.h"
-#include "zalvor-db/import_formats.h"
+#include "export/list_import.h"
 
-namespace listtool {
+namespace importing {
 
 namespace {
 
@@ -297,4 +297,4 @@ void ReadCsvList(std::string_view text, const ImportOptions& options, ImportedLi
   CsvReader(text, body, options, out).Read();
 }
 
-}  // namespace listtool
+}  // namespace importing

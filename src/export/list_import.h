@@ -1,7 +1,8 @@
-// The list read back from another program's file: what every reader of `zalvor-db import` fills
-// in (the records, their faults with the place of each), and the values of a record stored
-// from the forms the exports write: texts in UTF-8, working days as names and a byte, hours
-// as HH:MM and minutes, flags as booleans or bytes.
+// The list read back from another program's file: the readers of `zalvor-db import` (the JSON
+// and CSV of the exports, the dialing directories), what each fills in (the records, their
+// faults with the place of each), and the values of a record stored from the forms the exports
+// write: texts in UTF-8, working days as names and a byte, hours as HH:MM and minutes, flags
+// as booleans or bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "db/list_format.h"
 #include "db/source_values.h"
 
-namespace listtool {
+namespace importing {
 
 using db::FieldInfo;
 using db::FieldKind;
@@ -95,4 +96,24 @@ TextPlace PlaceOf(std::string_view text, size_t offset);
 // The offset of the first byte of text that is not UTF-8, or npos.
 size_t FirstInvalidUtf8(std::string_view text);
 
-}  // namespace listtool
+// The export's JSON document: {"list_date": ..., "records": [{...}, ...]}, every field under its
+// name, the derived keys (number, CheckValue, verified, phone_formatted, dial_digits,
+// list_day_number) read and passed over. The text is made larger by a few bytes of padding
+// that the parser reads past its end (its contents stay).
+void ReadJsonList(std::string& text, const ImportOptions& options, ImportedList& out);
+
+// The export's CSV: a header row naming the columns (in any order, some left out), then a row
+// per record; a byte order mark, CR LF or LF, and ",", ";" or a tab as the separator, found
+// from the header.
+void ReadCsvList(std::string_view text, const ImportOptions& options, ImportedList& out);
+
+// A terminal program's dialing directory: each entry a record, the notes that the export
+// writes parsed back into their fields, other notes and the address of an entry that dials no
+// modem in ExtraInfo. A text that does not fit is cut, a character code page 866 lacks stored
+// as '?', and both counted.
+void ReadSynctermList(std::string& text, const ImportOptions& options, ImportedList& out);
+void ReadQodemList(std::string& text, const ImportOptions& options, ImportedList& out);
+void ReadMinicomList(std::string& text, const ImportOptions& options, ImportedList& out);
+void ReadIcytermList(std::string& text, const ImportOptions& options, ImportedList& out);
+
+}  // namespace importing

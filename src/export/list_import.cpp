@@ -1,4 +1,4 @@
-#include "zalvor-db/import_values.h"
+#include "export/list_import.h"
 
 #include <array>
 #include <cstdio>
@@ -8,9 +8,8 @@
 #include "platform/cp866.h"
 #include "platform/utf8.h"
 #include "util/layout.h"
-#include "zalvor-db/list_values.h"
 
-namespace listtool {
+namespace importing {
 
 using namespace platform::literals;
 
@@ -175,10 +174,13 @@ std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> c
     if (!clock) return {};
     // The exports write the hours past 24 as they come ("25:00"): compare the text.
     char text[16];
-    const std::string_view written(text, static_cast<size_t>(PutClock(text, static_cast<uint16_t>(*minutes)) - text));
-    if (Trim(*clock) == written) return {};
+    std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(*minutes / 60),
+                  static_cast<unsigned>(*minutes % 60));
+    if (Trim(*clock) == text) return {};
     db::BbsRecord given{};
-    if (!db::StoreValue(field, Trim(*clock), given) && NumberValue(field, given) == *minutes) return {};
+    if (StoreHours(field, clock, std::nullopt, given).empty() &&
+        util::ReadLittleEndian(BytesOf(given) + field.offset, 2) == static_cast<uint64_t>(*minutes))
+      return {};
     return "the time " + Quoted(Trim(*clock)) + " and the minutes " + std::to_string(*minutes) +
            " say different things (clear one of them)";
   }
@@ -234,4 +236,4 @@ size_t FirstInvalidUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
-}  // namespace listtool
+}  // namespace importing

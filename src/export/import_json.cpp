@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "db/crc32.h"
-#include "zalvor-db/import_formats.h"
+#include "export/list_import.h"
 
-namespace listtool {
+namespace importing {
 
 namespace {
 
@@ -198,8 +198,15 @@ class JsonReader {
     Fault(At(value), path, std::string("expected ") + wanted + ", not " + TypeName(type));
   }
 
-  // Reads past a value, checking that it is valid JSON. False after a syntax fault.
-  bool Skip(od::document& doc, od::value value, const std::string& path) {
+  // Reads past a value, checking that it is valid JSON. False after a syntax fault, or where
+  // the value nests deeper than kSkipDepth (no list has any use for that, and each level is
+  // a call).
+  static constexpr int kSkipDepth = 64;
+  bool Skip(od::document& doc, od::value value, const std::string& path, int depth = 0) {
+    if (depth == kSkipDepth) {
+      Fault(At(value), path, "nested more than " + std::to_string(kSkipDepth) + " levels deep");
+      return false;
+    }
     od::json_type type;
     if (error_code e = value.type().get(type)) return Syntax(e, doc, path), false;
     error_code e = simdjson::SUCCESS;
@@ -210,7 +217,7 @@ class JsonReader {
         for (auto element : array) {
           od::value v;
           if ((e = std::move(element).get(v))) break;
-          if (!Skip(doc, v, path)) return false;
+          if (!Skip(doc, v, path, depth + 1)) return false;
         }
         break;
       }
@@ -221,7 +228,7 @@ class JsonReader {
           od::field f;
           std::string_view k;
           if ((e = std::move(item).get(f)) || (e = f.unescaped_key().get(k))) break;
-          if (!Skip(doc, f.value(), path)) return false;
+          if (!Skip(doc, f.value(), path, depth + 1)) return false;
         }
         break;
       }
@@ -550,4 +557,4 @@ void ReadJsonList(std::string& text, const ImportOptions& options, ImportedList&
   reader.Read(doc);
 }
 
-}  // namespace listtool
+}  // namespace importing
