@@ -34,7 +34,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)  # absolute: the export measurement works in a folder of its own
 if ! { cmake -S . -B "$build" -DZALVOR_BENCH=ON -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$build" -j"$jobs" --target zalvor zalvor-db startup_bench keys_bench terminal_output_bench \
-    memory_bench export_bench phonebook_bench; } >"$build/perf-build.log" 2>&1; then
+    memory_bench export_bench phonebook_bench import_bench; } >"$build/perf-build.log" 2>&1; then
   cat "$build/perf-build.log" >&2
   echo "the build failed" >&2
   exit 1
@@ -67,6 +67,7 @@ run_bench terminal_output_bench
 run_bench memory_bench
 run_bench export_bench "${timed[@]}"
 run_bench phonebook_bench "${timed[@]}"
+run_bench import_bench "${timed[@]}"
 
 # System calls of one start-up, counted by strace (when it is there): the headless program up
 # to its first frame on a list of 32767 records.
@@ -226,6 +227,15 @@ for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
         row("zalvor-db export %s%s, 32767 records" % (fmt, " --merge over itself" if kind == "merge" else ""),
             "%.0f ms" % x["command_ms"], "%.0f ms (reads, checks, one write of %.1f MB, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
             x["ratio"])
+
+# The list back from JSON and CSV: the whole command, against reading the file whole and one
+# write of the list's bytes, synced and renamed.
+i = runs("import_bench")
+for fmt in ["json", "csv"]:
+    x = find(i, "Import/%s" % fmt)
+    row("zalvor-db import %s, 32767 records" % fmt, "%.0f ms" % x["command_ms"],
+        "%.0f ms (the %.1f MB file read whole, one write of the list, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
+        x["ratio"], 2.0)
 
 # Memory.
 m = find(runs("memory_bench"), "BM_PeakResident")

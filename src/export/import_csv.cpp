@@ -2,6 +2,7 @@
 // (a value in double quotes may hold the separator, line breaks and doubled quotes), lines
 // ending in CR LF or LF, a byte order mark or none, and the separator of the header row: a
 // comma, a semicolon (spreadsheets of the locales with a decimal comma) or a tab.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -69,6 +70,8 @@ class CsvReader {
     if (!NextRow()) return;
     if (!Header()) return;
     const size_t width = columns_.size();
+    // Enough room for the records that a file of this size can hold, made once.
+    out_.records.reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 256 + 1));
     while (NextRow()) {
       ++row_;
       if (cells_.size() == 1 && cells_[0].size() == 0) {  // a blank line

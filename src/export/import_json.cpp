@@ -3,6 +3,7 @@
 // column and the path of keys to it (records[2].WorkStart.minutes).
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,29 @@ const std::unordered_map<std::string_view, size_t>& RecordKeys() {
     return k;
   }();
   return keys;
+}
+
+// The keys of a record in the order the export writes them, with their RecordKeys() numbers.
+struct KeyAt {
+  std::string_view name;
+  size_t key;
+};
+const std::vector<KeyAt>& KeyOrder() {
+  static const std::vector<KeyAt> order = [] {
+    std::vector<KeyAt> o;
+    const auto add = [&](std::string_view name) { o.push_back({name, RecordKeys().at(name)}); };
+    add(kDerivedKeys[0]);
+    for (const FieldInfo& f : Fields()) add(f.name);
+    for (size_t i = 1; i < kDerived; ++i) add(kDerivedKeys[i]);
+    return o;
+  }();
+  return order;
+}
+size_t OrderOf(size_t key) {
+  const std::vector<KeyAt>& order = KeyOrder();
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i].key == key) return i;
+  return order.size();
 }
 
 const char* TypeName(od::json_type t) {
@@ -313,12 +337,14 @@ class JsonReader {
     od::array array;
     if (error_code e = value.get_array().get(array)) return Syntax(e, doc, "records"), false;
     size_t index = 0;
+    // Enough room for the records that a file of this size can hold, made once.
+    out_.records.reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 512 + 1));
     for (auto element : array) {
-      const std::string path = "records[" + std::to_string(index) + "]";
+      const auto path = [index] { return "records[" + std::to_string(index) + "]"; };
       od::value v;
-      if (error_code e = std::move(element).get(v)) return Syntax(e, doc, path), false;
+      if (error_code e = std::move(element).get(v)) return Syntax(e, doc, path()), false;
       if (index == db::kMaxRecords) {
-        Fault(At(v), path, "more than " + std::to_string(db::kMaxRecords) + " records, all that a list holds");
+        Fault(At(v), path(), "more than " + std::to_string(db::kMaxRecords) + " records, all that a list holds");
         return false;
       }
       if (!ReadRecord(doc, v, index)) return false;
@@ -344,6 +370,7 @@ class JsonReader {
     od::object object;
     if (error_code e = value.get_object().get(object)) return Syntax(e, doc, "records"), false;
     uint64_t seen = 0;
+    size_t next_key = 0;
     for (auto item : object) {
       od::field field;
       if (error_code e = std::move(item).get(field)) return Syntax(e, doc, "records"), false;
@@ -351,15 +378,21 @@ class JsonReader {
       std::string_view key;
       if (error_code e = field.unescaped_key().get(key)) return Syntax(e, doc, "records"), false;
       od::value v = field.value();
-      const auto found = RecordKeys().find(key);
-      if (found == RecordKeys().end()) {
+      // The keys mostly come in the export's order: the one after the last is tried first.
+      const std::vector<KeyAt>& order = KeyOrder();
+      size_t k;
+      if (next_key < order.size() && order[next_key].name == key) {
+        k = order[next_key++].key;
+      } else if (const auto found = RecordKeys().find(key); found != RecordKeys().end()) {
+        k = found->second;
+        next_key = OrderOf(k) + 1;
+      } else {
         const std::string path = "records[" + std::to_string(index) + "]." + std::string(key);
         if (options_.ignore_unknown) ++out_.passed_over;
         else Fault(key_at, path, "unknown key: no field of a BBS has this name");
         if (!Skip(doc, v, path)) return false;
         continue;
       }
-      const size_t k = found->second;
       if (seen >> k & 1) {
         Fault(key_at, "records[" + std::to_string(index) + "]." + std::string(key), "given twice");
         if (!Skip(doc, v, "records")) return false;
@@ -540,17 +573,17 @@ void ReadJsonList(std::string& text, const ImportOptions& options, ImportedList&
     out.Fail({1, 1, "", "an empty file: no JSON document"});
     return;
   }
-  // Not UTF-8: the place of the first bad byte (the parser only says that there is one).
-  if (const size_t bad = FirstInvalidUtf8(text); bad != std::string::npos) {
-    const TextPlace place = PlaceOf(text, bad);
-    out.Fail({place.line, place.column, "", "invalid UTF-8 (the file must be UTF-8)"});
-    return;
-  }
   text.reserve(size + simdjson::SIMDJSON_PADDING);
   od::parser parser;
   od::document doc;
   JsonReader reader(std::string_view(text.data(), size), options, out);
   if (error_code e = parser.iterate(text.data(), size, text.capacity()).get(doc)) {
+    // The parser checks the UTF-8 of the whole text first, and says only that it is bad.
+    if (const size_t bad = FirstInvalidUtf8(text); e == simdjson::UTF8_ERROR && bad != std::string::npos) {
+      const TextPlace place = PlaceOf(text, bad);
+      out.Fail({place.line, place.column, "", "invalid UTF-8 (the file must be UTF-8)"});
+      return;
+    }
     reader.Unwalkable(e);
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/plain_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,9 +72,33 @@ bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& byte
     error = std::strerror(errno);
     return false;
   }
+  // A file's size is known: room for it once (and for a little more, which a parser may read
+  // past the end), and the reads go straight into it.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes)
+    bytes.reserve(static_cast<size_t>(st.st_size) + 64);
   bool ok = true;
   char chunk[65536];
   for (;;) {
+    if (bytes.capacity() - bytes.size() >= sizeof chunk) {
+      const size_t at = bytes.size();
+      bytes.resize(bytes.capacity());
+      const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+      bytes.resize(at + static_cast<size_t>(n > 0 ? n : 0));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::strerror(errno);
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      if (bytes.size() > max_bytes) {
+        error = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+        ok = false;
+        break;
+      }
+      continue;
+    }
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -94,10 +119,14 @@ bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& byte
 }
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error) {
+  return WritePiecesWhole(path, {bytes}, error);
+}
+
+bool WritePiecesWhole(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error) {
   try {
     File out;
     out.CreateReplacing(path);
-    out.Write(bytes.data(), bytes.size());
+    for (const std::string_view piece : pieces) out.Write(piece.data(), piece.size());
     out.Close();
     return true;
   } catch (const RuntimeError& e) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& byte
 // a device or FIFO written through, a folder refused. On failure the reason is in error and an
 // existing file at path is left as it was.
 bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string& error);
+
+// The same with the bytes in pieces, written one after another (a header and a body made apart).
+bool WritePiecesWhole(const std::string& path, std::initializer_list<std::string_view> pieces, std::string& error);
 
 // The reason of a failed file operation, for a message: the system's text for its errno.
 std::string SystemErrorText(const RuntimeError& e);

@@ -200,7 +200,12 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   db::ListImage image;
   image.header.ListDate.Set(date ? *date : list.list_date ? *list.list_date : Today());
   image.records = std::move(list.records);
-  if (!platform::WriteFileWhole(target, db::ListBytes(image), reason)) {
+  image.header.RecordCount.Set(static_cast<uint16_t>(image.records.size()));
+  // The list's bytes as db::ListBytes makes them, written from where they stand.
+  const std::string_view header(reinterpret_cast<const char*>(&image.header), sizeof image.header);
+  const std::string_view records(reinterpret_cast<const char*>(image.records.data()),
+                                 image.records.size() * sizeof(db::BbsRecord));
+  if (!platform::WritePiecesWhole(target, {header, records}, reason)) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
