@@ -270,7 +270,8 @@ HandOffResult HandOff(const DialWith& with, std::string_view keys, const Dialled
     result.message = program + ": " + run.why;
     return result;
   }
-  result.exit_code = run.exit_code;
+  // Ended by a signal, the viewer ends as a signal ends it, once the program is gone too.
+  result.exit_code = run.signal != 0 ? 128 + run.signal : run.exit_code;
   return result;
 }
 

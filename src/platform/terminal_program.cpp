@@ -36,8 +36,10 @@ int OpenControllingTerminal() {
 }
 
 volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_signal = 0;
 
 void PassOn(int sig) {
+  g_signal = sig;
   if (g_child > 0) ::kill(static_cast<pid_t>(g_child), sig);
 }
 
@@ -107,6 +109,7 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
     run.why = err == ENOENT ? "not found" : Why(err);
   } else {
     run.started = true;
+    g_signal = 0;
     g_child = pid;
     ::sigaction(SIGTERM, &pass_on, &old_term);
     ::sigaction(SIGHUP, &pass_on, &old_hup);
@@ -116,6 +119,7 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
     }
     ::sigprocmask(SIG_BLOCK, &ends, nullptr);
     g_child = 0;
+    run.signal = g_signal;
     ::sigaction(SIGTERM, &old_term, nullptr);
     ::sigaction(SIGHUP, &old_hup, nullptr);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;

@@ -13,6 +13,7 @@ struct ProgramRun {
   bool started = false;
   int exit_code = 0;  // its exit code, or 128 + the signal that ended it
   std::string why;    // when it was not started: "not found", "Permission denied", ...
+  int signal = 0;     // an end signal the viewer received while it waited, passed on
 };
 
 // Runs argv[0] (looked up in PATH when it has no "/", never through a shell) with argv as its

@@ -13,6 +13,7 @@ file of the viewer's after it.
 
 import os
 import shutil
+import signal
 import sys
 import tempfile
 
@@ -124,6 +125,22 @@ def minicom_dials_the_bbs_and_stays_connected_under_each_policy(build):
                 check_equal(t.stderr, b"", f"{what}: standard error")
                 check_equal(t.stty_after, t.stty_before, f"{what}: terminal modes after the end")
             check_equal(scratch.left(), [], f"{what}: files left behind")
+
+
+@suite.test
+def an_end_signal_for_the_viewer_goes_on_to_the_program(build):
+    need_minicom()
+    with Folder(BBSES) as f, Scratch() as scratch, Modem(GREETING) as modem:
+        f.write_settings(settings(policy=3, current=1))
+        with run(f, scratch, "--dial-with", f"minicom -o -D {modem.device}") as t:
+            dial(t, "Alpha Station")
+            t.wait_for_text(GREETING[1])
+            t.send_keys("C-c")  # minicom's, not the viewer's: both go on
+            t.kill(signal.SIGTERM)
+            check_equal(t.wait_exit(), 128 + signal.SIGTERM, "exit code")
+            check(not os.path.exists(f"/proc/{t.pid}"), "the viewer is gone")
+            check_equal(t.stty_after, t.stty_before, "terminal modes after the end")
+        check_equal(scratch.left(), [], "files left behind")
 
 
 @suite.test
