@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "check_limit.h"
 #include "db/crc32.h"
@@ -74,10 +74,12 @@ inline std::string DefaultSettings() {
 
 // Writes into `directory` (ending in "/") a generated list of `records` entries and the
 // default settings of a program named "zalvor", and returns the list.
-inline db::ListImage WriteProgramFiles(const std::string& directory, uint32_t records, uint64_t seed = 1996) {
+inline db::ListImage WriteProgramFiles(const std::string& directory, uint32_t records,
+                                       uint64_t seed = 1996) {
   db::ListImage list = db::GenerateList(records, seed, util::DateToDayNumber(3, 1, 1996));
   std::string error;
-  if (!platform::WriteFileWhole(directory + "RODO_ZEV.DAT", db::ListBytes(list), error)) Fail(error);
+  if (!platform::WriteFileWhole(directory + "RODO_ZEV.DAT", db::ListBytes(list), error))
+    Fail(error);
   testing_support::WriteFile(directory + "zalvor.CFG", DefaultSettings());
   return list;
 }

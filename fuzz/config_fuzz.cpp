@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "db/list_generator.h"
 #include "dial/dial.h"
@@ -34,8 +34,8 @@ void PrepareFolder() {
   if (done) return;
   done = true;
   const std::string bytes = db::ListBytes(List());
-  fuzzing::WriteBytes(fuzzing::WorkFolder() + "RODO_ZEV.DAT", reinterpret_cast<const uint8_t*>(bytes.data()),
-                      bytes.size());
+  fuzzing::WriteBytes(fuzzing::WorkFolder() + "RODO_ZEV.DAT",
+                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   platform::SetExecutablePathForTests(fuzzing::WorkFolder() + "zalvor");
 }
 
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= sizeof(app::ConfigRecord)) {
     app::ConfigFile file;
     if (file.Open(settings) != 0) std::abort();
-    app::ConfigRecord config;
-    file.LoadConfig(config);
+    app::ConfigRecord record;
+    file.LoadConfig(record);
     file.Close();
     const auto& records = List().records;
-    const size_t pick = static_cast<uint16_t>(config.ListCurrent.Get()) % records.size();
-    if (dial::DialCommand(records[pick], app::DialSettingsOf(config)).size() > 255) std::abort();
+    const size_t pick = static_cast<uint16_t>(record.ListCurrent.Get()) % records.size();
+    if (dial::DialCommand(records[pick], app::DialSettingsOf(record)).size() > 255) std::abort();
   }
 
   platform::HeadlessBackend backend;

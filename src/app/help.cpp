@@ -1,7 +1,7 @@
 // The help window (F1): the credits and the list of hot keys.
 #include <string>
 
-#include "app/shell.h"
+#include "app/help.h"
 #include "platform/cp866.h"
 #include "tui/message_box.h"
 

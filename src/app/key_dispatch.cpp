@@ -1,6 +1,8 @@
 // The key callback of the BBS list: every key the user presses in the list passes here first.
 // The steps are tests one after the other, so one key can run more than one command.
-#include "app/shell.h"
+#include "app/key_dispatch.h"
+
+#include "app/help.h"
 #include "dial/dial.h"
 #include "export/convert_menu.h"
 #include "tui/list_box.h"
@@ -10,39 +12,39 @@
 
 namespace app {
 
-uint16_t ShellKeyHandler(Shell& shell, uint16_t key, int16_t current, int16_t top) {
+uint16_t ShellKeyHandler(ProgramState& state, uint16_t key, int16_t current, int16_t top) {
   using namespace tui::keys;
-  ConfigRecord& config = shell.Config;
+  ConfigRecord& settings = state.Settings;
   // An empty list has no current BBS: nothing to dial, show or mark.
-  const bool has_entries = shell.BbsList.Count() > 0;
+  const bool has_entries = state.BbsList.Count() > 0;
   uint16_t result = key;
 
   // The current record is the one the list's redraw selected for the highlighted entry.
-  if (key == config.DialKey.Get() && has_entries) {
-    if (dial::DialCurrentBbs(shell.Database.CurrentRecord, DialSettingsOf(config))) {
+  if (key == settings.DialKey.Get() && has_entries) {
+    if (dial::DialCurrentBbs(state.Database.CurrentRecord, DialSettingsOf(settings))) {
       // Dialled: the program ends as after Esc, and the position is saved below.
-      shell.Dialled = DialledBbs{shell.Database.CurrentRecord, static_cast<size_t>(current)};
+      state.Dialled = DialledBbs{state.Database.CurrentRecord, static_cast<size_t>(current)};
       key = Esc;
       result = Esc;
     }
   }
-  if (key == config.InfoKey.Get() && has_entries)
-    viewer::ShowFullInfo(shell.Database.CurrentRecord);
+  if (key == settings.InfoKey.Get() && has_entries)
+    viewer::ShowFullInfo(state.Database.CurrentRecord);
   // Enter never ends the browse: it only empties the search text.
   if (key == Enter) result = tui::kClearSearchCode;
 
   if (key == F1) {
     ShowHelp();
   } else if (key == F2) {
-    exporting::ConvertMenu(shell.Database);
+    exporting::ConvertMenu(state.Database);
   } else if (key == Tab) {
-    if (has_entries) viewer::MarkWorkingNow(shell.Database, shell.BbsList);
+    if (has_entries) viewer::MarkWorkingNow(state.Database, state.BbsList);
   } else if (key == Esc) {
     // The position is written only when it changed; an empty list has no position to keep.
-    if (has_entries && (current != config.ListCurrent.Get() || top != config.ListTop.Get())) {
-      config.ListCurrent.Set(current);
-      config.ListTop.Set(top);
-      shell.Settings.SaveConfig(config);
+    if (has_entries && (current != settings.ListCurrent.Get() || top != settings.ListTop.Get())) {
+      settings.ListCurrent.Set(current);
+      settings.ListTop.Set(top);
+      state.SettingsFile.SaveConfig(settings);
     }
   }
   return result;

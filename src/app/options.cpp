@@ -47,10 +47,12 @@ Options ParseOptions(int argc, const char* const* argv) {
   const util::CommandLineRules rules{false, {"--help"}, {"--version"}};
   util::ParsedCommandLine line;
   if (const auto fault = util::ReadCommandLine(words, rules, Specs(), line)) {
-    if (fault->fault == util::CommandLineFault::kUnknownOption) return Error("unknown option '" + fault->option + "'");
+    if (fault->fault == util::CommandLineFault::kUnknownOption)
+      return Error("unknown option '" + fault->option + "'");
     if (fault->fault == util::CommandLineFault::kBadNumber)
-      return Error("option '" + fault->option + "' must be a whole number from " + std::to_string(fault->spec->min) +
-                   " to " + std::to_string(fault->spec->max) + ", not '" + fault->value + "'");
+      return Error("option '" + fault->option + "' must be a whole number from " +
+                   std::to_string(fault->spec->min) + " to " + std::to_string(fault->spec->max) +
+                   ", not '" + fault->value + "'");
     return Error("option '" + fault->option + "' needs a value");
   }
   Options o;
@@ -58,12 +60,13 @@ Options ParseOptions(int argc, const char* const* argv) {
   if (line.version) o.action = Options::Action::kVersion;
   if (o.action != Options::Action::kRun) return o;
   o.list = line.Value(kList).value_or("");
-  o.config_file = line.Value(kConfigFile).value_or("");
+  o.settings_file = line.Value(kConfigFile).value_or("");
   o.charset = line.Value(kCharset).value_or("");
   o.dial_with = line.Value(kDialWith).value_or("");
   o.nodelist.utc_offset = formats::nodelist::LocalUtcOffset();
   bool offset_given = false;
-  if (const auto fault = formats::nodelist::TakeImportOptions(line, o.nodelist, offset_given)) return Error(*fault);
+  if (const auto fault = formats::nodelist::TakeImportOptions(line, o.nodelist, offset_given))
+    return Error(*fault);
   for (const auto& option : line.options)
     o.nodelist_options = o.nodelist_options || formats::nodelist::IsImportOptionName(option.first);
   o.args = std::move(line.arguments);

@@ -11,15 +11,15 @@ namespace app {
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kError };
   Action action = Action::kRun;
-  std::string list;         // --list FILE: the list to open, no search
-  std::string config_file;  // --config-file FILE: the settings file, no search
-  std::string charset;      // --charset NAME: the terminal's character set, not the locale's
-  std::string dial_with;    // --dial-with COMMAND: who gets the dial command (else $ZALVOR_DIAL_WITH)
+  std::string list;           // --list FILE: the list to open, no search
+  std::string settings_file;  // --config-file FILE: the settings file, no search
+  std::string charset;        // --charset NAME: the terminal's character set, not the locale's
+  std::string dial_with;  // --dial-with COMMAND: who gets the dial command (else $ZALVOR_DIAL_WITH)
   // --utc-offset, --zone, --region, --net: how a nodelist given as the list is imported (the
   // offset the local time's now unless given); nodelist_options tells whether any was given.
   formats::nodelist::ImportOptions nodelist;
   bool nodelist_options = false;
-  std::string error;        // for kError: what was wrong, one line
+  std::string error;  // for kError: what was wrong, one line
   // The other arguments, in their order (argument 0 not included).
   std::vector<std::string> args;
 };

@@ -75,9 +75,10 @@ std::string CacheFolder(const Surroundings& around, std::string& home) {
 }
 
 ProgramPaths FindProgramFiles(const std::string& exe, const std::string& list_option,
-                              const std::string& config_option, const Surroundings& around) {
+                              const std::string& settings_option, const Surroundings& around) {
   const ProgramPaths beside = BuildPaths(exe);
-  const std::string program_folder = beside.DatabasePath.substr(0, beside.DatabasePath.find_last_of('/') + 1);
+  const std::string program_folder =
+      beside.DatabasePath.substr(0, beside.DatabasePath.find_last_of('/') + 1);
   ProgramPaths p;
   bool list_beside = false;
   if (!list_option.empty()) {
@@ -103,8 +104,8 @@ ProgramPaths FindProgramFiles(const std::string& exe, const std::string& list_op
     list_beside = p.ListFound && p.ListPlaces.size() == 1;
   }
 
-  if (!config_option.empty()) {
-    p.ConfigPath = config_option;
+  if (!settings_option.empty()) {
+    p.ConfigPath = settings_option;
   } else if (list_beside &&
              (platform::FileExists(beside.ConfigPath) || around.folder_writable(program_folder))) {
     p.ConfigPath = beside.ConfigPath;
@@ -115,9 +116,9 @@ ProgramPaths FindProgramFiles(const std::string& exe, const std::string& list_op
       p.ConfigPath = beside.ConfigPath;  // no home at all: the program's folder is all there is
     } else {
       // The configuration folder is made when missing, a home folder never.
-      p.ConfigFolder = config_home + "zalvor/";
-      p.ConfigFolderBase = home;
-      p.ConfigPath = p.ConfigFolder + "zalvor.CFG";
+      p.SettingsFolder = config_home + "zalvor/";
+      p.SettingsFolderBase = home;
+      p.ConfigPath = p.SettingsFolder + "zalvor.CFG";
     }
   }
   return p;

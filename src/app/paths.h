@@ -15,9 +15,9 @@ struct ProgramPaths {
   std::vector<std::string> ListPlaces;
   bool ListFound = true;
   // The folder of ConfigPath to make on a first start; empty when it is the program's.
-  std::string ConfigFolder;
+  std::string SettingsFolder;
   // The folder above it that must be there already (the home folder), or empty.
-  std::string ConfigFolderBase;
+  std::string SettingsFolderBase;
 };
 
 // From the program's own path: drive + ":" + directory + "RODO_ZEV.DAT" and the program's
@@ -35,11 +35,11 @@ Surroundings SystemSurroundings();
 // The search. The list: list_option when given; else RODO_ZEV.DAT beside the program; else
 // in zalvor/ under $XDG_DATA_HOME (~/.local/share), then under each folder of $XDG_DATA_DIRS
 // (/usr/local/share:/usr/share), then under the share/ folder beside the program's bin/ (the
-// place the install puts it). The settings: config_option when given; else beside the program
+// place the install puts it). The settings: settings_option when given; else beside the program
 // when the list was found there and the settings file exists there or the folder can be
 // written; else zalvor/zalvor.CFG under $XDG_CONFIG_HOME (~/.config).
 ProgramPaths FindProgramFiles(const std::string& executable_path, const std::string& list_option,
-                              const std::string& config_option, const Surroundings& around);
+                              const std::string& settings_option, const Surroundings& around);
 
 // The program's cache folder, zalvor/ under $XDG_CACHE_HOME (~/.cache), with its closing "/";
 // home: the home folder it is under when the variable is not set (else empty). Empty when

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/key_dispatch.h"
 #include "app/nodelist_cache.h"
 #include "app/options.h"
 #include "app/paths.h"
-#include "app/shell.h"
+#include "app/program_state.h"
+#include "app/wizard.h"
 #include "db/database.h"
 #include "platform/backend.h"
 #include "platform/cp866.h"
@@ -36,7 +38,8 @@ const char kBanner[] = "\"Zalvor BBS Viewer/Converter\". Free software (c) 1996,
 static_assert(sizeof kBanner - 1 == 67);
 
 void DrawKeyLine() {
-  static const std::string text = " [F1] Информация, [F2] Конвертация, [F3] *Регистрация BBS, [F4] *Импорт "_cp;
+  static const std::string text =
+      " [F1] Информация, [F2] Конвертация, [F3] *Регистрация BBS, [F4] *Импорт "_cp;
   tui::WriteAt(tui::CentreOffset(text, platform::kScreenCols), platform::kScreenRows, 0x70, text);
 }
 
@@ -62,37 +65,37 @@ void DrawTopLine(const db::BbsDatabase& database) {
 
 // Opens the settings file, or makes it with the wizard's answers; with "CONFIG" the wizard
 // runs on an existing file too.
-void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
-  if (const int open_rc = shell.Settings.Open(paths.ConfigPath); open_rc != 0) {
+void OpenSettings(ProgramState& state, const ProgramPaths& paths, bool wizard_asked) {
+  if (const int open_rc = state.SettingsFile.Open(paths.ConfigPath); open_rc != 0) {
     // Only a missing file is made anew: one that is there but cannot be opened (no access, a
     // FIFO or a device) ends as its open did, and is never replaced.
     if (platform::FileExists(paths.ConfigPath)) throw platform::RuntimeError(open_rc);
-    if (const int why = platform::MakeFolders(paths.ConfigFolder, paths.ConfigFolderBase))
-      CannotMake("folder", paths.ConfigFolder, why);
+    if (const int why = platform::MakeFolders(paths.SettingsFolder, paths.SettingsFolderBase))
+      CannotMake("folder", paths.SettingsFolder, why);
     // The new file is written beside its place and put there only when whole: an end of any
     // kind before that (a signal, a full disk at the save, the power going) leaves no empty
     // or cut settings file to stop every later start. It is made before the first question,
     // so that a place where it cannot be made is known before any answer is given.
     try {
-      shell.Settings.CreateNew(paths.ConfigPath);
+      state.SettingsFile.CreateNew(paths.ConfigPath);
     } catch (const platform::RuntimeError& e) {
       if (e.SystemError() == 0) throw;
       CannotMake("file", paths.ConfigPath, e.SystemError());
     }
-    platform::CurrentBackend().SetFileToRemoveOnSignal(shell.Settings.TemporaryPath());
-    shell.Config.ListCurrent.Set(1);
-    shell.Config.ListTop.Set(1);
+    platform::CurrentBackend().SetFileToRemoveOnSignal(state.SettingsFile.TemporaryPath());
+    state.Settings.ListCurrent.Set(1);
+    state.Settings.ListTop.Set(1);
     try {
-      RunConfigWizard(shell);
-      shell.Settings.CommitNew();
+      RunConfigWizard(state);
+      state.SettingsFile.CommitNew();
     } catch (...) {
-      shell.Settings.DiscardNew();
+      state.SettingsFile.DiscardNew();
       platform::CurrentBackend().SetFileToRemoveOnSignal("");
       throw;
     }
     platform::CurrentBackend().SetFileToRemoveOnSignal("");
-  } else if (config_asked) {
-    RunConfigWizard(shell);
+  } else if (wizard_asked) {
+    RunConfigWizard(state);
   }
 }
 
@@ -109,18 +112,22 @@ void OpenSettings(Shell& shell, const ProgramPaths& paths, bool config_asked) {
 }
 
 int RunProgram(const Options& options, std::optional<DialledBbs>* dialled) {
-  ProgramPaths paths = FindProgramFiles(platform::ExecutablePath(), options.list, options.config_file,
-                                        SystemSurroundings());
+  ProgramPaths paths = FindProgramFiles(platform::ExecutablePath(), options.list,
+                                        options.settings_file, SystemSurroundings());
   // A nodelist as the list: the list made of it, from the cache when it is there.
   std::optional<std::string> nodelist_list;
   if (!options.list.empty() && paths.ListFound)
     nodelist_list = NodelistAsList(options.list, options.nodelist, SystemSurroundings());
-  if (nodelist_list) paths.DatabasePath = *nodelist_list;
+  if (nodelist_list)
+    paths.DatabasePath = *nodelist_list;
   else if (options.nodelist_options && paths.ListFound)
-    throw platform::ProgramEnd(2, "zalvor: --utc-offset, --zone, --region and --net are for a nodelist as the list (--list NODELIST)", false);
-  Shell shell;
-  if (!paths.ListFound || !shell.Database.Open(paths.DatabasePath)) RefuseList(paths);
-  if (!shell.Database.CheckFileStamp()) util::FatalExit("Файл данных был изменен!"_cp, true);
+    throw platform::ProgramEnd(2,
+                               "zalvor: --utc-offset, --zone, --region and --net are for a "
+                               "nodelist as the list (--list NODELIST)",
+                               false);
+  ProgramState state;
+  if (!paths.ListFound || !state.Database.Open(paths.DatabasePath)) RefuseList(paths);
+  if (!state.Database.CheckFileStamp()) util::FatalExit("Файл данных был изменен!"_cp, true);
 
   platform::Backend& backend = platform::CurrentBackend();
   tui::SetCursorShape(tui::CursorHidden);
@@ -131,31 +138,34 @@ int RunProgram(const Options& options, std::optional<DialledBbs>* dialled) {
   tui::SaveScreen();
   tui::FillScreen(0xB1, 0x1F);
 
-  std::memset(&shell.Config, 0, sizeof shell.Config);
-  const bool config_asked = !options.args.empty() && options.args[0] == "CONFIG";
-  OpenSettings(shell, paths, config_asked);
+  std::memset(&state.Settings, 0, sizeof state.Settings);
+  const bool wizard_asked = !options.args.empty() && options.args[0] == "CONFIG";
+  OpenSettings(state, paths, wizard_asked);
 
   DrawKeyLine();
-  shell.Settings.LoadConfig(shell.Config);
-  DrawTopLine(shell.Database);
-  viewer::BuildBbsList(shell.BbsList, shell.Database);
+  state.SettingsFile.LoadConfig(state.Settings);
+  DrawTopLine(state.Database);
+  viewer::BuildBbsList(state.BbsList, state.Database);
   tui::DrawWindow(33, 2, 79, 24, " Информация "_cp, tui::SharedWindowStyle());
   viewer::DrawInfoLabels();
-  shell.BbsList.SetKeyCallback(
-      [&shell](uint16_t key, int16_t current, int16_t top) { return ShellKeyHandler(shell, key, current, top); });
-  shell.BbsList.SetDrawCallback([&shell](int16_t current) { viewer::DrawInfoPane(shell.Database, current); });
-  shell.BbsList.Browse(shell.Config.ListCurrent.Get(), shell.Config.ListTop.Get());
+  state.BbsList.SetKeyCallback([&state](uint16_t key, int16_t current, int16_t top) {
+    return ShellKeyHandler(state, key, current, top);
+  });
+  state.BbsList.SetDrawCallback(
+      [&state](int16_t current) { viewer::DrawInfoPane(state.Database, current); });
+  state.BbsList.Browse(state.Settings.ListCurrent.Get(), state.Settings.ListTop.Get());
 
-  shell.Settings.Close();
+  state.SettingsFile.Close();
   tui::RestoreScreen();
   tui::SetCursorShape(tui::CursorNormal);
   backend.LeaveFullScreen(false);
   // A read-only settings file: the run went on, and the user learns what was not kept.
-  if (!shell.Settings.NotSaved().empty())
-    backend.ConsoleWrite("zalvor: settings not saved: " + platform::DisplayFileName(paths.ConfigPath) + ": " +
-                             platform::DisplayFileName(shell.Settings.NotSaved()) + "\r\n",
-                         -1, false);
-  if (dialled != nullptr) *dialled = shell.Dialled;
+  if (!state.SettingsFile.NotSaved().empty())
+    backend.ConsoleWrite(
+        "zalvor: settings not saved: " + platform::DisplayFileName(paths.ConfigPath) + ": " +
+            platform::DisplayFileName(state.SettingsFile.NotSaved()) + "\r\n",
+        -1, false);
+  if (dialled != nullptr) *dialled = state.Dialled;
   return 0;
 }
 

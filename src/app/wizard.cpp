@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/shell.h"
+#include "app/wizard.h"
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "tui/button_dialog.h"
@@ -32,7 +32,8 @@ uint16_t ShowBox(const std::string& title, std::initializer_list<std::string> li
 }
 
 // Asks for one text in a field of 40 characters; the answer without spaces at either end.
-std::string AskText(const std::string& initial, const std::string& title, std::initializer_list<std::string> lines) {
+std::string AskText(const std::string& initial, const std::string& title,
+                    std::initializer_list<std::string> lines) {
   tui::InputDialog dialog;
   dialog.Init(40, initial, title);
   for (const std::string& line : lines) dialog.AddLine(line);
@@ -54,44 +55,51 @@ uint8_t AskButton(uint8_t default_button, std::initializer_list<std::string> lin
 
 }  // namespace
 
-void RunConfigWizard(Shell& shell) {
-  ConfigRecord& config = shell.Config;
+void RunConfigWizard(ProgramState& state) {
+  ConfigRecord& settings = state.Settings;
 
-  ShowBox(" Конфигурация "_cp, {"", "Пpиготовьтесь к небольшой сеpии вопpосов..."_cp, "", kOkLine, ""});
+  ShowBox(" Конфигурация "_cp,
+          {"", "Пpиготовьтесь к небольшой сеpии вопpосов..."_cp, "", kOkLine, ""});
 
   // The texts are cut to their fields as they are stored.
-  config.DialPrefix.Set(AskText("ATDP", " Префикс "_cp,
-                                {"", "Введите префикс набора номера:"_cp, "(знак \"|\" означает ENTER)"_cp, ""}));
-  config.DialSuffix.Set(AskText("|", " Суффикс "_cp,
-                                {"", "Введите суффикс набора номера:"_cp, "(знак \"|\" означает ENTER)"_cp, ""}));
-  config.SenderName.Set(AskText("John Doe", " Имя отправителя "_cp,
-                                {"", "Введите имя отправителя для"_cp, "файловых запросов:"_cp,
-                                 "(пока не действует)"_cp, ""}));
-  config.SenderAddress.Set(AskText("-1:-1/-1.-1", " Сетевой адрес отправителя "_cp,
-                                   {"", "Введите сетевой адрес отправителя"_cp, "для файловых запросов:"_cp, ""}));
-  config.RecipientName.Set(AskText("SysOp", " Имя получателя "_cp,
-                                   {"", "Введите имя получателя для"_cp, "файловых запросов:"_cp,
-                                    "(пока не действует)"_cp, ""}));
+  settings.DialPrefix.Set(
+      AskText("ATDP", " Префикс "_cp,
+              {"", "Введите префикс набора номера:"_cp, "(знак \"|\" означает ENTER)"_cp, ""}));
+  settings.DialSuffix.Set(
+      AskText("|", " Суффикс "_cp,
+              {"", "Введите суффикс набора номера:"_cp, "(знак \"|\" означает ENTER)"_cp, ""}));
+  settings.SenderName.Set(AskText("John Doe", " Имя отправителя "_cp,
+                                  {"", "Введите имя отправителя для"_cp, "файловых запросов:"_cp,
+                                   "(пока не действует)"_cp, ""}));
+  settings.SenderAddress.Set(
+      AskText("-1:-1/-1.-1", " Сетевой адрес отправителя "_cp,
+              {"", "Введите сетевой адрес отправителя"_cp, "для файловых запросов:"_cp, ""}));
+  settings.RecipientName.Set(AskText("SysOp", " Имя получателя "_cp,
+                                     {"", "Введите имя получателя для"_cp, "файловых запросов:"_cp,
+                                      "(пока не действует)"_cp, ""}));
 
-  config.DialPolicy = AskButton(DialAsk,
-                                {"", " Если BBS не pаботает в данный момент, "_cp,
-                                 "              то номеp ...             "_cp, ""},
-                                {"\x10 HАБИРАТЬ \x11"_cp, "\x10 HЕТ \x11"_cp, "\x10 СПРОСИТЬ \x11"_cp});
+  settings.DialPolicy =
+      AskButton(DialAsk,
+                {"", " Если BBS не pаботает в данный момент, "_cp,
+                 "              то номеp ...             "_cp, ""},
+                {"\x10 HАБИРАТЬ \x11"_cp, "\x10 HЕТ \x11"_cp, "\x10 СПРОСИТЬ \x11"_cp});
   const uint8_t extend = AskButton(1, {"", "Включить расширение буффера клавиатуры ?"_cp, ""},
                                    {"\x10 ДА \x11"_cp, "\x10 HЕТ \x11"_cp});
-  config.ExtendKbdBuffer = extend == 1 ? 1 : 0;
+  settings.ExtendKbdBuffer = extend == 1 ? 1 : 0;
 
   // The hot keys: whatever key is pressed becomes the hot key; Esc stands for the default.
-  uint16_t key = ShowBox("", {"", "Клавиша \"Hабpать номеp\":"_cp, "ESC = Ctrl-Enter", "", ". . .", ""});
-  config.DialKey.Set(key == tui::keys::Esc ? tui::keys::CtrlEnter : key);
+  uint16_t key =
+      ShowBox("", {"", "Клавиша \"Hабpать номеp\":"_cp, "ESC = Ctrl-Enter", "", ". . .", ""});
+  settings.DialKey.Set(key == tui::keys::Esc ? tui::keys::CtrlEnter : key);
   key = ShowBox("", {"", "Клавиша \"Вся информация\":"_cp, "ESC = Enter", "", ". . .", ""});
-  config.InfoKey.Set(key == tui::keys::Esc ? tui::keys::Enter : key);
+  settings.InfoKey.Set(key == tui::keys::Esc ? tui::keys::Enter : key);
 
-  ShowBox(" Конфигуpация "_cp, {"", "Спасибо за теpпение!"_cp, "", "Удачной pаботы!"_cp, "", kOkLine, ""});
+  ShowBox(" Конфигуpация "_cp,
+          {"", "Спасибо за теpпение!"_cp, "", "Удачной pаботы!"_cp, "", kOkLine, ""});
 
-  config.ListCurrent.Set(1);
-  config.ListTop.Set(1);
-  shell.Settings.SaveConfig(config);
+  settings.ListCurrent.Set(1);
+  settings.ListTop.Set(1);
+  state.SettingsFile.SaveConfig(settings);
 }
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// Shared pieces of the shell's tests: the headless machine with a program folder, the program
+// Shared pieces of the program's tests: the headless machine with a program folder, the program
 // run to its end, the expected settings image and screen snapshots taken as keys are read.
 #pragma once
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "platform/headless.h"
-#include "platform/machine.h"
 #include "platform/keyboard_buffer.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "support/test_support.h"
@@ -67,12 +67,14 @@ class SettingsImage {
 struct Frame {
   std::string cells;
   static Frame Take() {
-    return {std::string(reinterpret_cast<const char*>(platform::Video().cells), platform::kScreenBytes)};
+    return {std::string(reinterpret_cast<const char*>(platform::Video().cells),
+                        platform::kScreenBytes)};
   }
   // length characters from (col, row), counted from 1.
   std::string Text(int col, int row, int length) const {
     std::string s;
-    for (int c = col; c < col + length; ++c) s += cells[static_cast<size_t>(((row - 1) * 80 + c - 1) * 2)];
+    for (int c = col; c < col + length; ++c)
+      s += cells[static_cast<size_t>(((row - 1) * 80 + c - 1) * 2)];
     return s;
   }
   uint8_t Attr(int col, int row) const {
@@ -94,7 +96,9 @@ class MachineTest : public ::testing::Test {
 
   std::string ListPath() const { return dir_.File("RODO_ZEV.DAT"); }
   std::string SettingsPath() const { return dir_.File("zalvor.CFG"); }
-  void WriteSettings(const SettingsImage& s) { testing_support::WriteFile(SettingsPath(), s.Bytes()); }
+  void WriteSettings(const SettingsImage& s) {
+    testing_support::WriteFile(SettingsPath(), s.Bytes());
+  }
   std::string Settings() const { return testing_support::ReadFile(SettingsPath()); }
 
   void Keys(std::initializer_list<uint16_t> keys) { backend_.PushKeys(keys); }

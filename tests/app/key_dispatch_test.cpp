@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "app/shell.h"
+#include "app/help.h"
+#include "app/key_dispatch.h"
 #include "app_fixture.h"
 #include "db/crc32.h"
 #include "viewer/bbs_list.h"
@@ -28,27 +29,28 @@ class KeyDispatchTest : public MachineTest {
  protected:
   void SetUp() override { SnapshotEveryKey(); }
 
-  // The shell as start-up leaves it: the list open and built, the settings loaded, and the
+  // The state as start-up leaves it: the list open and built, the settings loaded, and the
   // record of entry `current` selected as the list's redraw leaves it.
-  void Open(const std::vector<db::BbsRecord>& records, const SettingsImage& settings, int16_t current = 1) {
+  void Open(const std::vector<db::BbsRecord>& records, const SettingsImage& settings,
+            int16_t current = 1) {
     testing_support::WriteList(ListPath(), 2450144, records);
-    ASSERT_TRUE(shell_->Database.Open(ListPath()));
-    viewer::BuildBbsList(shell_->BbsList, shell_->Database);
+    ASSERT_TRUE(state_->Database.Open(ListPath()));
+    viewer::BuildBbsList(state_->BbsList, state_->Database);
     WriteSettings(settings);
-    ASSERT_EQ(shell_->Settings.Open(SettingsPath()), 0);
-    shell_->Settings.LoadConfig(shell_->Config);
-    if (current > 0) shell_->Database.Select(current);
+    ASSERT_EQ(state_->SettingsFile.Open(SettingsPath()), 0);
+    state_->SettingsFile.LoadConfig(state_->Settings);
+    if (current > 0) state_->Database.Select(current);
   }
   // Alpha and Gamma work all day on every day; Beta never works.
   void OpenThree(const SettingsImage& settings = SettingsImage::Defaults(), int16_t current = 1) {
     Open({MakeRecord("Alpha"), NotWorking("Beta"), MakeRecord("Gamma")}, settings, current);
   }
   // Presses one key, with the keys that the windows it opens will read; each must be read.
-  uint16_t Press(uint16_t key, std::initializer_list<uint16_t> window_keys = {}, int16_t current = 1,
-                 int16_t top = 1) {
+  uint16_t Press(uint16_t key, std::initializer_list<uint16_t> window_keys = {},
+                 int16_t current = 1, int16_t top = 1) {
     snapshots_.clear();
     Keys(window_keys);
-    const uint16_t result = app::ShellKeyHandler(*shell_, key, current, top);
+    const uint16_t result = app::ShellKeyHandler(*state_, key, current, top);
     EXPECT_EQ(backend_.KeysLeft(), 0u) << "a window did not read the keys it was given";
     return result;
   }
@@ -72,7 +74,7 @@ class KeyDispatchTest : public MachineTest {
   }
   int Writes() const { return platform::FileOperationCount(platform::FileOp::kWrite); }
 
-  std::unique_ptr<app::Shell> shell_ = std::make_unique<app::Shell>();
+  std::unique_ptr<app::ProgramState> state_ = std::make_unique<app::ProgramState>();
 };
 
 using Shown = std::vector<std::string>;
@@ -127,7 +129,7 @@ TEST_F(KeyDispatchTest, DialPoliciesOnABbsThatIsNotWorking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::Keyboard().Clear();
-    shell_ = std::make_unique<app::Shell>();
+    state_ = std::make_unique<app::ProgramState>();
     OpenThree(SettingsImage::Defaults().Byte(170, c.policy), 2);  // Beta, not working
     const int writes = Writes();
     // Undialled, the key goes to the browser unchanged and nothing is saved.
@@ -155,7 +157,7 @@ TEST_F(KeyDispatchTest, DialKeyEqualToTheInformationKey) {
 
   // Not dialled: the warning first, then the information window, and Enter becomes 1.
   platform::Keyboard().Clear();
-  shell_ = std::make_unique<app::Shell>();
+  state_ = std::make_unique<app::ProgramState>();
   OpenThree(SettingsImage::Defaults().Word(173, Enter).Byte(170, 2), 2);
   EXPECT_EQ(Press(Enter, {Enter, Enter}, 2, 1), 1);
   EXPECT_EQ(WindowsShown(), (Shown{"warning", "full info"}));
@@ -170,11 +172,11 @@ TEST_F(KeyDispatchTest, F1AsTheInformationKeyOpensBothWindowsInOrder) {
 
 TEST_F(KeyDispatchTest, TabMarksExactlyTheBbsesWorkingNow) {
   OpenThree();
-  shell_->BbsList.SetMarked(2, true);  // marks set by hand are replaced both ways
+  state_->BbsList.SetMarked(2, true);  // marks set by hand are replaced both ways
   EXPECT_EQ(Press(Tab), Tab);
-  EXPECT_TRUE(shell_->BbsList.IsMarked(1));
-  EXPECT_FALSE(shell_->BbsList.IsMarked(2));
-  EXPECT_TRUE(shell_->BbsList.IsMarked(3));
+  EXPECT_TRUE(state_->BbsList.IsMarked(1));
+  EXPECT_FALSE(state_->BbsList.IsMarked(2));
+  EXPECT_TRUE(state_->BbsList.IsMarked(3));
 }
 
 TEST_F(KeyDispatchTest, EscSavesTheListPositionOnlyWhenItChanged) {
@@ -190,7 +192,8 @@ TEST_F(KeyDispatchTest, EscSavesTheListPositionOnlyWhenItChanged) {
   };
   for (const Case& c : {Case{3, 1}, Case{2, 2}, Case{1, 1}}) {
     EXPECT_EQ(Press(Esc, {}, c.current, c.top), Esc);
-    EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, static_cast<uint16_t>(c.current))
+    EXPECT_EQ(Settings(), SettingsImage::Defaults()
+                              .Word(84, static_cast<uint16_t>(c.current))
                               .Word(86, static_cast<uint16_t>(c.top))
                               .Bytes());
   }
@@ -222,7 +225,8 @@ TEST_F(KeyDispatchTest, DialTextsWhoseLengthByteExceedsTheFieldAreCutToIt) {
   OpenThree(s);
   EXPECT_EQ(Press(CtrlEnter), Esc);
   // Never cut: every character of the 87-character command is there.
-  EXPECT_EQ(platform::Keyboard().Characters(), "ATZ\rATDP" + std::string(32, 'P') + "1234567\r" + std::string(39, 'S'));
+  EXPECT_EQ(platform::Keyboard().Characters(),
+            "ATZ\rATDP" + std::string(32, 'P') + "1234567\r" + std::string(39, 'S'));
   EXPECT_TRUE(platform::Keyboard().Enlarged());
 }
 
@@ -264,7 +268,8 @@ TEST_F(KeyDispatchTest, HelpWindowShowsItsTwentyLinesCentredOnTheScreen) {
   EXPECT_EQ(help.Text(10, 3, 1), "\xDA");
   EXPECT_EQ(help.Text(70, 23, 1), "\xD9");
   EXPECT_EQ(help.Text(34, 3, 12), Cp(" Информация "));
-  EXPECT_EQ(help.Text(11, 23, 59), std::string(59, '\xC4'));  // the last, empty line leaves the frame whole
+  EXPECT_EQ(help.Text(11, 23, 59),
+            std::string(59, '\xC4'));  // the last, empty line leaves the frame whole
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(ParseOptions, TakesTheLinuxOptionsAndLeavesEveryOtherArgumentInItsOrder) {
   struct Case {
     std::vector<const char*> words;  // after argument 0
     Action action;
-    std::string list, config_file;
+    std::string list, settings_file;
     std::vector<std::string> args;
     std::string error;
   };
@@ -46,7 +46,7 @@ TEST(ParseOptions, TakesTheLinuxOptionsAndLeavesEveryOtherArgumentInItsOrder) {
     EXPECT_EQ(o.error, c.error) << what;
     if (c.action != Action::kRun) continue;
     EXPECT_EQ(o.list, c.list) << what;
-    EXPECT_EQ(o.config_file, c.config_file) << what;
+    EXPECT_EQ(o.settings_file, c.settings_file) << what;
     EXPECT_EQ(o.args, c.args) << what;
   }
 }
@@ -59,13 +59,24 @@ TEST(ParseOptions, TakesTheOptionsOfANodelistAsTheList) {
     std::vector<uint32_t> zones, nets;
   };
   const std::vector<Case> cases = {
-      {{"--list", "NODELIST.122", "--zone", "2", "--net=5020", "--net", "5030", "--utc-offset", "-05:00"}, "", -300,
-       {2}, {5020, 5030}},
+      {{"--list", "NODELIST.122", "--zone", "2", "--net=5020", "--net", "5030", "--utc-offset",
+        "-05:00"},
+       "",
+       -300,
+       {2},
+       {5020, 5030}},
       {{"--utc-offset=+0330", "--zone", "1", "--zone", "1"}, "", 210, {1}, {}},
-      {{"--zone", "0"}, "option '--zone' must be a whole number from 1 to 32767, not '0'", 0, {}, {}},
+      {{"--zone", "0"},
+       "option '--zone' must be a whole number from 1 to 32767, not '0'",
+       0,
+       {},
+       {}},
       {{"--net", "x"}, "option '--net' must be a whole number from 1 to 32767, not 'x'", 0, {}, {}},
-      {{"--utc-offset", "3h"}, "--utc-offset must be an offset from UTC from -12:00 to +14:00 (such as +03:00), not '3h'",
-       0, {}, {}},
+      {{"--utc-offset", "3h"},
+       "--utc-offset must be an offset from UTC from -12:00 to +14:00 (such as +03:00), not '3h'",
+       0,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"zalvor"};
@@ -82,8 +93,9 @@ TEST(ParseOptions, TakesTheOptionsOfANodelistAsTheList) {
 }
 
 TEST(ParseOptions, TheUsageNamesEveryOption) {
-  for (const char* option : {"--charset NAME", "--list FILE", "--config-file FILE", "--utc-offset ±HH:MM", "--zone Z", "--region R",
-                             "--net N", "--help", "--version", "CONFIG"})
+  for (const char* option :
+       {"--charset NAME", "--list FILE", "--config-file FILE", "--utc-offset ±HH:MM", "--zone Z",
+        "--region R", "--net N", "--help", "--version", "CONFIG"})
     EXPECT_NE(app::UsageText().find(option), std::string::npos) << option;
   EXPECT_EQ(app::VersionText().rfind("zalvor ", 0), 0u);
 }
@@ -130,7 +142,8 @@ TEST_F(FileSearchTest, TheListIsLookedForInItsPlacesInOrder) {
     p = Find();
     EXPECT_TRUE(p.ListFound) << i;
     EXPECT_EQ(p.DatabasePath, all[i]);
-    EXPECT_EQ(p.ListPlaces, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(i) + 1));
+    EXPECT_EQ(p.ListPlaces,
+              std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(i) + 1));
   }
   // $XDG_DATA_HOME in place of ~/.local/share.
   std::filesystem::remove(all[0]);
@@ -150,12 +163,12 @@ TEST_F(FileSearchTest, TheSettingsStayBesideAPortableCopyAndGoToTheConfigFolderO
   // The list installed elsewhere: the user's configuration folder, made on the first start.
   app::ProgramPaths p = Find();
   EXPECT_EQ(p.ConfigPath, home_config);
-  EXPECT_EQ(p.ConfigFolder, root_.File("home/.config/zalvor/"));
+  EXPECT_EQ(p.SettingsFolder, root_.File("home/.config/zalvor/"));
   // A portable copy: beside it while the folder can be written...
   Put("usr/bin/RODO_ZEV.DAT");
   p = Find();
   EXPECT_EQ(p.ConfigPath, beside);
-  EXPECT_EQ(p.ConfigFolder, "");
+  EXPECT_EQ(p.SettingsFolder, "");
   // ...and when it cannot, only if the settings file is already there.
   program_folder_writable_ = false;
   EXPECT_EQ(Find().ConfigPath, home_config);
@@ -169,7 +182,7 @@ TEST_F(FileSearchTest, TheSettingsStayBesideAPortableCopyAndGoToTheConfigFolderO
   env_["XDG_CONFIG_HOME"] = root_.File("cfg");
   EXPECT_EQ(Find("x").ConfigPath, root_.File("cfg/zalvor/zalvor.CFG"));
   EXPECT_EQ(Find("", "my.cfg").ConfigPath, "my.cfg");
-  EXPECT_EQ(Find("", "my.cfg").ConfigFolder, "");
+  EXPECT_EQ(Find("", "my.cfg").SettingsFolder, "");
 }
 
 }  // namespace

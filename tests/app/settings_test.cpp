@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/config.h"
 #include "app/paths.h"
+#include "app/settings.h"
 #include "app_fixture.h"
 
 using app_testing::SettingsImage;
@@ -30,7 +30,10 @@ TEST(BuildPaths, FindsBothFilesBesideTheProgramExactlyThenWithoutRegardToCase) {
       {"zalvor", {"RODO_ZEV.DAT", "zalvor.CFG"}, "RODO_ZEV.DAT", "zalvor.CFG"},
       {"zalvor", {"rodo_zev.dat", "ZALVOR.cfg"}, "rodo_zev.dat", "ZALVOR.cfg"},
       // An exact match wins over one that differs in case.
-      {"zalvor", {"rodo_zev.dat", "RODO_ZEV.DAT", "Zalvor.CFG", "zalvor.CFG"}, "RODO_ZEV.DAT", "zalvor.CFG"},
+      {"zalvor",
+       {"rodo_zev.dat", "RODO_ZEV.DAT", "Zalvor.CFG", "zalvor.CFG"},
+       "RODO_ZEV.DAT",
+       "zalvor.CFG"},
       {"VIEWER", {"Viewer.Cfg"}, "RODO_ZEV.DAT", "Viewer.Cfg"},
       // The name keeps its case and is not cut; an extension is dropped.
       {"Zalvor-BBS-Viewer-Converter", {}, "RODO_ZEV.DAT", "Zalvor-BBS-Viewer-Converter.CFG"},
@@ -114,7 +117,8 @@ TEST_F(ConfigFileTest, ALongerFileKeepsItsBytesAfterTheRecord) {
 }
 
 TEST_F(ConfigFileTest, ASaveReplacesTheFileWholeKeepingItsModeItsTailAndItsLink) {
-  // The settings reached through a link, in a folder of their own, 0640, with bytes after the record.
+  // The settings reached through a link, in a folder of their own, 0640, with bytes after the
+  // record.
   std::filesystem::create_directory(dir_.File("real"));
   const std::string real = dir_.File("real/settings");
   WriteFile(real, std::string(176, '\x01') + "tail");

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/shell.h"
+#include "app/wizard.h"
 #include "app_fixture.h"
 #include "tui/screen.h"
 
@@ -16,14 +16,15 @@ class WizardTest : public MachineTest {
  protected:
   // The keys of the eleven dialogs: Enter everywhere, Esc for both hot keys.
   static std::vector<std::vector<uint16_t>> DefaultSteps() {
-    return {{Enter}, {Enter}, {Enter}, {Enter}, {Enter}, {Enter}, {Enter}, {Enter}, {Esc}, {Esc}, {Enter}};
+    return {{Enter}, {Enter}, {Enter}, {Enter}, {Enter}, {Enter},
+            {Enter}, {Enter}, {Esc},   {Esc},   {Enter}};
   }
   void RunWizard(const std::vector<std::vector<uint16_t>>& steps) {
     for (const auto& step : steps) Keys(step);
-    app::Shell shell;
-    shell.Settings.Create(SettingsPath());
-    app::RunConfigWizard(shell);
-    shell.Settings.Close();
+    app::ProgramState state;
+    state.SettingsFile.Create(SettingsPath());
+    app::RunConfigWizard(state);
+    state.SettingsFile.Close();
   }
 };
 
@@ -43,12 +44,12 @@ TEST_F(WizardTest, EveryDefaultAcceptedStoresTheDefaultSettings) {
       {"─ Конфигурация ─", "Пpиготовьтесь к небольшой сеpии вопpосов...", "► OK ◄"},
       {"─ Префикс ─", "Введите префикс набора номера:", "(знак \"|\" означает ENTER)", "ATDP····"},
       {"─ Суффикс ─", "Введите суффикс набора номера:", "(знак \"|\" означает ENTER)", "|·······"},
-      {"─ Имя отправителя ─", "Введите имя отправителя для", "файловых запросов:", "(пока не действует)",
-       "John Doe····"},
-      {"─ Сетевой адрес отправителя ─", "Введите сетевой адрес отправителя", "для файловых запросов:",
-       "-1:-1/-1.-1····"},
-      {"─ Имя получателя ─", "Введите имя получателя для", "файловых запросов:", "(пока не действует)",
-       "SysOp····"},
+      {"─ Имя отправителя ─", "Введите имя отправителя для",
+       "файловых запросов:", "(пока не действует)", "John Doe····"},
+      {"─ Сетевой адрес отправителя ─", "Введите сетевой адрес отправителя",
+       "для файловых запросов:", "-1:-1/-1.-1····"},
+      {"─ Имя получателя ─", "Введите имя получателя для",
+       "файловых запросов:", "(пока не действует)", "SysOp····"},
       {" Если BBS не pаботает в данный момент, ", "              то номеp ...             ",
        "► HАБИРАТЬ ◄    ► HЕТ ◄    ► СПРОСИТЬ ◄"},
       {"Включить расширение буффера клавиатуры ?", "► ДА ◄    ► HЕТ ◄"},
@@ -58,7 +59,8 @@ TEST_F(WizardTest, EveryDefaultAcceptedStoresTheDefaultSettings) {
   };
   ASSERT_EQ(snapshots_.size(), shown.size());
   for (size_t i = 0; i < shown.size(); ++i)
-    for (const std::string& text : shown[i]) EXPECT_TRUE(Shows(snapshots_[i], text)) << "dialog " << i + 1 << ": " << text;
+    for (const std::string& text : shown[i])
+      EXPECT_TRUE(Shows(snapshots_[i], text)) << "dialog " << i + 1 << ": " << text;
   // The two titles differ in their one Latin letter.
   EXPECT_FALSE(Shows(snapshots_[0], "Конфигуpация"));
   EXPECT_FALSE(Shows(snapshots_[10], "Конфигурация"));
@@ -97,21 +99,36 @@ TEST_F(WizardTest, AnswersAreTrimmedCutAndStoredInTheirFields) {
        with(with({Del, Del, Del, Del, Del, Del, Del, Del}, Typed(name35)), {Enter}),
        [&](SettingsImage& s) { s.Text(1, name35.substr(0, 30)); }},
       {"address of 40 characters keeps its first 20", 4,
-       with(with({End, Backspace, Backspace, Backspace, Backspace, Backspace, Backspace, Backspace, Backspace,
-                  Backspace, Backspace, Backspace},
+       with(with({End, Backspace, Backspace, Backspace, Backspace, Backspace, Backspace, Backspace,
+                  Backspace, Backspace, Backspace, Backspace},
                  Typed(address40)),
             {Enter}),
        [&](SettingsImage& s) { s.Text(63, address40.substr(0, 20)); }},
       {"recipient typed in front of the default", 5, with(Typed("Dear "), {Enter}),
        [](SettingsImage& s) { s.Text(32, "Dear SysOp"); }},
-      {"Right wraps from the third button to the first", 6, {Right, Enter}, [](SettingsImage& s) { s.Byte(170, 1); }},
-      {"Left selects the second button", 6, {Left, Enter}, [](SettingsImage& s) { s.Byte(170, 2); }},
-      {"Esc on the policy gives the default", 6, {Left, Esc}, [](SettingsImage& s) { s.Byte(170, 3); }},
+      {"Right wraps from the third button to the first",
+       6,
+       {Right, Enter},
+       [](SettingsImage& s) { s.Byte(170, 1); }},
+      {"Left selects the second button",
+       6,
+       {Left, Enter},
+       [](SettingsImage& s) { s.Byte(170, 2); }},
+      {"Esc on the policy gives the default",
+       6,
+       {Left, Esc},
+       [](SettingsImage& s) { s.Byte(170, 3); }},
       {"no keyboard buffer extension", 7, {Right, Enter}, [](SettingsImage& s) { s.Byte(175, 0); }},
-      {"Esc on the buffer question gives yes", 7, {Right, Esc}, [](SettingsImage& s) { s.Byte(175, 1); }},
+      {"Esc on the buffer question gives yes",
+       7,
+       {Right, Esc},
+       [](SettingsImage& s) { s.Byte(175, 1); }},
       {"Enter as the dial key", 8, {Enter}, [](SettingsImage& s) { s.Word(173, Enter); }},
       {"F1 as the information key", 9, {F1}, [](SettingsImage& s) { s.Word(171, F1); }},
-      {"a letter as the information key", 9, {0x1E61}, [](SettingsImage& s) { s.Word(171, 0x1E61); }},
+      {"a letter as the information key",
+       9,
+       {0x1E61},
+       [](SettingsImage& s) { s.Word(171, 0x1E61); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

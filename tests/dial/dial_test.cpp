@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "app/settings.h"
 #include "platform/headless.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/video.h"
@@ -18,8 +18,8 @@ using testing_support::MakeRecord;
 
 namespace {
 
-dial::DialSettings Settings(const std::string& prefix = "ATDP", const std::string& suffix = "|", uint8_t policy = 3,
-                           bool extend = true) {
+dial::DialSettings Settings(const std::string& prefix = "ATDP", const std::string& suffix = "|",
+                            uint8_t policy = 3, bool extend = true) {
   app::ConfigRecord c{};
   c.DialPrefix.Set(prefix);
   c.DialSuffix.Set(suffix);
@@ -55,15 +55,19 @@ struct KeysCase {
 TEST_F(DialTest, TheCommandReachesTheBufferWhole) {
   const KeysCase cases[] = {
       {"the defaults", "ATDP", "(095) 123-45-67", "|", true, "ATDP1234567\r", false},
-      {"15 characters ask for the larger ring", "ATDP", "(096) 123-45-67", "|", true, "ATDP0961234567\r", true},
-      {"15 characters, no extension set", "ATDP", "(096) 123-45-67", "|", false, "ATDP0961234567\r", false},
-      {"14 characters fit the standard ring", "ATD", "(096) 123-45-67", "|", true, "ATD0961234567\r", false},
-      {"a bar in the prefix", "ATZ|ATDP", "(095) 123-45-67", "|", false, "ATZ\rATDP1234567\r", false},
-      {"20 characters without extension", "ATZ|ATDT", "(096) 123-45-67", "|||", false, "ATZ\rATDT0961234567\r\r\r",
+      {"15 characters ask for the larger ring", "ATDP", "(096) 123-45-67", "|", true,
+       "ATDP0961234567\r", true},
+      {"15 characters, no extension set", "ATDP", "(096) 123-45-67", "|", false, "ATDP0961234567\r",
        false},
+      {"14 characters fit the standard ring", "ATD", "(096) 123-45-67", "|", true,
+       "ATD0961234567\r", false},
+      {"a bar in the prefix", "ATZ|ATDP", "(095) 123-45-67", "|", false, "ATZ\rATDP1234567\r",
+       false},
+      {"20 characters without extension", "ATZ|ATDT", "(096) 123-45-67", "|||", false,
+       "ATZ\rATDT0961234567\r\r\r", false},
       {"no digits in the phone", "ATDP", "BBS", "|", true, "ATDP\r", false},
-      {"longest prefix and suffix", std::string(40, 'P'), "8 (096) 123-45-67", std::string(40, 'S'), true,
-       std::string(40, 'P') + "0961234567" + std::string(40, 'S'), true},
+      {"longest prefix and suffix", std::string(40, 'P'), "8 (096) 123-45-67", std::string(40, 'S'),
+       true, std::string(40, 'P') + "0961234567" + std::string(40, 'S'), true},
   };
   for (const KeysCase& c : cases) {
     platform::Keyboard().Clear();
@@ -74,13 +78,16 @@ TEST_F(DialTest, TheCommandReachesTheBufferWhole) {
     EXPECT_EQ(platform::Keyboard().Enlarged(), c.enlarged) << c.what;
     EXPECT_EQ(backend_.KeysRead(), 0) << c.what;
   }
-  EXPECT_EQ(dial::DialCommand(Bbs(true, "(096) 123-45-67"), Settings("ATZ|ATDP")), "ATZ|ATDP0961234567|");
+  EXPECT_EQ(dial::DialCommand(Bbs(true, "(096) 123-45-67"), Settings("ATZ|ATDP")),
+            "ATZ|ATDP0961234567|");
 }
 
 TEST_F(DialTest, PoliciesForAWorkingBbsDialWithoutAsking) {
   for (int policy : {1, 2, 3}) {
     platform::Keyboard().Clear();
-    EXPECT_TRUE(dial::DialCurrentBbs(Bbs(true), Settings("ATDP", "|", static_cast<uint8_t>(policy)))) << policy;
+    EXPECT_TRUE(
+        dial::DialCurrentBbs(Bbs(true), Settings("ATDP", "|", static_cast<uint8_t>(policy))))
+        << policy;
     EXPECT_EQ(Stored(), "ATDP1234567\r") << policy;
   }
   EXPECT_EQ(backend_.KeysRead(), 0);
@@ -95,7 +102,9 @@ TEST_F(DialTest, AlwaysDialsABbsThatIsNotWorking) {
 TEST_F(DialTest, OtherPolicyValuesDoNothing) {
   for (int policy : {0, 4, 255})
     for (bool working : {true, false}) {
-      EXPECT_FALSE(dial::DialCurrentBbs(Bbs(working), Settings("ATDP", "|", static_cast<uint8_t>(policy)))) << policy;
+      EXPECT_FALSE(
+          dial::DialCurrentBbs(Bbs(working), Settings("ATDP", "|", static_cast<uint8_t>(policy))))
+          << policy;
       EXPECT_EQ(Stored(), "") << policy;
     }
   EXPECT_EQ(backend_.KeysRead(), 0);
@@ -113,7 +122,9 @@ class ShownDialTest : public DialTest {
         for (int row = 1; row <= 25; ++row) shown_.push_back(HeadlessBackend::RowText(row));
     });
   }
-  bool ScreenAsBefore() const { return std::memcmp(before_, platform::Video().cells, sizeof before_) == 0; }
+  bool ScreenAsBefore() const {
+    return std::memcmp(before_, platform::Video().cells, sizeof before_) == 0;
+  }
   // The part of a shown row between the first and the last cell that is not the background.
   std::string Inside(int row) const {
     const std::string& r = shown_.at(static_cast<size_t>(row - 1));
@@ -161,7 +172,8 @@ TEST_F(ShownDialTest, AskDialsOnYesOrEscOnly) {
     platform::Keyboard().Clear();
     shown_.clear();
     for (uint16_t k : c.keys) backend_.PushKey(k);
-    EXPECT_EQ(dial::DialCurrentBbs(Bbs(false), Settings("ATDP", "|", app::DialAsk)), c.dialled) << c.what;
+    EXPECT_EQ(dial::DialCurrentBbs(Bbs(false), Settings("ATDP", "|", app::DialAsk)), c.dialled)
+        << c.what;
     EXPECT_EQ(Stored(), c.dialled ? "ATDP1234567\r" : "") << c.what;
     EXPECT_EQ(backend_.KeysLeft(), 0u) << c.what;
     EXPECT_TRUE(ScreenAsBefore()) << c.what;

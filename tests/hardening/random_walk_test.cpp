@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/key_dispatch.h"
 #include "db/list_format.h"
 #include "db/list_generator.h"
 #include "db/list_reader.h"
@@ -82,8 +82,9 @@ class Walk {
     main_.push_back(false);
   }
   uint16_t Letter() {
-    static const uint16_t letters[] = {0x1E61, 0x3042, 0x2E63, 0x1F53, 0x1454, 0x3146, 0x1265, 0x1F73,
-                                       0x21A0, 0x20A2, 0x15AD, 0x2E91, 0x3192, 0x1C8F, 0x0231, 0x3920};
+    static const uint16_t letters[] = {0x1E61, 0x3042, 0x2E63, 0x1F53, 0x1454, 0x3146,
+                                       0x1265, 0x1F73, 0x21A0, 0x20A2, 0x15AD, 0x2E91,
+                                       0x3192, 0x1C8F, 0x0231, 0x3920};
     return letters[Pick(16)];
   }
 
@@ -114,7 +115,8 @@ class Walk {
       Inner(Pick(2) ? Esc : Enter);
     } else if (roll < 800) {
       Main(F2);  // the conversion menu: moved in, marked, searched, left with Esc
-      for (int i = Pick(4); i > 0; --i) Inner(Pick(3) ? moves[Pick(6)] : (Pick(2) ? Ins : Letter()));
+      for (int i = Pick(4); i > 0; --i)
+        Inner(Pick(3) ? moves[Pick(6)] : (Pick(2) ? Ins : Letter()));
       Inner(Esc);
     } else if (roll < 802) {
       Main(F2);  // a writer, under its default name (Esc at the prompt) in the current folder
@@ -154,28 +156,29 @@ class RandomWalkTest : public ::testing::Test {
     const auto seed = static_cast<uint32_t>(EnvNumber("ZALVOR_WALK_SEED", 1996));
     Walk walk(seed);
     walk.Generate(keys);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(walk.Keys().size()) + " keys");
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(walk.Keys().size()) +
+                 " keys");
 
-    app::Shell shell;
-    ASSERT_TRUE(shell.Database.Open(list_path));
+    app::ProgramState state;
+    ASSERT_TRUE(state.Database.Open(list_path));
     testing_support::WriteFile(work_.File("zalvor.CFG"), std::string(176, '\0'));
-    ASSERT_EQ(shell.Settings.Open(work_.File("zalvor.CFG")), 0);
-    shell.Settings.LoadConfig(shell.Config);
-    shell.Config.ListCurrent.Set(1);
-    shell.Config.ListTop.Set(1);
-    shell.Config.DialPrefix.Set("ATDP");
-    shell.Config.DialSuffix.Set("|");
-    shell.Config.DialPolicy = 0;  // the dial key does nothing
-    shell.Config.InfoKey.Set(Enter);
-    shell.Config.DialKey.Set(CtrlEnter);
+    ASSERT_EQ(state.SettingsFile.Open(work_.File("zalvor.CFG")), 0);
+    state.SettingsFile.LoadConfig(state.Settings);
+    state.Settings.ListCurrent.Set(1);
+    state.Settings.ListTop.Set(1);
+    state.Settings.DialPrefix.Set("ATDP");
+    state.Settings.DialSuffix.Set("|");
+    state.Settings.DialPolicy = 0;  // the dial key does nothing
+    state.Settings.InfoKey.Set(Enter);
+    state.Settings.DialKey.Set(CtrlEnter);
 
     tui::FillScreen(0xB1, 0x1F);
-    viewer::BuildBbsList(shell.BbsList, shell.Database);
+    viewer::BuildBbsList(state.BbsList, state.Database);
     tui::DrawWindow(33, 2, 79, 24, "", tui::SharedWindowStyle());
     viewer::DrawInfoLabels();
     const int depth = tui::ScreenStackDepth();
-    const int16_t count = shell.BbsList.Count();
-    const int rows = shell.BbsList.Y2 - shell.BbsList.Y1 - 1;
+    const int16_t count = state.BbsList.Count();
+    const int rows = state.BbsList.Y2 - state.BbsList.Y1 - 1;
 
     for (uint16_t k : walk.Keys()) backend_.PushKey(k);
     backend_.PushKey(Esc);
@@ -184,25 +187,27 @@ class RandomWalkTest : public ::testing::Test {
     constexpr size_t kSettleKeys = 1000;
     const bool heap_known = LiveHeapBytes() > 0;
     size_t main_keys = 0, failures = 0, heap_settled = 0, heap_peak_after = 0, heap_checked = 0;
-    shell.BbsList.SetKeyCallback([&](uint16_t key, int16_t current, int16_t top) {
+    state.BbsList.SetKeyCallback([&](uint16_t key, int16_t current, int16_t top) {
       const size_t index = static_cast<size_t>(backend_.KeysRead()) - 1;
-      const bool ok = (index >= walk.Keys().size() || walk.AtMain(index)) && tui::ScreenStackDepth() == depth &&
-                      current >= 1 && current <= count && top >= 1 && top <= current && current - top < rows &&
-                      shell.Database.CurrentNumber == current;
+      const bool ok = (index >= walk.Keys().size() || walk.AtMain(index)) &&
+                      tui::ScreenStackDepth() == depth && current >= 1 && current <= count &&
+                      top >= 1 && top <= current && current - top < rows &&
+                      state.Database.CurrentNumber == current;
       if (!ok && failures++ < 5)
         ADD_FAILURE() << "key " << index << " (" << std::hex << key << std::dec << "): depth "
-                      << tui::ScreenStackDepth() << ", current " << current << ", top " << top << ", record "
-                      << shell.Database.CurrentNumber;
+                      << tui::ScreenStackDepth() << ", current " << current << ", top " << top
+                      << ", record " << state.Database.CurrentNumber;
       ++main_keys;
       if (heap_known && main_keys == kSettleKeys) heap_settled = LiveHeapBytes();
       if (heap_known && main_keys > kSettleKeys) {
         heap_peak_after = std::max(heap_peak_after, LiveHeapBytes());
         ++heap_checked;
       }
-      return app::ShellKeyHandler(shell, key, current, top);
+      return app::ShellKeyHandler(state, key, current, top);
     });
-    shell.BbsList.SetDrawCallback([&](int16_t current) { viewer::DrawInfoPane(shell.Database, current); });
-    shell.BbsList.Browse(1, 1);
+    state.BbsList.SetDrawCallback(
+        [&](int16_t current) { viewer::DrawInfoPane(state.Database, current); });
+    state.BbsList.Browse(1, 1);
 
     EXPECT_EQ(backend_.KeysLeft(), 0u) << "the walk ended before its last key";
     EXPECT_EQ(tui::ScreenStackDepth(), depth);
@@ -216,14 +221,15 @@ class RandomWalkTest : public ::testing::Test {
           << ", peak over the next " << heap_checked << ": " << heap_peak_after;
     }
     RecordProperty("keys", static_cast<int>(walk.Keys().size()));
-    std::printf("walk: %zu keys (%zu at the main loop, %zu exports) over %d BBSes; ", walk.Keys().size(),
-                main_keys, walk.Exports(), count);
+    std::printf("walk: %zu keys (%zu at the main loop, %zu exports) over %d BBSes; ",
+                walk.Keys().size(), main_keys, walk.Exports(), count);
     if (heap_known)
-      std::printf("heap in use %zu after main-loop key %zu, at most %zu over main-loop keys %zu to %zu\n",
-                  heap_settled, kSettleKeys, heap_peak_after, kSettleKeys + 1, kSettleKeys + heap_checked);
+      std::printf(
+          "heap in use %zu after main-loop key %zu, at most %zu over main-loop keys %zu to %zu\n",
+          heap_settled, kSettleKeys, heap_peak_after, kSettleKeys + 1, kSettleKeys + heap_checked);
     else
       std::printf("memory not checked (the sanitizer's allocator)\n");
-    shell.Settings.Close();
+    state.SettingsFile.Close();
   }
 
   std::string sample_;  // taken before the current folder changes
@@ -237,7 +243,8 @@ TEST_F(RandomWalkTest, SampleList) { WalkOver(sample_, 12000); }
 TEST_F(RandomWalkTest, ListOf32767) {
   std::string error;
   const std::string path = work_.File("big.dat");
-  ASSERT_TRUE(platform::WriteFileWhole(path, db::ListBytes(db::GenerateList(32767, 42, 2450144)), error))
+  ASSERT_TRUE(
+      platform::WriteFileWhole(path, db::ListBytes(db::GenerateList(32767, 42, 2450144)), error))
       << error;
   WalkOver(path, 5000);
 }

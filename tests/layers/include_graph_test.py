@@ -42,7 +42,7 @@ class IncludeGraph(unittest.TestCase):
 
     def test_planted_faults_are_found(self):
         cases = [
-            ("an upward include", lambda t: append_line(f"{t}/src/db/record.h", '#include "app/shell.h"'),
+            ("an upward include", lambda t: append_line(f"{t}/src/db/record.h", '#include "app/program_state.h"'),
              'src/db/record.h', "db is below app"),
             ("the lowest layer reaching up one floor",
              lambda t: append_line(f"{t}/src/platform/video.h", '#include "util/text.h"'),
@@ -126,11 +126,11 @@ class IncludeRoots(unittest.TestCase):
             ("zalvor_util", "platform/cp866.h", "db/record.h"),
             ("zalvor_db", "util/layout.h", "tui/screen.h"),
             ("zalvor_tui", "util/text.h", "viewer/bbs_list.h"),
-            ("zalvor_viewer", "tui/list_box.h", "app/shell.h"),
+            ("zalvor_viewer", "tui/list_box.h", "app/program_state.h"),
             ("zalvor_bbs", "db/record.h", "tui/screen.h"),
             ("zalvor_dial", "bbs/working_hours.h", "viewer/working_hours.h"),
             ("zalvor_writers", "bbs/phone.h", "tui/screen.h"),
-            ("zalvor_export", "export/formats.h", "app/shell.h"),
+            ("zalvor_export", "export/formats.h", "app/program_state.h"),
             ("zalvor_listtool", "db/record.h", "export/convert_menu.h"),
         ]
         for library, allowed, hidden in cases:

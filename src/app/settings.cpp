@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/settings.h"
 
 #include <algorithm>
 #include <vector>
@@ -65,7 +65,8 @@ void ConfigFile::SaveConfig(const ConfigRecord& record) {
   }
   // What follows the record stays; the new version is whole before it takes the old one's place.
   file_.Seek(sizeof record);
-  std::vector<char> rest(static_cast<size_t>(std::max<int64_t>(file_.Size() - static_cast<int64_t>(sizeof record), 0)));
+  std::vector<char> rest(static_cast<size_t>(
+      std::max<int64_t>(file_.Size() - static_cast<int64_t>(sizeof record), 0)));
   if (!rest.empty()) file_.ReadExact(rest.data(), rest.size());
   const std::string target = Target(path_);
   if (!platform::FolderWritable(target.substr(0, target.find_last_of('/') + 1))) {

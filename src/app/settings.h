@@ -40,8 +40,9 @@ static_assert(offsetof(ConfigRecord, DialKey) == 173);
 static_assert(offsetof(ConfigRecord, ExtendKbdBuffer) == 175);
 
 // What the dial path reads of the settings.
-inline dial::DialSettings DialSettingsOf(const ConfigRecord& config) {
-  return {config.DialPrefix.Get(), config.DialSuffix.Get(), config.DialPolicy, config.ExtendKbdBuffer != 0};
+inline dial::DialSettings DialSettingsOf(const ConfigRecord& settings) {
+  return {settings.DialPrefix.Get(), settings.DialSuffix.Get(), settings.DialPolicy,
+          settings.ExtendKbdBuffer != 0};
 }
 
 // The open settings file, kept open from start-up to shutdown; never truncated. A save writes
