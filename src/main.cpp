@@ -4,9 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
-#include <string>
-
 #include <optional>
+#include <string>
 
 #include "app/dial_with.h"
 #include "app/options.h"

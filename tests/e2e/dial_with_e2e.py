@@ -19,7 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from modem_emulator import Modem  # noqa: E402
-from tmux_harness import Suite, Terminal, check, check_equal  # noqa: E402
+from tmux_harness import TIME_SCALE, Suite, Terminal, check, check_equal, needs  # noqa: E402
 from viewer_e2e import (ALL_DAY, BUILD, NEVER, PRELUDE, Folder, check_terminal_given_back,  # noqa: E402
                         settings, wait_main_screen, wait_pane)
 
@@ -77,13 +77,9 @@ def leave_minicom(t):
     t.send_keys("Enter")
 
 
-def need_minicom():
-    check(shutil.which("minicom") is not None, "minicom is not installed (scripts/deps.list has it)")
-
-
 @suite.test
 def minicom_dials_the_bbs_and_stays_connected_under_each_policy(build):
-    need_minicom()
+    needs("minicom")
     # (entry, policy, what the question gets (None: no question), what the modem receives)
     cases = [
         (1, 3, None, b"ATZ\rATDP1234567\r"),   # working: dialled at once
@@ -111,7 +107,7 @@ def minicom_dials_the_bbs_and_stays_connected_under_each_policy(build):
                     check_equal(bytes(modem.received), b"", f"{what}: what the modem received")
                     check_terminal_given_back(t)
                     continue
-                modem.wait_connected()
+                modem.wait_connected(30 * TIME_SCALE)
                 for line in GREETING:
                     t.wait_for_text(line)
                 t.wait_for_text("CONNECT 33600")
@@ -129,7 +125,7 @@ def minicom_dials_the_bbs_and_stays_connected_under_each_policy(build):
 
 @suite.test
 def an_end_signal_for_the_viewer_goes_on_to_the_program(build):
-    need_minicom()
+    needs("minicom")
     with Folder(BBSES) as f, Scratch() as scratch, Modem(GREETING) as modem:
         f.write_settings(settings(policy=3, current=1))
         with run(f, scratch, "--dial-with", f"minicom -o -D {modem.device}") as t:
@@ -159,7 +155,7 @@ def tty_types_the_command_for_the_shell_that_started_the_viewer(build):
 
 @suite.test
 def what_cannot_dial_leaves_the_command_on_standard_output(build):
-    need_minicom()
+    needs("minicom")
     cases = [
         # (words, entry, exit code, standard error, standard output)
         ("/nonexistent/minicom -o", 1, 127, b"zalvor: /nonexistent/minicom: not found\n", b"ATDP1234567\r"),
