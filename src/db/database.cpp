@@ -9,7 +9,9 @@ namespace db {
 bool BbsDatabase::Open(const std::string& path) {
   CurrentNumber = 1;
   auto file = std::make_shared<platform::File>();
-  if (file->Open(path, platform::OpenMode::kRead) != 0) return false;
+  if ((path == kStandardInput ? file->OpenStandardInput(kLargestStandardInput)
+                              : file->Open(path, platform::OpenMode::kRead)) != 0)
+    return false;
   try {
     file->Seek(0);
     file->ReadExact(&Header, sizeof Header);

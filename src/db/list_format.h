@@ -53,6 +53,12 @@ inline uint64_t ListSize(uint64_t records) {
 // The biggest list: RecordCount is 16-bit.
 inline constexpr size_t kMaxRecords = 65535;
 
+// The name of standard input as a list: the list tool's commands read it through a pipe (or
+// "<") as they read a file. A pipe may bring at most this much: more than the largest list
+// (88 + 65535 x 817 bytes), with room for bytes after its last record, reported as a file's.
+inline constexpr const char* kStandardInput = "-";
+inline constexpr uint64_t kLargestStandardInput = uint64_t{64} << 20;
+
 // A whole list in memory: the header and the records in file order.
 struct ListImage {
   DbHeader header{};

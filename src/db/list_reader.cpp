@@ -6,8 +6,9 @@ namespace db {
 
 bool ListReader::Open(const std::string& path, std::string& error) {
   // A list is a regular file: anything else (a FIFO, a device such as /dev/zero, a socket, a
-  // directory) is refused without blocking.
-  if (!file_.Open(path, error)) return false;
+  // directory) is refused without blocking. "-" is standard input, a pipe read whole first.
+  if (!(path == kStandardInput ? file_.OpenStandardInput(kLargestStandardInput, error) : file_.Open(path, error)))
+    return false;
   size_ = file_.Size();
   const int64_t n = file_.Read(&header_, sizeof header_, error);
   if (n < 0) return false;

@@ -22,7 +22,7 @@ class ListReader {
 
   // False, with the reason in error, when the file cannot be opened or read, or is not a
   // regular file (refused without blocking on it); a file shorter than its header is opened,
-  // with HasHeader() false.
+  // with HasHeader() false. kStandardInput is standard input (list_format.h).
   bool Open(const std::string& path, std::string& error);
   bool HasHeader() const { return has_header_; }
   uint64_t Size() const { return size_; }  // bytes in the file when it was opened

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/file_faults.h"
 #include "platform/open_files.h"
+#include "platform/plain_file.h"
 
 namespace platform {
 
@@ -69,6 +70,23 @@ int File::Open(const std::string& path, OpenMode mode) {
   if (fd_ < 0) return err == kNotRegularFile || err == EISDIR ? kAccessDenied : DosErrorFromErrno(err, false);
   Register();
   path_ = path;
+  return 0;
+}
+
+int File::OpenStandardInput(uint64_t max_bytes) {
+  if (fd_ >= 0) {
+    Release();
+    ::close(fd_);
+  }
+  target_.clear();
+  given_.clear();
+  position_ = 0;
+  uint64_t size = 0;
+  std::string reason;
+  fd_ = platform::OpenStandardInput(max_bytes, size, reason);
+  if (fd_ < 0) return kAccessDenied;
+  Register();
+  path_ = "-";
   return 0;
 }
 

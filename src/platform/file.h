@@ -58,6 +58,10 @@ class File {
   void CreateReplacing(const std::string& path);
   // Writes to the program's standard output (not closed with this object).
   void OpenStandardOutput();
+  // Reads standard input as a file of the name "-" (platform::OpenStandardInput). Returns 0, or
+  // access denied (5) when it is no file (a device, a folder, too large; the reason is that
+  // function's).
+  int OpenStandardInput(uint64_t max_bytes);
   // Close in two steps, for files that change together: Finish does all that can fail but
   // putting the new version in place (fsync included), Replace puts it in place and closes.
   // Close is both.

@@ -1,6 +1,7 @@
 #include "platform/plain_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,99 @@ bool InputFile::Open(const std::string& path, std::string& error) {
   int err = 0;
   fd_ = OpenRegularFile(path, O_RDONLY, size_, err);
   if (fd_ < 0) error = err == kNotRegularFile ? "Not a regular file" : std::strerror(err);
+  return fd_ >= 0;
+}
+
+namespace {
+
+// Standard input once read: a descriptor of its file (the file given with "<", or the copy of
+// a pipe), or the reason it is none.
+struct StandardInputFile {
+  bool read = false;
+  int fd = -1;
+  std::string error;
+};
+
+StandardInputFile& TakenStandardInput() {
+  static StandardInputFile taken;
+  return taken;
+}
+
+// Reads standard input into taken: a regular file stays where it is, a pipe or a socket is
+// copied to its end into a file in memory.
+void TakeStandardInput(uint64_t max_bytes, StandardInputFile& taken) {
+  taken.read = true;
+  struct stat st{};
+  if (::fstat(STDIN_FILENO, &st) != 0) {
+    taken.error = std::strerror(errno);
+    return;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    taken.error = std::strerror(EISDIR);
+    return;
+  }
+  if (S_ISREG(st.st_mode)) {
+    taken.fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (taken.fd < 0) taken.error = std::strerror(errno);
+    return;
+  }
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+    taken.error = "Not a regular file";
+    return;
+  }
+  const int fd = ::memfd_create("standard input", MFD_CLOEXEC);
+  if (fd < 0) {
+    taken.error = std::strerror(errno);
+    return;
+  }
+  char chunk[65536];
+  uint64_t size = 0;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) taken.error = std::strerror(errno);
+    if (n <= 0) break;
+    if (size + static_cast<uint64_t>(n) > max_bytes) {
+      taken.error = "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+      break;
+    }
+    for (ssize_t put = 0; put < n && taken.error.empty();) {
+      const ssize_t w = ::write(fd, chunk + put, static_cast<size_t>(n - put));
+      if (w < 0 && errno != EINTR) taken.error = std::strerror(errno);
+      if (w > 0) put += w;
+    }
+    if (!taken.error.empty()) break;
+    size += static_cast<uint64_t>(n);
+  }
+  if (taken.error.empty())
+    taken.fd = fd;
+  else
+    ::close(fd);
+}
+
+}  // namespace
+
+int OpenStandardInput(uint64_t max_bytes, uint64_t& size, std::string& error) {
+  StandardInputFile& taken = TakenStandardInput();
+  if (!taken.read) TakeStandardInput(max_bytes, taken);
+  if (taken.fd < 0) {
+    error = taken.error;
+    return -1;
+  }
+  // A new open of the same file, so that each reader has a position of its own from the start.
+  const int fd = ::open(("/proc/self/fd/" + std::to_string(taken.fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+bool InputFile::OpenStandardInput(uint64_t max_bytes, std::string& error) {
+  fd_ = platform::OpenStandardInput(max_bytes, size_, error);
   return fd_ >= 0;
 }
 

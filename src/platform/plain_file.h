@@ -24,6 +24,8 @@ class InputFile {
   // FIFO, a device, a socket is refused without blocking on it ("Not a regular file"), a
   // folder is "Is a directory".
   bool Open(const std::string& path, std::string& error);
+  // Standard input as such a file (platform::OpenStandardInput).
+  bool OpenStandardInput(uint64_t max_bytes, std::string& error);
   uint64_t Size() const { return size_; }  // when it was opened
   // Reads up to count bytes: how many arrived (fewer only at the end of the file), or -1 with
   // the reason in error.
@@ -35,6 +37,14 @@ class InputFile {
   int fd_ = -1;
   uint64_t size_ = 0;
 };
+
+// Standard input as a regular file that can be measured and read again. A file given with "<"
+// is read where it is; a pipe or a socket is read to its end, once, into a file of its own in
+// memory (more than max_bytes is refused: "larger than N MiB"); a device (a terminal,
+// /dev/zero) is refused as a list's name is ("Not a regular file"), a folder too. Each call
+// gives a new descriptor of that file at its start (close-on-exec) and its size, or -1 with the
+// reason in error.
+int OpenStandardInput(uint64_t max_bytes, uint64_t& size, std::string& error);
 
 // Reads a whole file. False, with the reason in error, when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);

@@ -362,6 +362,8 @@ class Terminal:
             f.write("set -g status off\n")
             f.write("set -g remain-on-exit off\n")
             f.write("set -g history-limit 5000\n")
+            # The pane's command runs in sh, whatever the login shell (nologin for nobody).
+            f.write("set -g default-shell /bin/sh\n")
             if self.extended_keys:
                 f.write(f"set -s extended-keys {self.extended_keys}\n")
         env_args = [f"{k}={v}" for k, v in self.env.items()]

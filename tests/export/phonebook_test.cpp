@@ -65,7 +65,9 @@ std::vector<PhonebookEntry> Entries(const std::vector<db::BbsRecord>& records) {
 }
 
 std::string GoldenPath(const std::string& name) {
-  return (std::filesystem::path(ZALVOR_SOURCE_DIR) / "tests" / "export" / "golden" / name).string();
+  // __FILE__ is relative to the source folder where the build maps it (-ffile-prefix-map).
+  return (std::filesystem::path(ZALVOR_SOURCE_DIR) / std::filesystem::path(__FILE__).parent_path() / "golden" / name)
+      .string();
 }
 
 struct FormatCase {

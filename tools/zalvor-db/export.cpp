@@ -4,6 +4,7 @@
 // replaces OUT only when whole (or to standard output), and an existing OUT is replaced only
 // with --force.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -159,6 +160,19 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The bytes of the list as it was read (standard input's as it came).
+uint64_t ListSize(const std::string& database) {
+  uint64_t size = 0;
+  std::string reason;
+  if (database == db::kStandardInput) {
+    const int fd = platform::OpenStandardInput(db::kLargestStandardInput, size, reason);
+    if (fd >= 0) ::close(fd);
+    return size;
+  }
+  struct stat st {};
+  return ::stat(database.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
 std::string Damaged(const std::string& database, int32_t n) {
   return database + ": record " + std::to_string(n) + ": damaged: its check value does not match";
 }
@@ -190,8 +204,7 @@ int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settin
     return kExitFailed;
   } catch (const platform::RuntimeError& e) {
     if (e.Path() == settings.database) {
-      struct stat st {};
-      const uint64_t size = ::stat(settings.database.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      const uint64_t size = ListSize(settings.database);
       const uint64_t whole = db::RecordsIn(size);
       err << kTool << ": "
           << (e.SystemError() == 0 ? Missing(settings.database, whole) : settings.database + ": " + Reason(e)) << "; "
@@ -404,12 +417,24 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (settings.out == "-" && !format->standard_output)
     return Usage(err, std::string(format->name) + " writes two files; it cannot write to standard output");
 
+  // The list through standard input: read whole first when it comes through a pipe.
   struct stat st;
-  if (::stat(settings.database.c_str(), &st) != 0) {
+  const bool piped = settings.database == db::kStandardInput;
+  uint64_t piped_size = 0;
+  std::string reason;
+  if (piped) {
+    const int fd = platform::OpenStandardInput(db::kLargestStandardInput, piped_size, reason);
+    if (fd < 0) {
+      err << kTool << ": " << settings.database << ": cannot read: " << reason << "\n";
+      return kExitFailed;
+    }
+    ::close(fd);
+  }
+  if ((piped ? ::fstat(STDIN_FILENO, &st) : ::stat(settings.database.c_str(), &st)) != 0) {
     err << kTool << ": " << settings.database << ": cannot read: " << std::strerror(errno) << "\n";
     return kExitFailed;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (!piped && !S_ISREG(st.st_mode)) {
     err << kTool << ": " << settings.database << ": cannot read: not a regular file\n";
     return kExitFailed;
   }
