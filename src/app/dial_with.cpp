@@ -233,43 +233,40 @@ HandOffResult HandOff(const DialWith& with, std::string_view keys, const Dialled
   // Where the hand-off cannot be done, the keys go where they always went.
   const auto on_stdout = [&](int code, const std::string& message) {
     result.exit_code = code;
-    result.message = message + "; the dial command is on standard output";
+    result.message = message;
     result.output = std::string(keys);
     return result;
   };
+  const std::string there = "; the dial command is on standard output";
   if (with.way == DialWith::Way::kStdout) {
     result.output = std::string(keys);
     return result;
   }
   if (with.way == DialWith::Way::kTty) {
     const std::string why = platform::TypeIntoTerminal(keys);
-    return why.empty() ? result : on_stdout(1, "tty: " + why);
+    return why.empty() ? result : on_stdout(1, "tty: " + why + there);
   }
   const std::string program = with.words.at(0);
   std::string why;
   const std::string folder = platform::MakePrivateFolder(why);
-  if (folder.empty()) return on_stdout(127, program + ": no folder for its files: " + why);
+  if (folder.empty()) return on_stdout(127, program + ": no folder for its files: " + why + there);
   const HandOffPlan plan = PlanHandOff(with, keys, bbs, folder, platform::HomeDirectory());
   if (!plan.refusal.empty()) {
     platform::RemoveFolder(folder);
-    return on_stdout(1, plan.refusal);
+    return on_stdout(1, plan.refusal + there);
   }
   for (const HandOffFile& file : plan.files) {
     const std::string path = Joined(folder, file.name);
     why = file.link_to.empty() ? platform::WriteNewFile(path, file.bytes) : platform::MakeLink(file.link_to, path);
     if (!why.empty()) {
       platform::RemoveFolder(folder);
-      return on_stdout(127, program + ": " + path + ": " + why);
+      return on_stdout(127, program + ": " + path + ": " + why + there);
     }
   }
   const platform::ProgramRun run = platform::RunOnTerminal(plan.argv);
   platform::RemoveFolder(folder);
-  if (!run.started) {
-    // As a shell says it (zalvor: minicom: not found), and the keys where they always went.
-    on_stdout(127, "");
-    result.message = program + ": " + run.why;
-    return result;
-  }
+  // Said as a shell says it: zalvor: minicom: not found.
+  if (!run.started) return on_stdout(127, program + ": " + run.why);
   // Ended by a signal, the viewer ends as a signal ends it, once the program is gone too.
   result.exit_code = run.signal != 0 ? 128 + run.signal : run.exit_code;
   return result;
