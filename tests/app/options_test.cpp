@@ -95,7 +95,7 @@ TEST(ParseOptions, TakesTheOptionsOfANodelistAsTheList) {
 TEST(ParseOptions, TheUsageNamesEveryOption) {
   for (const char* option :
        {"--charset NAME", "--list FILE", "--config-file FILE", "--utc-offset ±HH:MM", "--zone Z",
-        "--region R", "--net N", "--help", "--version", "CONFIG"})
+        "--region R", "--net N", "--dial-with COMMAND", "--help", "--version", "CONFIG"})
     EXPECT_NE(app::UsageText().find(option), std::string::npos) << option;
   EXPECT_EQ(app::VersionText().rfind("zalvor ", 0), 0u);
 }
