@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,13 +20,20 @@
 int main(int argc, char** argv) {
   // The options come first: help, the version and a wrong option touch no screen.
   const app::Options options = app::ParseOptions(argc, argv);
+  // A text for standard output that it does not take (a full disk, a closed pipe) is a failure
+  // that is said.
+  const auto print = [](const std::string& text) {
+    errno = 0;
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "zalvor: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+  };
   switch (options.action) {
     case app::Options::Action::kHelp:
-      std::fputs(app::UsageText().c_str(), stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return print(app::UsageText());
     case app::Options::Action::kVersion:
-      std::fputs(app::VersionText().c_str(), stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return print(app::VersionText());
     case app::Options::Action::kError:
       std::fprintf(stderr, "zalvor: %s\nTry 'zalvor --help' for more information.\n", options.error.c_str());
       return 2;

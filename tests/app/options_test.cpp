@@ -1,6 +1,7 @@
 // The command line and the places the program finds its list and settings in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -90,6 +91,17 @@ TEST(ParseOptions, TakesTheOptionsOfANodelistAsTheList) {
     EXPECT_EQ(o.nodelist.nets, c.nets);
   }
   EXPECT_FALSE(app::ParseOptions(1, std::vector<const char*>{"zalvor"}.data()).nodelist_options);
+}
+
+TEST(ParseOptions, HelpAndVersionThatStandardOutputDoesNotTakeAreSaid) {
+  testing_support::TempDir dir;
+  const std::string err = dir.File("err");
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string command = testing_support::BuildDir() + "/zalvor " + option + " >/dev/full 2>'" + err + "'";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    EXPECT_EQ(testing_support::ReadFile(err), "zalvor: standard output: No space left on device\n");
+  }
 }
 
 TEST(ParseOptions, TheUsageNamesEveryOption) {

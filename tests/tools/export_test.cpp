@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -65,6 +66,8 @@ TEST_F(ExportCommand, BadArgumentsEndWith2AndWriteNothing) {
       {"export", "json", "list.dat", "out", "--compact=yes"},
       {"export", "--compact", "json", "list.dat", "out"},  // before its format
       {"export", "telemate", "list.dat", "-"},             // two files cannot go to standard output
+      {"export", "json", "list.dat", ""},                  // an empty file name, said as such
+      {"export", "qodem", "", "out"},
   };
   for (const auto& args : cases) {
     Outcome r = Tool(args);
@@ -72,10 +75,39 @@ TEST_F(ExportCommand, BadArgumentsEndWith2AndWriteNothing) {
     EXPECT_NE(r.err.find("Try 'zalvor-db export --help'."), std::string::npos) << r.err;
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"list.dat"});
+  EXPECT_EQ(Tool({"export", "json", "list.dat", ""}).err.rfind("zalvor-db: OUT is an empty file name\n", 0), 0u);
+  EXPECT_EQ(Tool({"export", "json", "", "x"}).err.rfind("zalvor-db: DATABASE is an empty file name\n", 0), 0u);
   Outcome help = Tool({"export", "--help"});
   EXPECT_EQ(help.rc, 0);
   for (const char* f : kFormats) EXPECT_NE(help.out.find(std::string("  zalvor-db export ") + f), std::string::npos) << f;
   EXPECT_EQ(Tool({"help", "export"}).out, help.out);
+}
+
+// Standard output carries the export alone: every summary is a message on standard error, where
+// standard output is named as such and a file name's control characters are shown escaped.
+TEST_F(ExportCommand, SummariesAreMessagesAndNamesArePrintable) {
+  const std::string odd = dir_.File("a\x1B[2Jb\x07\xC2\x9B.out");  // ESC, BEL and the C1 CSI
+  const std::string shown = dir_.File("a\\x1B[2Jb\\x07\\xC2\\x9B.out");
+  for (const char* format : {"mblist", "json", "qodem"}) {
+    SCOPED_TRACE(format);
+    const Outcome r = Tool({"export", format, List(), odd, "--force"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err.rfind("zalvor-db: " + shown + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find_first_of("\x1B\x07"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::exists(odd));
+  // Standard output is named as such, also when it takes nothing.
+  const std::string tool = testing_support::BuildDir() + "/zalvor-db";
+  const std::string err = dir_.File("err");
+  for (const char* format : {"qodem", "csv", "text"}) {
+    SCOPED_TRACE(format);
+    const std::string command = tool + " export " + format + " '" + List() + "' - 2>'" + err + "'";
+    EXPECT_EQ(WEXITSTATUS(std::system((command + " >/dev/null").c_str())), 0);
+    EXPECT_EQ(ReadFile(err).rfind("zalvor-db: standard output: ", 0), 0u) << ReadFile(err);
+    EXPECT_EQ(WEXITSTATUS(std::system((command + " >/dev/full").c_str())), 1);
+    EXPECT_EQ(ReadFile(err), "zalvor-db: standard output: No space left on device\n");
+  }
 }
 
 TEST_F(ExportCommand, AnExistingOutIsReplacedOnlyWithForce) {

@@ -1,6 +1,7 @@
 #include "zalvor-db/cli.h"
 
 #include <optional>
+#include <streambuf>
 
 #ifndef ZALVOR_VERSION
 #define ZALVOR_VERSION "0"
@@ -153,7 +154,7 @@ int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
-  out << target << ": " << Bbses(parsed.list.records.size()) << ", " << ListOf(parsed.list.header.ListDate.Get())
+  out << Printable(target) << ": " << Bbses(parsed.list.records.size()) << ", " << ListOf(parsed.list.header.ListDate.Get())
       << "\n";
   return kExitOk;
 }
@@ -190,25 +191,25 @@ int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
   db::ListFileContents file;
   if (!Load(path, file, err)) return kExitFailed;
   if (!file.has_header) {
-    out << path << ": header: missing (the file holds " << file.size << " of its 88 bytes)\n";
+    out << Printable(path) << ": header: missing (the file holds " << file.size << " of its 88 bytes)\n";
     return kExitFailed;
   }
   const uint32_t count = file.header.RecordCount.Get();
   uint32_t damaged = 0;
   for (uint32_t i = 0; i < file.records.size(); ++i)
     if (file.records[i].CheckValue.Get() != db::RecordCheckValue(file.records[i])) {
-      out << path << ": record " << i + 1 << ": damaged: its check value does not match\n";
+      out << Printable(path) << ": record " << i + 1 << ": damaged: its check value does not match\n";
       ++damaged;
     }
   const auto whole = static_cast<uint32_t>(file.records.size());
   for (uint32_t n = whole + 1; n <= count; ++n) {
-    out << path << ": record " << n << ": missing";
+    out << Printable(path) << ": record " << n << ": missing";
     if (n == whole + 1 && file.size > db::ListSize(whole))
       out << " (the file ends inside it)";
     out << "\n";
   }
   const uint32_t missing = count - whole;
-  out << path << ": " << count << " records, " << ListOf(file.header.ListDate.Get()) << ": ";
+  out << Printable(path) << ": " << count << " records, " << ListOf(file.header.ListDate.Get()) << ": ";
   if (damaged == 0 && missing == 0) {
     out << "all good";
     if (file.trailing > 0) out << " (" << file.trailing << " bytes after the last record are not read)";
@@ -239,7 +240,7 @@ int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
-  out << target << ": " << Bbses(count) << ", " << ListOf(date) << ", seed " << seed << "\n";
+  out << Printable(target) << ": " << Bbses(count) << ", " << ListOf(date) << ", seed " << seed << "\n";
   return kExitOk;
 }
 
@@ -289,9 +290,94 @@ std::string OptionFault(const util::CommandLineError& fault) {
 
 namespace {
 
+void AppendEscaped(std::string& out, unsigned char byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
+// The messages' stream: what passes through it is shown as Printable shows it. A C1 character
+// is two bytes in UTF-8, so a first byte 0xC2 waits for the one after it.
+class PrintableBuffer : public std::streambuf {
+ public:
+  explicit PrintableBuffer(std::ostream& to) : to_(to) {}
+  ~PrintableBuffer() override { Hand(); }
+  void Hand() {
+    if (pending_c2_) to_.put('\xC2');
+    pending_c2_ = false;
+    to_.flush();
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    const auto b = static_cast<unsigned char>(c);
+    std::string piece;
+    if (pending_c2_) {
+      pending_c2_ = false;
+      if (b >= 0x80 && b <= 0x9F) {
+        AppendEscaped(piece, 0xC2);
+        AppendEscaped(piece, b);
+        to_ << piece;
+        return c;
+      }
+      piece += '\xC2';
+    }
+    if (b == 0xC2) {
+      to_ << piece;
+      pending_c2_ = true;
+      return c;
+    }
+    if ((b < 0x20 && b != '\n') || b == 0x7F) AppendEscaped(piece, b);
+    else piece += static_cast<char>(b);
+    to_ << piece;
+    return c;
+  }
+  int sync() override {
+    to_.flush();
+    return 0;
+  }
+
+ private:
+  std::ostream& to_;
+  bool pending_c2_ = false;
+};
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      AppendEscaped(out, b);
+      AppendEscaped(out, static_cast<unsigned char>(text[++i]));
+    } else if ((b < 0x20 && b != '\n') || b == 0x7F) {
+      AppendEscaped(out, b);
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  PrintableBuffer shown(err);
+  std::ostream messages(&shown);
+  const int rc = RunCommand(args, out, messages);
+  messages.flush();
+  shown.Hand();
+  return rc;
+}
+
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     err << kUsage;
     return kExitUsage;
@@ -347,5 +433,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (name == "check") return Check(p, out, err);
   return Generate(p, out, err);
 }
+
+}  // namespace
 
 }  // namespace listtool

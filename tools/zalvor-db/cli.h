@@ -2,6 +2,7 @@
 #pragma once
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/command_line.h"
@@ -21,7 +22,13 @@ extern const util::CommandLineRules kRules;
 // The one line of a fault in the options (after "zalvor-db: ").
 std::string OptionFault(const util::CommandLineError& fault);
 
-// Runs one command line (without the program's name); results on out, messages on err.
+// A file name as a message shows it: the control characters that a terminal would act on (the
+// C0 set but the line end, DEL, and the C1 set written in UTF-8) as \xNN, every other byte as
+// it is.
+std::string Printable(std::string_view text);
+
+// Runs one command line (without the program's name); results on out, messages on err (their
+// control characters shown as Printable shows them).
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace listtool

@@ -46,7 +46,7 @@ std::vector<std::string> TelemateCompanions(const std::string& out) { return {ex
 // A terminal program's dialing directory: a modem entry per BBS, and --merge.
 ExportFormatEntry Phonebook(const char* name, const char* summary, const char* example) {
   ExportFormatEntry e{name, summary, example,
-                      {{"--merge", nullptr, "add the list to OUT, keeping its entries of other names"}}};
+                      {{"--merge", nullptr, "add the list to OUT, keeping its own entries (wins over --force)"}}};
   e.phonebook = exporting::FindPhonebookFormat(name);
   return e;
 }
@@ -127,7 +127,10 @@ std::string ExportHelp() {
       "orientation, extra information, valid-until) goes into its notes. --merge adds the list to\n"
       "an existing OUT: its entries of other names stay as they are, in their order, those of the\n"
       "names written are replaced, the rest are added; an OUT that is not of the format is refused\n"
-      "with its line (or record) number and left as it was. A summary goes to standard error.\n"
+      "with its line (or record) number and left as it was. --merge and --force together merge:\n"
+      "--merge wins, and OUT is never replaced by the list alone.\n"
+      "\n"
+      "A summary goes to standard error, so that OUT '-' holds the export alone.\n"
       "\n"
       "A damaged record (its check value does not match) is reported as check reports it, and\n"
       "nothing is written (json and csv: unless --keep-going).\n"
@@ -181,7 +184,7 @@ std::string Missing(const std::string& database, uint64_t whole) {
   return database + ": record " + std::to_string(whole + 1) + ": missing (the file ends inside it or before it)";
 }
 
-int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
+int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& /*out*/,
                     std::ostream& err) {
   const exporting::ExportFormat* format = nullptr;
   for (const exporting::ExportFormat& f : exporting::ExportFormats())
@@ -214,12 +217,12 @@ int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settin
     }
     return kExitFailed;
   }
-  if (settings.out != "-") {
-    const uint32_t written = format->room > 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(format->room)) : count;
-    out << settings.out << ": " << written << (written == 1 ? " BBS" : " BBSes") << " as " << entry.name;
-    if (written < count) out << " (the first " << written << " of " << count << ": all the directory holds)";
-    out << "\n";
-  }
+  // The summary goes with the messages, so that standard output holds the export alone.
+  const uint32_t written = format->room > 0 ? std::min<uint32_t>(count, static_cast<uint32_t>(format->room)) : count;
+  err << kTool << ": " << Shown(settings.out) << ": " << written << (written == 1 ? " BBS" : " BBSes") << " as "
+      << entry.name;
+  if (written < count) err << " (the first " << written << " of " << count << ": all the directory holds)";
+  err << "\n";
   return kExitOk;
 }
 
@@ -303,7 +306,7 @@ namespace {
 // still checked, each damaged one reported, and the new OUT is thrown away, so the old one
 // stays. Standard output cannot be taken back, so there the records are checked in a pass of
 // their own before a byte goes out.
-int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& out,
+int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings, std::ostream& /*out*/,
                   std::ostream& err) {
   const bool keep_going = settings.Has("--keep-going");
   db::ListReader list;
@@ -352,12 +355,11 @@ int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings
     err << kTool << ": " << Shown(e.Path().empty() ? settings.out : e.Path()) << ": " << Reason(e) << "\n";
     return kExitFailed;
   }
-  if (settings.out != "-") {
-    const uint32_t count = list.RecordsRead();
-    out << settings.out << ": " << count << (count == 1 ? " BBS" : " BBSes") << " as " << entry.name;
-    if (damaged > 0) out << ", " << damaged << " of them damaged";
-    out << "\n";
-  }
+  const uint32_t count = list.RecordsRead();
+  err << kTool << ": " << Shown(settings.out) << ": " << count << (count == 1 ? " BBS" : " BBSes") << " as "
+      << entry.name;
+  if (damaged > 0) err << ", " << damaged << " of them damaged";
+  err << "\n";
   return kExitOk;
 }
 
@@ -407,6 +409,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return Usage(err, "export takes FORMAT DATABASE OUT, not " + std::to_string(positionals.size()) +
                           (positionals.size() == 1 ? " argument" : " arguments"));
 
+  if (positionals[1].empty()) return Usage(err, "DATABASE is an empty file name");
+  if (positionals[2].empty()) return Usage(err, "OUT is an empty file name");
   ExportSettings settings;
   settings.database = positionals[1];
   settings.out = positionals[2];

@@ -3,6 +3,7 @@
 // format first, and a file that is not refuses the export and stays as it was.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "db/list_reader.h"
@@ -68,7 +69,8 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
     try {
       existing = format.read(bytes);
     } catch (const exporting::PhonebookFormatError& e) {
-      err << kTool << ": " << settings.out << ": " << e.what() << ": not a " << format.name
+      err << kTool << ": " << settings.out << ": " << e.what() << ": not " << (std::strchr("aeiou", format.name[0]) ? "an " : "a ")
+          << format.name
           << " file; it is left as it was\n";
       return kExitFailed;
     }
@@ -89,7 +91,8 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
     output.Write(bytes);
     output.Close();
   } catch (const platform::RuntimeError& e) {
-    err << kTool << ": " << (e.Path().empty() || to_stdout ? settings.out : e.Path()) << ": " << platform::SystemErrorText(e)
+    err << kTool << ": " << (to_stdout ? "standard output" : e.Path().empty() ? settings.out : e.Path()) << ": "
+        << platform::SystemErrorText(e)
         << "\n";
     return kExitFailed;
   }
