@@ -29,6 +29,9 @@ const Cp866Table& Cp866Bytes() {
       const char32_t c = platform::kCp866Glyphs[b];
       if (c < 0x10000) (*t)[c] = static_cast<uint16_t>(b + 1);
     }
+    // The pictures of the control characters, as the CSV export writes them: the bytes they stand for.
+    for (unsigned b = 0; b < 0x20; ++b) (*t)[0x2400 + b] = static_cast<uint16_t>(b + 1);
+    (*t)[0x2421] = 0x7F + 1;
     return t;
   }();
   return *table;

@@ -291,8 +291,17 @@ TEST_F(ExportCommand, CsvQuotesATextForEachSpecialCharacterAtAnyPlace) {
                         {"abcdefghi\xE0klmnopqrst", "abcdefghi\xD1\x80klmnopqrst"}};
   std::vector<db::BbsRecord> records;
   std::vector<std::string> expected;
+  // Each special character, what stands for it in the value, and whether the value is quoted:
+  // the control characters that CSV cannot carry are written as their pictures.
+  const struct {
+    char special;
+    std::string written;
+    bool quoted;
+  } specials[] = {{',', ",", true},   {'"', "\"", true},         {'\r', "\r", true},         {'\n', "\n", true},
+                  {'-', "-", false},  {'\0', "\u2400", false},   {'\x1B', "\u241B", false},   {'\x7F', "\u2421", false},
+                  {'\t', "\t", false}, {'\x01', "\u2401", false}};
   for (const Base& base : bases) {
-    for (const char special : {',', '"', '\r', '\n', '-'}) {
+    for (const auto& [special, written, quoted] : specials) {
       for (size_t at = 0; at < base.cp866.size(); ++at) {
         if (base.cp866[at] == '\xE0') continue;
         std::string text = base.cp866;
@@ -302,11 +311,11 @@ TEST_F(ExportCommand, CsvQuotesATextForEachSpecialCharacterAtAnyPlace) {
         db::SealRecord(r);
         records.push_back(r);
         std::string value = base.utf8;
-        value[at < 9 || base.utf8 == base.cp866 ? at : at + 1] = special;
-        if (special != '-') {
-          std::string quoted = "\"";
-          for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-          value = quoted + "\"";
+        value.replace(at < 9 || base.utf8 == base.cp866 ? at : at + 1, 1, written);
+        if (quoted) {
+          std::string with_quotes = "\"";
+          for (const char c : value) with_quotes += c == '"' ? std::string("\"\"") : std::string(1, c);
+          value = with_quotes + "\"";
         }
         expected.push_back(std::to_string(records.size()) + "," + value + ",");
       }
@@ -317,6 +326,7 @@ TEST_F(ExportCommand, CsvQuotesATextForEachSpecialCharacterAtAnyPlace) {
   ASSERT_EQ(r.rc, 0) << r.err;
   const std::string csv = ReadFile(dir_.File("out.csv"));
   for (const std::string& row : expected) EXPECT_EQ(Count(csv, "\r\n" + row), 1u) << row;
+  for (const char raw : {'\0', '\x1B', '\x7F', '\x01'}) EXPECT_EQ(csv.find(raw), std::string::npos) << int(raw);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // record with the values of the JSON export. A value of two parts has two columns, named as
 // the JSON's path to them (WorkDays.days and WorkDays.byte, WorkStart.time and
 // WorkStart.minutes); the day names are joined by spaces. A value holding a comma, a double
-// quote or a line break is quoted, its quotes doubled; only texts can hold them.
+// quote or a line break is quoted, its quotes doubled; only texts can hold them. The other
+// control characters are written as their pictures (␀ … ␟, ␡), never as raw bytes.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,11 @@
 namespace listtool {
 
 namespace {
+
+// The control characters that CSV cannot carry as they are (all but the tab and the line
+// breaks, which a quoted value holds): written as the Unicode pictures of control characters,
+// ␀ to ␟ and ␡, which the import reads back as the bytes they stand for.
+constexpr bool IsControlPictured(uint8_t b) { return (b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F; }
 
 // What a character asks of a CSV value: quotes around it (a comma, a double quote or a line
 // break), and its quotes doubled (a double quote).
@@ -36,7 +42,15 @@ const std::array<CsvChar, 256>& CsvChars() {
     for (size_t b = 0; b < t.size(); ++b) {
       char text[4];
       const char c = static_cast<char>(b);
-      const auto n = static_cast<uint8_t>(PutCp866AsUtf8(text, std::string_view(&c, 1)) - text);
+      auto n = static_cast<uint8_t>(PutCp866AsUtf8(text, std::string_view(&c, 1)) - text);
+      if (IsControlPictured(static_cast<uint8_t>(b))) {
+        // A control character as its picture (U+2400 + b, DEL U+2421): E2 90 80 + b.
+        const unsigned picture = b == 0x7F ? 0x21 : static_cast<unsigned>(b);
+        text[0] = '\xE2';
+        text[1] = static_cast<char>(0x90);
+        text[2] = static_cast<char>(0x80 + picture);
+        n = 3;
+      }
       std::memcpy(t[b].bytes, text, n);
       uint8_t needs = 0;
       if (b == ',' || b == '\r' || b == '\n') needs = kQuoted;
@@ -52,11 +66,15 @@ const std::array<CsvChar, 256>& CsvChars() {
 constexpr bool HasZeroByte(uint64_t w) {
   return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
 }
-// Whether eight bytes are all ASCII and none of them a comma, a double quote, CR or LF.
+// Whether any of the eight bytes of w is below 0x20 (each byte of w being ASCII).
+constexpr bool HasControlByte(uint64_t w) {
+  return ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) != 0;
+}
+// Whether eight bytes are all printable ASCII and none of them a comma or a double quote.
 constexpr bool PlainAscii(uint64_t w) {
   constexpr uint64_t kEach = 0x0101010101010101ull;
-  return (w & 0x8080808080808080ull) == 0 && !HasZeroByte(w ^ (kEach * ',')) && !HasZeroByte(w ^ (kEach * '"')) &&
-         !HasZeroByte(w ^ (kEach * '\r')) && !HasZeroByte(w ^ (kEach * '\n'));
+  return (w & 0x8080808080808080ull) == 0 && !HasControlByte(w) && !HasZeroByte(w ^ (kEach * ',')) &&
+         !HasZeroByte(w ^ (kEach * '"')) && !HasZeroByte(w ^ (kEach * 0x7F));
 }
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
