@@ -39,7 +39,13 @@ void PutColumn(char* entry, size_t column, size_t width, std::string_view text) 
 }  // namespace
 
 std::string TelemateMemoName(const std::string& directory) {
-  return util::PathPart(directory, util::PathPiece::kDirectory) + util::FileNameOf(directory) + ".MEM";
+  // Only the last extension gives way to ".MEM", so that "x.1.fon" and "x.2.fon" keep memo
+  // files of their own; a leading dot belongs to the name.
+  const std::string folder = util::PathPart(directory, util::PathPiece::kDirectory);
+  std::string name = directory.substr(folder.size());
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return folder + name + ".MEM";
 }
 
 void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {

@@ -85,6 +85,11 @@ TEST_F(TelemateTest, MemoFileLiesBesideTheDirectoryFile) {
       {"  lists/zalvor  ", "lists/zalvor", "lists/zalvor.MEM"},  // no extension: used as typed
       {"lists/tm.dir", "lists/tm.dir", "lists/tm.MEM"},
       {"here.fon", "here.fon", "here.MEM"},
+      // Only the last extension is replaced: two directories never share one memo file.
+      {"x.1.fon", "x.1.fon", "x.1.MEM"},
+      {"x.2.fon", "x.2.fon", "x.2.MEM"},
+      {"lists/a.b.c", "lists/a.b.c", "lists/a.b.MEM"},
+      {".fon", ".fon", ".fon.MEM"},
   };
   for (const Case& c : cases) {
     TypeName(c.typed);

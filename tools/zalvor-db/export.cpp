@@ -59,7 +59,7 @@ const std::vector<ExportFormatEntry>& ExportFormatTable() {
        "zalvor-db export terminate30 RODO_ZEV.DAT TERM30.FON", {}, true, "terminate30"},
       {"terminate15", "Terminate 1.50 phone directory (the first 500 BBSes)",
        "zalvor-db export terminate15 RODO_ZEV.DAT TERM15.FON", {}, true, "terminate15"},
-      {"telemate", "Telemate 3.10, 4.00 and 4.11 directory and its memo file OUT.MEM (1000 BBSes)",
+      {"telemate", "Telemate 3.10, 4.00 and 4.11 directory and its memo file (OUT's last extension made .MEM; 1000 BBSes)",
        "zalvor-db export telemate RODO_ZEV.DAT TELE_ZBD.FON", {}, false, "telemate", nullptr, TelemateCompanions},
       {"mblist", "MBList-style text table, code page 866",
        "zalvor-db export mblist RODO_ZEV.DAT MBLIST", {}, true, "mblist"},
