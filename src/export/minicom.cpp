@@ -75,17 +75,17 @@ std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const Pho
 PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
   PhonebookFile file;
   if (bytes.empty()) return file;  // minicom reads an empty file as an empty directory
-  if (bytes.size() < kHeaderSize) throw PhonebookFormatError("record", 0, "the 14-byte header is cut short");
+  if (bytes.size() < kHeaderSize) throw PhonebookFormatError("the header", "cut short: fewer than its 14 bytes");
   uint16_t magic, version;
   std::memcpy(&magic, bytes.data(), 2);
   std::memcpy(&version, bytes.data() + 2, 2);
   const auto size = static_cast<size_t>(static_cast<unsigned char>(bytes[4]) << 8 | static_cast<unsigned char>(bytes[5]));
-  if (magic != kMagic) throw PhonebookFormatError("record", 0, "no minicom dialing directory (its magic number is missing)");
+  if (magic != kMagic) throw PhonebookFormatError("the header", "no minicom dialing directory (its magic number is missing)");
   if (version != kVersion)
-    throw PhonebookFormatError("record", 0, "a version " + std::to_string(version) +
+    throw PhonebookFormatError("the header", "a version " + std::to_string(version) +
                                                 " directory; minicom converts it to version 6 when it is opened");
   if (size != kRecordSize)
-    throw PhonebookFormatError("record", 0, "records of " + std::to_string(size) + " bytes, not 215");
+    throw PhonebookFormatError("the header", "records of " + std::to_string(size) + " bytes, not 215");
   file.head = std::string(bytes.substr(0, kHeaderSize));
   size_t n = 0;
   for (size_t at = kHeaderSize; at < bytes.size(); at += kRecordSize) {

@@ -23,6 +23,9 @@ struct PhonebookEntry {
 // The entry of record number n (counted from 1).
 PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number);
 
+// A UTF-8 byte order mark, which a text phone book may start with.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // The largest phone book read for a merge: 256 MB (an export of the whole list is some 40 MB).
 constexpr size_t kPhonebookMax = size_t{256} << 20;
 
@@ -32,6 +35,9 @@ class PhonebookFormatError : public std::runtime_error {
  public:
   PhonebookFormatError(std::string unit, size_t where, const std::string& what)
       : std::runtime_error(unit + " " + std::to_string(where) + ": " + what), where_(where) {}
+  // A fault of a place without a number (a binary file's header): where() is 0.
+  PhonebookFormatError(std::string place, const std::string& what)
+      : std::runtime_error(place + ": " + what), where_(0) {}
   size_t where() const { return where_; }
 
  private:

@@ -113,6 +113,12 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
   enum class State { kBetween, kEntry, kNotes } state = State::kBetween;
   PhonebookFile file;
   std::string* into = &file.head;
+  // A byte order mark at the start (which some editors write) is no part of the first line;
+  // it is kept where it stands.
+  if (bytes.substr(0, 3) == kUtf8Bom) {
+    file.head = std::string(kUtf8Bom);
+    bytes.remove_prefix(kUtf8Bom.size());
+  }
   size_t number = 0, entry_line = 0, notes_line = 0;
   for (size_t at = 0; at < bytes.size();) {
     const size_t end = bytes.find('\n', at);

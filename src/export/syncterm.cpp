@@ -185,6 +185,12 @@ std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const 
 PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
   PhonebookFile file;
   std::string* into = &file.head;
+  // A byte order mark at the start (which some editors write) is no part of the first line;
+  // it is kept where it stands.
+  if (bytes.substr(0, 3) == kUtf8Bom) {
+    file.head = std::string(kUtf8Bom);
+    bytes.remove_prefix(kUtf8Bom.size());
+  }
   size_t number = 0;
   for (size_t at = 0; at < bytes.size();) {
     const size_t end = bytes.find('\n', at);

@@ -227,6 +227,18 @@ TEST_P(PhonebookFormatTest, RefusesAFileThatIsNotItsFormatNamingWhere) {
   }
 }
 
+TEST_P(PhonebookFormatTest, AByteOrderMarkAtTheStartIsReadPastAndKept) {
+  const FormatCase& c = GetParam();
+  if (std::string(c.format) == "minicom") return;  // a binary file
+  const std::string own = std::string(exporting::kUtf8Bom) + c.own;
+  const PhonebookFile file = Format(c.format).read(own);
+  EXPECT_EQ(file.pieces.size(), 4u);
+  const std::string merged = Write(c.format, Entries(AwkwardList()), &file);
+  EXPECT_EQ(file.head.substr(0, 3), exporting::kUtf8Bom);
+  EXPECT_EQ(merged.rfind(file.head + file.pieces[0].bytes, 0), 0u);
+  EXPECT_EQ(Format(c.format).read(merged).pieces.size(), 3 + AwkwardList().size());
+}
+
 TEST_P(PhonebookFormatTest, EmptyListIsRefusedOnlyWhereTheProgramCannotLoadIt) {
   const char* format = GetParam().format;
   if (std::string(format) == "qodem") {

@@ -102,7 +102,10 @@ TEST_F(PhonebookExport, AFileNotOfTheFormatIsLeftAsItWas) {
     const Outcome r = Tool({"export", format, list_, out, "--merge"});
     EXPECT_EQ(r.rc, 1) << format;
     EXPECT_NE(r.err.find(std::string(format[0] == 'i' ? "not an " : "not a ") + format + " file; it is left as it was"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.find(": line ") != std::string::npos || r.err.find(": record ") != std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.find(": line ") != std::string::npos || r.err.find(": record ") != std::string::npos ||
+                r.err.find(": the header: ") != std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("record 0"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(out), bytes) << format;
   }
 }
