@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "tui/list_box.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "util/dates.h"
@@ -165,6 +166,12 @@ int RunProgram(const Options& options, std::optional<DialledBbs>* dialled) {
         "zalvor: settings not saved: " + platform::DisplayFileName(paths.ConfigPath) + ": " +
             platform::DisplayFileName(state.SettingsFile.NotSaved()) + "\r\n",
         -1, false);
+  // The list component holds 32767 entries; a longer list is shown as far as that, and the
+  // user learns of the rest once, at the end.
+  if (const int count = state.Database.RecordCount(); count > tui::kMaxListItems)
+    backend.ConsoleWrite("zalvor: the list holds " + std::to_string(count) + " BBSes; the viewer shows the first " +
+                             std::to_string(tui::kMaxListItems) + " of them\r\n",
+                         -1, false);
   if (dialled != nullptr) *dialled = state.Dialled;
   return 0;
 }

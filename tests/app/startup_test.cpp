@@ -403,6 +403,12 @@ TEST_F(StartupTest, LongListsAreBrowsedUpToTheListsCapacity) {
     EXPECT_EQ(frames[1].Text(40, 3, 9), c.last);
     const auto end = static_cast<uint16_t>(c.top_at_end + 20);
     EXPECT_EQ(Settings(), SettingsImage::Defaults().Word(84, end).Word(86, static_cast<uint16_t>(c.top_at_end)).Bytes());
+    // The rest of a longer list is said once, on the normal screen after the end.
+    const std::string rest = "zalvor: the list holds " + std::to_string(c.records) +
+                             " BBSes; the viewer shows the first 32767 of them\r\n";
+    const std::string console = backend_.ConsoleText();
+    EXPECT_EQ(console.find(rest) != std::string::npos, c.records > 32767) << console;
+    EXPECT_EQ(console.find(rest), console.rfind(rest));
   }
 }
 
