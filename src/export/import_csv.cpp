@@ -149,7 +149,10 @@ class CsvReader {
         }
       } else {
         size_t end = pos_;
-        while (end < text_.size() && text_[end] != separator_ && text_[end] != '\n' && text_[end] != '\r') ++end;
+        const char* const data = text_.data();
+        const size_t size = text_.size();
+        const char separator = separator_;
+        while (end < size && data[end] != separator && data[end] != '\n' && data[end] != '\r') ++end;
         cells_.push_back(text_.substr(pos_, end - pos_));
         pos_ = end;
       }
@@ -179,6 +182,9 @@ class CsvReader {
 
   bool Header() {
     row_ = 1;
+    static_assert(kMaxFields >= 31);
+    for (size_t k = 0; k < Fields().size() && k < kMaxFields; ++k)
+      if (Fields()[k].kind == FieldKind::kDays || Fields()[k].kind == FieldKind::kMinutes) two_parts_.push_back(k);
     std::vector<bool> taken(Fields().size() * 2, false);
     for (size_t i = 0; i < cells_.size(); ++i) {
       Column c;
@@ -226,10 +232,11 @@ class CsvReader {
 
   void Record() {
     db::BbsRecord& record = out_.records.emplace_back();
-    // The two parts of the days and the hours, gathered before they are stored.
-    std::array<std::optional<std::string_view>, 64> texts{};
-    std::array<std::optional<int64_t>, 64> numbers{};
-    std::array<size_t, 64> placed{};
+    // The two parts of the days and the hours, gathered before they are stored; only the
+    // entries of the fields of two parts are ever set, and they are cleared below.
+    std::array<std::optional<std::string_view>, kMaxFields>& texts = texts_;
+    std::array<std::optional<int64_t>, kMaxFields>& numbers = numbers_;
+    std::array<size_t, kMaxFields>& placed = placed_;
     for (size_t i = 0; i < columns_.size(); ++i) {
       const Column& c = columns_[i];
       if (c.field == nullptr || c.part == Column::kPassedOver) continue;
@@ -259,12 +266,14 @@ class CsvReader {
       }
       if (!fault.empty()) FaultAt(starts_[i], "row " + std::to_string(row_) + ", column " + c.name, fault);
     }
-    for (size_t k = 0; k < Fields().size(); ++k) {
+    for (const size_t k : two_parts_) {
       if (!texts[k] && !numbers[k]) continue;
       const FieldInfo& f = Fields()[k];
       const std::string fault = f.kind == FieldKind::kDays ? StoreDays(f, texts[k], numbers[k], record)
                                                            : StoreHours(f, texts[k], numbers[k], record);
       if (!fault.empty()) FaultAt(placed[k], "row " + std::to_string(row_) + ", column " + f.name, fault);
+      texts[k].reset();
+      numbers[k].reset();
     }
     db::SealRecord(record);
   }
@@ -278,6 +287,11 @@ class CsvReader {
   bool stopped_ = false;
   size_t row_ = 0;        // the number of the row read last (the header is row 1)
   size_t row_start_ = 0;  // its offset
+  static constexpr size_t kMaxFields = 32;
+  std::array<std::optional<std::string_view>, kMaxFields> texts_{};
+  std::array<std::optional<int64_t>, kMaxFields> numbers_{};
+  std::array<size_t, kMaxFields> placed_{};
+  std::vector<size_t> two_parts_;  // the fields of two parts, by their index
   std::vector<Column> columns_;
   std::vector<std::string_view> cells_;
   std::vector<size_t> starts_;  // the offset of each cell

@@ -91,6 +91,26 @@ std::string SyntaxText(error_code e) {
   }
 }
 
+// Where a value stands, as its key path: made into a text only when a fault names it.
+struct Where {
+  Where(std::string whole) : whole_(std::move(whole)) {}
+  Where(const char* whole) : whole_(whole) {}
+  Where(size_t index, const char* key, std::string_view part) : index_(index), key_(key), part_(part) {}
+  std::string Text() const {
+    if (key_ == nullptr) return whole_;
+    std::string p = "records[" + std::to_string(index_) + "]";
+    if (*key_) p += std::string(".") + key_;
+    if (!part_.empty()) p += "." + std::string(part_);
+    return p;
+  }
+
+ private:
+  std::string whole_;
+  size_t index_ = 0;
+  const char* key_ = nullptr;  // none: the whole path is whole_
+  std::string_view part_;
+};
+
 class JsonReader {
  public:
   JsonReader(std::string_view text, const ImportOptions& options, ImportedList& out)
@@ -142,7 +162,7 @@ class JsonReader {
   }
 
   // The parser's fault: where it stands, and nothing more is read.
-  void Syntax(error_code e, od::document& doc, const std::string& path) {
+  void Syntax(error_code e, od::document& doc, const Where& path) {
     if (size_t bracket = 0; (e == simdjson::TAPE_ERROR || e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) &&
                             BracketFault(bracket, what_)) {
       return Fault(text_.data() + bracket, "", what_);
@@ -207,16 +227,16 @@ class JsonReader {
 
   const char* At(od::value& value) { return value.raw_json_token().data(); }
 
-  void Fault(const char* at, const std::string& path, std::string what) {
+  void Fault(const char* at, const Where& path, std::string what) {
     if (!out_.KeepsErrors()) {
       ++out_.error_count;
       return;
     }
     const TextPlace place = PlaceOf(text_, static_cast<size_t>(at - text_.data()));
-    out_.Fail({place.line, place.column, path, std::move(what)});
+    out_.Fail({place.line, place.column, path.Text(), std::move(what)});
   }
 
-  void WrongType(od::value& value, const std::string& path, const char* wanted) {
+  void WrongType(od::value& value, const Where& path, const char* wanted) {
     od::json_type type = od::json_type::null;
     (void)value.type().get(type);
     Fault(At(value), path, std::string("expected ") + wanted + ", not " + TypeName(type));
@@ -226,7 +246,7 @@ class JsonReader {
   // the value nests deeper than kSkipDepth (no list has any use for that, and each level is
   // a call).
   static constexpr int kSkipDepth = 64;
-  bool Skip(od::document& doc, od::value value, const std::string& path, int depth = 0) {
+  bool Skip(od::document& doc, od::value value, const Where& path, int depth = 0) {
     if (depth == kSkipDepth) {
       Fault(At(value), path, "nested more than " + std::to_string(kSkipDepth) + " levels deep");
       return false;
@@ -285,7 +305,7 @@ class JsonReader {
 
   // A whole number; false after a syntax fault. A number of another kind is a fault of its own,
   // and n stays as it was.
-  bool Integer(od::document& doc, od::value& value, const std::string& path, int64_t& n) {
+  bool Integer(od::document& doc, od::value& value, const Where& path, int64_t& n) {
     od::json_type type;
     if (error_code e = value.type().get(type)) return Syntax(e, doc, path), false;
     if (type != od::json_type::number) {
@@ -353,11 +373,7 @@ class JsonReader {
     return true;
   }
 
-  std::string Path(size_t index, const char* key, const char* part = nullptr) const {
-    std::string p = "records[" + std::to_string(index) + "]." + key;
-    if (part) p += std::string(".") + part;
-    return p;
-  }
+  static Where Path(size_t index, const char* key, std::string_view part = {}) { return Where(index, key, part); }
 
   bool ReadRecord(od::document& doc, od::value& value, size_t index) {
     od::json_type type;
@@ -418,7 +434,7 @@ class JsonReader {
   };
 
   // The day names of an array, joined by spaces.
-  bool DayArray(od::document& doc, od::value& value, const std::string& path, Parts& parts) {
+  bool DayArray(od::document& doc, od::value& value, const Where& path, Parts& parts) {
     od::array array;
     if (error_code e = value.get_array().get(array)) return Syntax(e, doc, path), false;
     std::string names;
@@ -447,7 +463,7 @@ class JsonReader {
   }
 
   // One part: a text (a string, or for days an array of names) or a number.
-  bool Part(od::document& doc, od::value& value, const FieldInfo& field, const std::string& path, bool text,
+  bool Part(od::document& doc, od::value& value, const FieldInfo& field, const Where& path, bool text,
             Parts& parts) {
     od::json_type type;
     if (error_code e = value.type().get(type)) return Syntax(e, doc, path), false;
@@ -528,7 +544,7 @@ class JsonReader {
             if (error_code e = f.unescaped_key().get(key)) return Syntax(e, doc, Path(index, field.name)), false;
             od::value v = f.value();
             const bool is_text = key == text_key, is_number = key == number_key;
-            const std::string path = Path(index, field.name, std::string(key).c_str());
+            const Where path = Path(index, field.name, key);
             if ((is_text && parts.text) || (is_number && parts.number)) {
               Fault(key_at, path, "given twice");
               parts.bad = true;

@@ -1,5 +1,6 @@
 #include "export/list_import.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -66,51 +67,56 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsRecord& record, TextFit fit,
                       size_t& cut, size_t& replaced) {
   const Cp866Table& bytes = Cp866Bytes();
-  uint8_t text[256];
-  size_t n = 0, chars = 0, lacking = 0;
+  uint8_t* const p = BytesOf(record) + field.offset;
+  uint8_t* const text = p + 1;  // written in place: a text with a fault is never kept
+  const size_t capacity = field.capacity;
+  const char* const s = utf8.data();
+  const size_t size = utf8.size();
+  size_t n = 0, lacking = 0, i = 0;
   bool too_long = false;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    uint8_t byte;
-    size_t length = 1;
-    if (lead < 0x80) {
-      byte = lead;
-    } else {
-      const platform::Utf8Char ch = platform::DecodeUtf8Whole(utf8, i);
-      length = ch.length;
-      const unsigned code = ch.status == platform::Utf8Status::kComplete && ch.code < 0x10000 ? bytes[ch.code] : 0;
-      if (code != 0) {
-        byte = static_cast<uint8_t>(code - 1);
-      } else if (fit == TextFit::kReplace) {
-        byte = '?';
-        ++lacking;
-      } else if (ch.status != platform::Utf8Status::kComplete) {
-        return "invalid UTF-8 at character " + std::to_string(chars + 1);
-      } else {
-        return "character " + std::to_string(chars + 1) + " (" + CodeOf(ch.code) + " '" +
-               std::string(utf8.substr(i, length)) + "') is not in code page 866";
-      }
+  while (i < size) {
+    // A run of ASCII, as far as the field goes: eight bytes at a time, then one by one.
+    const size_t run_end = std::min(size, i + (capacity - n));
+    size_t j = i;
+    for (uint64_t w; j + 8 <= run_end; j += 8) {
+      std::memcpy(&w, s + j, 8);
+      if (w & 0x8080808080808080ull) break;
     }
-    if (n == field.capacity) {
+    while (j < run_end && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+    std::memcpy(text + n, s + i, j - i);
+    n += j - i;
+    i = j;
+    if (i == size) break;
+    if (n == capacity) {
       too_long = true;
       if (fit == TextFit::kRefuse) {
         // Count the characters for the message; the rest need not be converted.
-        size_t total = chars;
-        for (size_t k = i; k < utf8.size(); ++k)
-          if ((static_cast<unsigned char>(utf8[k]) & 0xC0) != 0x80) ++total;
+        size_t total = n;
+        for (size_t k = i; k < size; ++k)
+          if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) ++total;
         return "text of " + std::to_string(total) + " characters is longer than the field's " +
-               std::to_string(field.capacity) + " (--cut cuts it)";
+               std::to_string(capacity) + " (--cut cuts it)";
       }
       break;
     }
-    text[n++] = byte;
-    ++chars;
-    i += length;
+    // One character beyond ASCII.
+    const platform::Utf8Char ch = platform::DecodeUtf8Whole(utf8, i);
+    const unsigned code = ch.status == platform::Utf8Status::kComplete && ch.code < 0x10000 ? bytes[ch.code] : 0;
+    if (code != 0) {
+      text[n++] = static_cast<uint8_t>(code - 1);
+    } else if (fit == TextFit::kReplace) {
+      text[n++] = '?';
+      ++lacking;
+    } else if (ch.status != platform::Utf8Status::kComplete) {
+      return "invalid UTF-8 at character " + std::to_string(n + 1);
+    } else {
+      return "character " + std::to_string(n + 1) + " (" + CodeOf(ch.code) + " '" +
+             std::string(utf8.substr(i, ch.length)) + "') is not in code page 866";
+    }
+    i += ch.length;
   }
-  uint8_t* p = BytesOf(record) + field.offset;
   p[0] = static_cast<uint8_t>(n);
-  std::memcpy(p + 1, text, n);
-  std::memset(p + 1 + n, 0, field.capacity - n);
+  std::memset(text + n, 0, capacity - n);
   if (too_long) ++cut;
   replaced += lacking;
   return {};
