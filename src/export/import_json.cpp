@@ -390,19 +390,24 @@ class JsonReader {
     for (auto item : object) {
       od::field field;
       if (error_code e = std::move(item).get(field)) return Syntax(e, doc, "records"), false;
-      const char* key_at = field.key().raw() - 1;
-      std::string_view key;
-      if (error_code e = field.unescaped_key().get(key)) return Syntax(e, doc, "records"), false;
-      od::value v = field.value();
-      // The keys mostly come in the export's order: the one after the last is tried first.
+      const od::raw_json_string raw_key = field.key();
+      const char* key_at = raw_key.raw() - 1;
+      // The keys mostly come in the export's order: the one after the last is tried first, on
+      // its bytes as they stand (a key that equals it only once unescaped takes the long way).
       const std::vector<KeyAt>& order = KeyOrder();
-      size_t k;
-      if (next_key < order.size() && order[next_key].name == key) {
+      std::string_view key;
+      size_t k = SIZE_MAX;
+      if (next_key < order.size() && raw_key.unsafe_is_equal(order[next_key].name)) {
+        key = order[next_key].name;
         k = order[next_key++].key;
+      } else if (error_code e = field.unescaped_key().get(key)) {
+        return Syntax(e, doc, "records"), false;
       } else if (const auto found = RecordKeys().find(key); found != RecordKeys().end()) {
         k = found->second;
         next_key = OrderOf(k) + 1;
-      } else {
+      }
+      od::value v = field.value();
+      if (k == SIZE_MAX) {
         const std::string path = "records[" + std::to_string(index) + "]." + std::string(key);
         if (options_.ignore_unknown) ++out_.passed_over;
         else Fault(key_at, path, "unknown key: no field of a BBS has this name");

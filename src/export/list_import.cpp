@@ -99,7 +99,17 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
       }
       break;
     }
-    // One character beyond ASCII.
+    // One character beyond ASCII: the two bytes of a Cyrillic letter (and of the rest below
+    // U+0800) decoded on the spot, any other through the decoder.
+    const auto lead = static_cast<unsigned char>(s[i]);
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      const unsigned code = bytes[(lead & 0x1Fu) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu)];
+      if (code != 0) {
+        text[n++] = static_cast<uint8_t>(code - 1);
+        i += 2;
+        continue;
+      }
+    }
     const platform::Utf8Char ch = platform::DecodeUtf8Whole(utf8, i);
     const unsigned code = ch.status == platform::Utf8Status::kComplete && ch.code < 0x10000 ? bytes[ch.code] : 0;
     if (code != 0) {

@@ -232,6 +232,41 @@ def a_damaged_record_sends_nothing_to_standard_output(build):
 
 
 @suite.test
+def import_takes_back_what_scripts_and_spreadsheets_write(build):
+    """A list through jq on a pipe into import json -, and through Python's csv module as a
+    spreadsheet of a decimal-comma locale writes it (";", BOM, every cell quoted), each the
+    same list again."""
+    with Lists() as lists:
+        generated = lists.file("generated.dat")
+        check_equal(tool("generate", "500", generated, "--seed", "9").returncode, 0, "generate")
+        for name, path in (("generated", generated), ("sample", lists.sample())):
+            want = open(path, "rb").read()
+            out = lists.file(name + ".back")
+            exported = tool("export", "json", path, "-").stdout
+            r = tool("import", "json", "-", out, "--force", stdin=exported)
+            check_equal(r.returncode, 0, f"import json - ({name}): {r.stderr.decode()}")
+            check(open(out, "rb").read() == want, f"the {name} list back from standard input")
+            check(b"from json standard input" in r.stderr, f"the summary names standard input: {r.stderr!r}")
+            if have("jq", part="a list reordered through jq"):
+                sorted_json = subprocess.run(["jq", ".records |= reverse"], input=exported, capture_output=True).stdout
+                r = tool("import", "json", "-", out, "--force", stdin=sorted_json)
+                check_equal(r.returncode, 0, f"import of jq's output ({name}): {r.stderr.decode()}")
+                body = open(out, "rb").read()[88:]
+                records = [want[88 + i:88 + i + 817] for i in range(0, len(want) - 88, 817)]
+                check(body == b"".join(reversed(records)), f"the {name} list reversed by jq")
+            rows = list(csv.reader(io.StringIO(tool("export", "csv", path, "-").stdout.decode("utf-8"), newline="")))
+            sheet = io.StringIO(newline="")
+            writer = csv.writer(sheet, delimiter=";", quoting=csv.QUOTE_ALL, lineterminator="\r\n")
+            for row in rows:
+                writer.writerow(row[1:] + row[:1])  # the number column moved to the end
+            csv_file = lists.file(name + ".csv")
+            open(csv_file, "w", encoding="utf-8-sig", newline="").write(sheet.getvalue())
+            r = tool("import", "csv", csv_file, out, "--force", "--date", "01/03/1996")
+            check_equal(r.returncode, 0, f"import csv of Python's sheet ({name}): {r.stderr.decode()}")
+            check(open(out, "rb").read() == want, f"the {name} list back from Python's sheet")
+
+
+@suite.test
 def an_existing_out_stays_unless_forced_and_a_readonly_folder_keeps_it(build):
     with Lists() as lists:
         sample = lists.sample()
