@@ -34,7 +34,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)  # absolute: the export measurement works in a folder of its own
 if ! { cmake -S . -B "$build" -DZALVOR_BENCH=ON -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$build" -j"$jobs" --target zalvor zalvor-db startup_bench keys_bench terminal_output_bench \
-    memory_bench export_bench phonebook_bench import_bench; } >"$build/perf-build.log" 2>&1; then
+    memory_bench export_bench phonebook_bench import_bench nodelist_bench; } >"$build/perf-build.log" 2>&1; then
   cat "$build/perf-build.log" >&2
   echo "the build failed" >&2
   exit 1
@@ -68,6 +68,7 @@ run_bench memory_bench
 run_bench export_bench "${timed[@]}"
 run_bench phonebook_bench "${timed[@]}"
 run_bench import_bench "${timed[@]}"
+run_bench nodelist_bench "${timed[@]}"
 
 # System calls of one start-up, counted by strace (when it is there): the headless program up
 # to its first frame on a list of 32767 records.
@@ -236,6 +237,13 @@ for fmt in ["json", "csv"]:
     row("zalvor-db import %s, 32767 records" % fmt, "%.0f ms" % x["command_ms"],
         "%.0f ms (the %.1f MB file read whole, one write of the list, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
         x["ratio"], 2.0)
+
+# A nodelist's import: the whole command, against reading the nodelist once and checking its
+# CRC, then one write of a list of as many records, synced and renamed.
+x = find(runs("nodelist_bench"), "NodelistImport")
+row("zalvor-db import nodelist, %d lines (%.1f MB), %d records" % (x["lines"], x["nodelist_bytes"] / 1e6, x["records"]),
+    "%.0f ms" % x["command_ms"], "%.0f ms (one read, its CRC, one write of the list, synced and renamed)" % x["limit_ms"],
+    x["ratio"], 2.0)
 
 # Memory.
 m = find(runs("memory_bench"), "BM_PeakResident")

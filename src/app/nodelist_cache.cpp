@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "db/crc32.h"
-#include "db/list_format.h"
 #include "formats/nodelist.h"
 #include "formats/nodelist_file.h"
 #include "platform/errors.h"
@@ -67,7 +66,8 @@ std::optional<std::string> NodelistAsList(const std::string& path, const nl::Imp
   const std::string cached = folder + CachedListName(text, options);
   if (platform::FileExists(cached)) return cached;
 
-  nl::ImportResult r = nl::Import(text, options);
+  std::string list_file;
+  nl::ImportResult r = nl::Import(text, options, &list_file);
   switch (r.failure) {
     case nl::ImportFailure::kNone: break;
     case nl::ImportFailure::kSyntax:
@@ -82,10 +82,7 @@ std::optional<std::string> NodelistAsList(const std::string& path, const nl::Imp
   }
   if (const int e = platform::MakeFolders(folder, home); e != 0)
     Refuse(path, "cannot make " + folder + ": " + platform::SystemErrorText(e));
-  db::ListImage list;
-  list.header.ListDate.Set(r.summary.date);
-  list.records = std::move(r.records);
-  if (!platform::WriteFileWhole(cached, db::ListBytes(list), error)) Refuse(cached, error);
+  if (!platform::WriteFileWhole(cached, list_file, error)) Refuse(cached, error);
   return cached;
 }
 

@@ -12,50 +12,113 @@ namespace {
 constexpr uint8_t kEveryDay = 0x7F;
 constexpr std::string_view kUnpublished = "-Unpublished-";
 
-constexpr std::array<std::string_view, 31> kModemFlags = {
-    "V21", "V22", "V29", "V32", "V32B", "V32T", "V33", "V34",  "V42",   "V42B",  "V90C",  "V90S",  "X2C", "X2S", "HST", "H14",
-    "H16", "H96", "MAX", "PEP", "CSP",  "ZYX",  "Z19", "VFC",  "MNP",   "ISDN",  "X75",   "V110L", "V110H", "V120L", "V120H"};
-constexpr std::array<std::string_view, 7> kFileRequestFlags = {"XA", "XB", "XC", "XP", "XR", "XW", "XX"};
-constexpr std::array<std::string_view, 13> kInternetFlags = {"INA", "IBN", "ITN", "IFC", "IFT", "IVM", "ITX",
-                                                             "IUC", "IMI", "ISE", "IEM", "IP",  "ICM"};
+enum class FlagKind : uint8_t { kOther, kEveryHour, kMailOnly, kListedOnly, kFileRequests, kModem, kInternet };
 
-template <size_t N>
-bool OneOf(const std::array<std::string_view, N>& set, std::string_view v) {
-  return std::find(set.begin(), set.end(), v) != set.end();
+struct KnownFlag {
+  std::string_view name;
+  FlagKind kind;
+};
+
+// The flags of FTS-5001 that the record keeps apart, sorted by name for a binary search. The
+// Internet flags are matched by their name before a colon (IBN:host:port).
+constexpr std::array<KnownFlag, 54> kKnownFlags = {{
+    {"CM", FlagKind::kEveryHour},   {"CSP", FlagKind::kModem},       {"H14", FlagKind::kModem},
+    {"H16", FlagKind::kModem},      {"H96", FlagKind::kModem},       {"HST", FlagKind::kModem},
+    {"IBN", FlagKind::kInternet},   {"ICM", FlagKind::kInternet},    {"IEM", FlagKind::kInternet},
+    {"IFC", FlagKind::kInternet},   {"IFT", FlagKind::kInternet},    {"IMI", FlagKind::kInternet},
+    {"INA", FlagKind::kInternet},   {"IP", FlagKind::kInternet},     {"ISDN", FlagKind::kModem},
+    {"ISE", FlagKind::kInternet},   {"ITN", FlagKind::kInternet},    {"ITX", FlagKind::kInternet},
+    {"IUC", FlagKind::kInternet},   {"IVM", FlagKind::kInternet},    {"LO", FlagKind::kListedOnly},
+    {"MAX", FlagKind::kModem},      {"MNP", FlagKind::kModem},       {"MO", FlagKind::kMailOnly},
+    {"PEP", FlagKind::kModem},      {"V110H", FlagKind::kModem},     {"V110L", FlagKind::kModem},
+    {"V120H", FlagKind::kModem},    {"V120L", FlagKind::kModem},     {"V21", FlagKind::kModem},
+    {"V22", FlagKind::kModem},      {"V29", FlagKind::kModem},       {"V32", FlagKind::kModem},
+    {"V32B", FlagKind::kModem},     {"V32T", FlagKind::kModem},      {"V33", FlagKind::kModem},
+    {"V34", FlagKind::kModem},      {"V42", FlagKind::kModem},       {"V42B", FlagKind::kModem},
+    {"V90C", FlagKind::kModem},     {"V90S", FlagKind::kModem},      {"VFC", FlagKind::kModem},
+    {"X2C", FlagKind::kModem},      {"X2S", FlagKind::kModem},       {"X75", FlagKind::kModem},
+    {"XA", FlagKind::kFileRequests}, {"XB", FlagKind::kFileRequests}, {"XC", FlagKind::kFileRequests},
+    {"XP", FlagKind::kFileRequests}, {"XR", FlagKind::kFileRequests}, {"XW", FlagKind::kFileRequests},
+    {"XX", FlagKind::kFileRequests}, {"Z19", FlagKind::kModem},      {"ZYX", FlagKind::kModem},
+}};
+static_assert(std::is_sorted(kKnownFlags.begin(), kKnownFlags.end(),
+                             [](const KnownFlag& a, const KnownFlag& b) { return a.name < b.name; }));
+
+FlagKind KindOf(std::string_view flag) {
+  const size_t colon = flag.find(':');
+  const std::string_view name = flag.substr(0, colon);
+  const auto at = std::lower_bound(kKnownFlags.begin(), kKnownFlags.end(), name,
+                                   [](const KnownFlag& k, std::string_view n) { return k.name < n; });
+  if (at == kKnownFlags.end() || at->name != name) return FlagKind::kOther;
+  // Only an Internet flag carries a value; "CM:x" is no CM.
+  return colon == std::string_view::npos || at->kind == FlagKind::kInternet ? at->kind : FlagKind::kOther;
 }
 
 // A nodelist text as the list writes texts: "_" as a space, anything outside printable ASCII
 // as "?" (the nodelist holds ASCII only), cut to the field.
+// The record's fields start zeroed: a text is written in place, the bytes behind it stay 0.
 template <size_t N>
 void SetText(util::CountedText<N>& field, std::string_view raw) {
-  std::string t(raw.substr(0, N));
-  for (char& c : t) {
-    if (c == '_') c = ' ';
-    else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  const size_t n = raw.size() < N ? raw.size() : N;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    field.chars[i] = c == '_' ? ' ' : (c < 0x20 || c > 0x7E) ? '?' : c;
   }
-  field.Set(t);
+  field.length = static_cast<uint8_t>(n);
 }
 
-// Comma-joined pieces, each whole: a piece that does not fit is left out.
+// Comma-joined pieces written straight into a text field, each whole: a piece that does not
+// fit is left out.
+template <size_t N>
 class Joined {
  public:
-  explicit Joined(size_t capacity) : capacity_(capacity) {}
+  explicit Joined(util::CountedText<N>& field) : field_(field) {}
   bool Add(std::string_view piece) {
-    const size_t need = piece.size() + (text_.empty() ? 0 : 1);
-    if (piece.empty() || text_.size() + need > capacity_) return false;
-    if (!text_.empty()) text_ += ',';
-    text_ += piece;
+    const size_t at = field_.length;
+    const size_t need = piece.size() + (at == 0 ? 0 : 1);
+    if (piece.empty() || at + need > N) return false;
+    uint8_t* p = field_.chars + at;
+    if (at != 0) *p++ = ',';
+    for (char c : piece) {
+      const auto b = static_cast<unsigned char>(c);
+      *p++ = b == '_' ? ' ' : (b < 0x20 || b > 0x7E) ? '?' : b;
+    }
+    field_.length = static_cast<uint8_t>(at + need);
     return true;
   }
-  const std::string& Text() const { return text_; }
 
  private:
-  size_t capacity_;
-  std::string text_;
+  util::CountedText<N>& field_;
 };
 
-std::string Address(const Entry& e) {
-  return std::to_string(e.zone) + ":" + std::to_string(e.net) + "/" + std::to_string(e.node);
+// A few pieces kept aside without allocating: more than fit in a field are never needed.
+class Pieces {
+ public:
+  void Add(std::string_view p) {
+    if (count_ < items_.size()) items_[count_++] = p;
+  }
+  const std::string_view* begin() const { return items_.data(); }
+  const std::string_view* end() const { return items_.data() + count_; }
+
+ private:
+  std::array<std::string_view, 64> items_{};
+  size_t count_ = 0;
+};
+
+template <size_t N>
+void SetNumbers(util::CountedText<N>& field, std::initializer_list<std::pair<uint32_t, char>> parts) {
+  char text[N];
+  size_t n = 0;
+  for (const auto& [v, after] : parts) {
+    char digits[10];
+    size_t d = 0;
+    uint32_t x = v;
+    do digits[d++] = static_cast<char>('0' + x % 10);
+    while ((x /= 10) != 0);
+    while (d > 0 && n < N) text[n++] = digits[--d];
+    if (after != 0 && n < N) text[n++] = after;
+  }
+  field.Set(std::string_view(text, n));
 }
 
 bool IsPhoneDialled(std::string_view phone, size_t capacity) {
@@ -135,12 +198,12 @@ db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
   SetText(r.Name, e.name);
   SetText(r.Location, e.location);
   SetText(r.SysOpName, e.sysop);
-  r.NetAddress.Set(Address(e));
+  SetNumbers(r.NetAddress, {{e.zone, ':'}, {e.net, '/'}, {e.node, 0}});
   r.MaxSpeed.Set(static_cast<int32_t>(std::min<uint32_t>(e.baud, INT32_MAX)));
   r.IsPublic = e.keyword == Keyword::kPvt ? 0 : 1;
 
-  Joined modem(r.Modem.kCapacity);
-  std::vector<std::string_view> internet, other, modem_left;
+  Joined modem(r.Modem);
+  Pieces internet, other, modem_left;
   bool mail_only = false, every_hour = false, requests = false;
   std::optional<Period> online;
   std::string_view flags = e.flags;
@@ -149,66 +212,63 @@ db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
     const std::string_view flag = flags.substr(0, comma);
     flags = comma == std::string_view::npos ? std::string_view{} : flags.substr(comma + 1);
     if (flag.empty() || flag == "U") continue;
-    const std::string_view name = flag.substr(0, flag.find(':'));
-    if (flag == "CM") every_hour = true;
-    else if (flag == "MO") mail_only = true;
-    else if (flag == "LO") r.IsPublic = 0;
-    else if (OneOf(kFileRequestFlags, flag)) requests = true;
-    else if (auto t = OnlineTimeFlag(flag)) online = online ? online : t;
-    else if (OneOf(kModemFlags, flag)) {
-      if (!modem.Add(flag)) modem_left.push_back(flag);
+    switch (KindOf(flag)) {
+      case FlagKind::kEveryHour: every_hour = true; break;
+      case FlagKind::kMailOnly: mail_only = true; break;
+      case FlagKind::kListedOnly: r.IsPublic = 0; break;
+      case FlagKind::kFileRequests: requests = true; break;
+      case FlagKind::kModem:
+        if (!modem.Add(flag)) modem_left.Add(flag);
+        break;
+      case FlagKind::kInternet: internet.Add(flag); break;
+      case FlagKind::kOther:
+        if (auto t = OnlineTimeFlag(flag)) online = online ? online : t;
+        else other.Add(flag);
+        break;
     }
-    else if (OneOf(kInternetFlags, name)) internet.push_back(flag);
-    else other.push_back(flag);
   }
-  r.Modem.Set(modem.Text());
 
   // The phone is dialled as written when the field holds it; an Internet form (country code
   // 000) or a longer one stays in the extra information.
   const bool dialled = IsPhoneDialled(e.phone, r.Phone.kCapacity);
   if (dialled) SetText(r.Phone, e.phone);
-  Joined extra(r.ExtraInfo.kCapacity);
+  Joined extra(r.ExtraInfo);
   if (e.keyword != Keyword::kNode) extra.Add(KeywordName(e.keyword));
   for (auto f : internet) extra.Add(f);
   if (mail_only) extra.Add("MO");
   if (!dialled && e.phone != kUnpublished) extra.Add(e.phone);
   for (auto f : other) extra.Add(f);
   for (auto f : modem_left) extra.Add(f);
-  SetText(r.ExtraInfo, extra.Text());
 
   const std::optional<Period> mail = ZoneMailHour(e.zone);
   std::optional<Period> work = every_hour ? kWholeDay : online ? online : mail;
   if (work) {
     const Period local = Shifted(*work, utc_offset);
-    const std::string text = PeriodText(local);
     r.WorkDays = kEveryDay;
     r.WorkStart.Set(local.start);
     r.WorkEnd.Set(local.end);
     r.WorkStartWeekend.Set(local.start);
     r.WorkEndWeekend.Set(local.end);
-    r.WorkTime.Set(text);
-    r.WorkTimeWeekend.Set(text);
-    if (requests) {
-      r.FreqTime.Set(text);
-      r.FreqTimeWeekend.Set(text);
-    }
+    r.WorkTime.Set(PeriodText(local));
+    r.WorkTimeWeekend = r.WorkTime;
+    if (requests) r.FreqTime = r.FreqTimeWeekend = r.WorkTime;
   }
   if (mail) {
-    const std::string text = PeriodText(Shifted(*mail, utc_offset)) + " (ZMH)";
-    r.MailTime.Set(text);
-    r.MailTimeWeekend.Set(text);
+    r.MailTime.Set(PeriodText(Shifted(*mail, utc_offset)) + " (ZMH)");
+    r.MailTimeWeekend = r.MailTime;
   }
   db::SealRecord(r);
   return r;
 }
 
-ImportResult Import(std::string_view text, const ImportOptions& options) {
+ImportResult Import(std::string_view text, const ImportOptions& options, std::string* list_file) {
   ImportResult result;
   ImportSummary& s = result.summary;
   Reader reader(text);
   auto fail = [&](ImportFailure f) {
     result.failure = f;
     result.records.clear();
+    if (list_file != nullptr) list_file->clear();
     return result;
   };
   if (reader.Failed()) {
@@ -221,6 +281,14 @@ ImportResult Import(std::string_view text, const ImportOptions& options) {
     result.error = Error{1, "its first line names no date (such as \"May 2, 2014\")"};
     return fail(ImportFailure::kNoDate);
   }
+  db::DbHeader header{};
+  header.ListDate.Set(s.date);
+  if (list_file != nullptr) {
+    // Room for the most a list holds: the pages are the system's only where they are written.
+    list_file->clear();
+    list_file->reserve(sizeof header + size_t{kMaxListRecords} * sizeof(db::BbsRecord));
+    list_file->append(reinterpret_cast<const char*>(&header), sizeof header);
+  }
   Entry e;
   while (reader.Next(e)) {
     if (!Keeps(options, e)) {
@@ -229,7 +297,10 @@ ImportResult Import(std::string_view text, const ImportOptions& options) {
     }
     ++s.lines[static_cast<size_t>(e.keyword)];
     if (e.keyword == Keyword::kDown) continue;
-    if (++s.records <= kMaxListRecords) result.records.push_back(ToRecord(e, options.utc_offset));
+    if (++s.records > kMaxListRecords) continue;
+    const db::BbsRecord r = ToRecord(e, options.utc_offset);
+    if (list_file != nullptr) list_file->append(reinterpret_cast<const char*>(&r), sizeof r);
+    else result.records.push_back(r);
   }
   s.comment_lines = reader.CommentLines();
   s.computed_crc = reader.Crc();
@@ -240,6 +311,10 @@ ImportResult Import(std::string_view text, const ImportOptions& options) {
   if (options.check_crc && !s.stated_crc) return fail(ImportFailure::kNoCrc);
   if (options.check_crc && *s.stated_crc != s.computed_crc) return fail(ImportFailure::kCrcMismatch);
   if (s.records > kMaxListRecords) return fail(ImportFailure::kTooMany);
+  if (list_file != nullptr) {
+    header.RecordCount.Set(static_cast<uint16_t>(s.records));
+    list_file->replace(0, sizeof header, reinterpret_cast<const char*>(&header), sizeof header);
+  }
   return result;
 }
 

@@ -60,8 +60,10 @@ struct ImportResult {
 // The most records a list holds.
 inline constexpr uint32_t kMaxListRecords = 65535;
 
-// Reads the whole nodelist text. On a failure no records are handed back.
-ImportResult Import(std::string_view text, const ImportOptions& options);
+// Reads the whole nodelist text. On a failure no records are handed back. With list_file,
+// the records go there instead, as the bytes of the list file (its header first, with the
+// date and the count), so that a long list is made in place once.
+ImportResult Import(std::string_view text, const ImportOptions& options, std::string* list_file = nullptr);
 
 // The telnet address a record of an Internet node keeps in ExtraInfo: its ITN flag's host
 // and port, the host from INA when ITN names none, port 23 when it names none.

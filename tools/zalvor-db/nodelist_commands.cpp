@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "db/list_format.h"
 #include "formats/nodediff.h"
 #include "formats/nodelist_file.h"
 #include "formats/nodelist_hours.h"
@@ -144,7 +143,8 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
     err << kTool << ": " << source << ": cannot read: " << reason << "\n";
     return kExitFailed;
   }
-  nl::ImportResult r = nl::Import(text, options);
+  std::string list_file;
+  nl::ImportResult r = nl::Import(text, options, &list_file);
   const nl::ImportSummary& s = r.summary;
   switch (r.failure) {
     case nl::ImportFailure::kNone: break;
@@ -166,10 +166,7 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
     err << kTool << ": " << target << " is not written\n";
     return kExitFailed;
   }
-  db::ListImage list;
-  list.header.ListDate.Set(s.date);
-  list.records = std::move(r.records);
-  if (!platform::WriteFileWhole(target, db::ListBytes(list), reason)) {
+  if (!platform::WriteFileWhole(target, list_file, reason)) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
