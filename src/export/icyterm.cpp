@@ -63,8 +63,13 @@ std::string Comment(const PhonebookEntry& e) {
 std::string Table(const PhonebookEntry& e) {
   std::string s = "[[addresses]]\n";
   s += "system_name = " + Quoted(e.name) + "\n";
-  s += "address = " + Quoted(e.digits) + "\n";
-  s += "protocol = \"Modem\"\n";
+  if (e.telnet_host.empty()) {
+    s += "address = " + Quoted(e.digits) + "\n";
+    s += "protocol = \"Modem\"\n";
+  } else {
+    s += "address = " + Quoted(e.telnet_host + ":" + std::to_string(e.telnet_port)) + "\n";
+    s += "protocol = \"Telnet\"\n";
+  }
   s += "terminal_type = \"Ansi\"\n";
   s += "screen_mode = \"Vga(80, 25)\"\n";
   s += "comment = " + Quoted(Comment(e)) + "\n";

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "bbs/phone.h"
+#include "formats/nodelist_import.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
 
@@ -70,6 +71,11 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
   e.name = Plain(record.Name);
   if (e.name.empty()) e.name = "BBS " + std::to_string(number);
   e.digits = bbs::DialDigits(record.Phone.Get());
+  if (e.digits.empty())
+    if (const auto telnet = formats::nodelist::TelnetOf(record)) {
+      e.telnet_host = telnet->host;
+      e.telnet_port = telnet->port;
+    }
 
   const std::string days = platform::Cp866ToUtf8(util::WeekdaysText(record.WorkDays));
   const std::string lines[] = {

@@ -18,6 +18,10 @@ struct PhonebookEntry {
   std::string name;    // the list's name, spaces trimmed; "BBS n" when it has none
   std::string digits;  // exactly what the dial command sends for the record; may be empty
   std::vector<std::string> notes;  // "Label: value" lines, no control characters
+  // A node reached over the Internet only (no digits, a telnet host among its flags): the
+  // programs that can telnet write a telnet entry in place of a modem entry.
+  std::string telnet_host;
+  uint16_t telnet_port = 0;
 };
 
 // The entry of record number n (counted from 1).

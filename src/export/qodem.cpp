@@ -48,13 +48,14 @@ std::string Value(std::string_view text) {
 std::string Entry(const PhonebookEntry& e) {
   std::string s = "[entry]\n";
   s += "name=" + Value(e.name) + "\n";
-  s += "address=" + Value(e.digits) + "\n";
-  s += "port=\n";
+  const bool telnet = !e.telnet_host.empty();
+  s += "address=" + Value(telnet ? e.telnet_host : e.digits) + "\n";
+  s += "port=" + (telnet ? std::to_string(e.telnet_port) : "") + "\n";
   s += "username=\n";
   s += "password=\n";
   s += "tagged=false\n";
   s += "doorway=config\n";
-  s += "method=MODEM\n";
+  s += telnet ? "method=TELNET\n" : "method=MODEM\n";
   s += "emulation=ANSI\n";
   s += "codepage=CP866\n";
   s += "quicklearn=false\n";

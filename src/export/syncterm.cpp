@@ -136,8 +136,14 @@ std::string Comment(const PhonebookEntry& e) {
 
 std::string Section(const std::string& name, const PhonebookEntry& e) {
   std::string s = "[" + name + "]\n";
-  s += "\tConnectionType=Modem\n";
-  s += "\tAddress=" + e.digits + "\n";
+  if (e.telnet_host.empty()) {
+    s += "\tConnectionType=Modem\n";
+    s += "\tAddress=" + e.digits + "\n";
+  } else {
+    s += "\tConnectionType=Telnet\n";
+    s += "\tAddress=" + e.telnet_host + "\n";
+    s += "\tPort=" + std::to_string(e.telnet_port) + "\n";
+  }
   s += "\tScreenMode=80x25\n";
   s += "\tFont=Codepage 866 Russian\n";
   const std::string comment = Comment(e);

@@ -316,7 +316,7 @@ TEST(Qodem, EveryEntryHasTheLinesQodemNeedsAndNotesEndOnlyAtEnd) {
 }
 
 TEST(Qodem, NoteLinesThatStartEndAreKeptFromEndingTheNotes) {
-  PhonebookEntry e{"A", "1", {"E", "EN", "END", "ENDE", "x"}};
+  PhonebookEntry e{"A", "1", {"E", "EN", "END", "ENDE", "x"}, "", 0};
   const std::string written = Write("qodem", {e});
   EXPECT_NE(written.find("notes=<<<END\n E\n EN\n END\nENDE\nx\nEND\n"), std::string::npos);
   EXPECT_EQ(exporting::ReadQodemPhonebook(written).pieces.size(), 1u);

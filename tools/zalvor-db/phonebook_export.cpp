@@ -97,10 +97,18 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
     return kExitFailed;
   }
 
-  size_t without_number = 0;
-  for (const auto& e : entries) without_number += e.digits.empty() ? 1 : 0;
+  size_t without_number = 0, telnet = 0;
+  for (const auto& e : entries) {
+    without_number += e.digits.empty() && e.telnet_host.empty() ? 1 : 0;
+    telnet += e.telnet_host.empty() ? 0 : 1;
+  }
+  // minicom dials modems only: a node reached by telnet alone gets an entry without a number.
+  const bool telnets = std::string_view(format.name) != "minicom";
+  if (!telnets) without_number += telnet;
   err << kTool << ": " << (to_stdout ? "standard output" : settings.out) << ": " << format.name << ": "
       << Entries(entries.size()) << " written, " << without_number << " without a number";
+  if (telnet > 0 && telnets) err << ", " << telnet << " telnet";
+  if (telnet > 0 && !telnets) err << " (" << telnet << " of them with a telnet host only, which minicom cannot dial)";
   if (existing) err << "; of its own " << Entries(counts.kept) << " kept, " << counts.replaced << " replaced";
   err << "\n";
   if (std::string_view(format.lost) != "nothing") err << kTool << ": " << format.name << " loses " << format.lost << "\n";
