@@ -62,7 +62,8 @@ bool IsQodemFolderOption(std::string_view word) {
 }
 
 // The user's words without a --dotqodem-dir of theirs, and the folder it named.
-std::vector<std::string> WithoutQodemFolder(const std::vector<std::string>& words, std::string& folder) {
+std::vector<std::string> WithoutQodemFolder(const std::vector<std::string>& words,
+                                            std::string& folder) {
   std::vector<std::string> kept;
   for (size_t i = 0; i < words.size(); ++i) {
     if (i == 0 || !IsQodemFolderOption(words[i])) {
@@ -89,7 +90,8 @@ HandOffPlan PlanMinicom(const DialWith& with, std::string_view keys, const std::
     if (MinicomCannotSend(c)) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", c);
-      plan.refusal = std::string("minicom's runscript cannot send the byte ") + hex + " of the dial command";
+      plan.refusal =
+          std::string("minicom's runscript cannot send the byte ") + hex + " of the dial command";
       return plan;
     }
   plan.files.push_back({std::string(kMinicomScript), MinicomScript(keys), {}});
@@ -99,8 +101,8 @@ HandOffPlan PlanMinicom(const DialWith& with, std::string_view keys, const std::
   return plan;
 }
 
-HandOffPlan PlanQodem(const DialWith& with, const exporting::PhonebookEntry& entry, const std::string& folder,
-                      const std::string& home) {
+HandOffPlan PlanQodem(const DialWith& with, const exporting::PhonebookEntry& entry,
+                      const std::string& folder, const std::string& home) {
   HandOffPlan plan;
   std::string own = home.empty() ? std::string() : Joined(home, ".qodem");
   plan.argv = WithoutQodemFolder(with.words, own);
@@ -109,12 +111,14 @@ HandOffPlan PlanQodem(const DialWith& with, const exporting::PhonebookEntry& ent
   if (!own.empty())
     for (const std::string& name : platform::FolderEntries(own))
       if (name != kQodemPhonebook) plan.files.push_back({name, {}, Joined(own, name)});
-  plan.files.push_back({std::string(kQodemPhonebook), exporting::QodemPhonebook({entry}, nullptr), {}});
+  plan.files.push_back(
+      {std::string(kQodemPhonebook), exporting::QodemPhonebook({entry}, nullptr), {}});
   plan.argv.insert(plan.argv.end(), {std::string(kQodemFolderOption), folder, "--dial", "1"});
   return plan;
 }
 
-HandOffPlan PlanSyncterm(const DialWith& with, exporting::PhonebookEntry entry, const std::string& folder) {
+HandOffPlan PlanSyncterm(const DialWith& with, exporting::PhonebookEntry entry,
+                         const std::string& folder) {
   HandOffPlan plan;
   entry.name = SynctermCommandName(entry.name);
   const std::string list = exporting::SynctermDirectory({entry}, nullptr);
@@ -152,7 +156,8 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view command) {
         if (i >= command.size()) return std::nullopt;
         const char d = command[i];
         if (d == '"') break;
-        if (d == '\\' && i + 1 < command.size() && std::string_view("\\\"$`").find(command[i + 1]) != std::string_view::npos)
+        if (d == '\\' && i + 1 < command.size() &&
+            std::string_view("\\\"$`").find(command[i + 1]) != std::string_view::npos)
           word += command[++i];
         else if (d == '\\' && i + 1 < command.size() && command[i + 1] == '\n')
           ++i;
@@ -190,7 +195,8 @@ std::optional<DialWith> ParseDialWith(std::string_view command, std::string& err
   } else if (program == "syncterm") {
     with.way = DialWith::Way::kSyncterm;
   } else {
-    error = "'" + std::string(command) + "' is none of stdout, tty, or a command line of minicom, qodem or syncterm";
+    error = "'" + std::string(command) +
+            "' is none of stdout, tty, or a command line of minicom, qodem or syncterm";
     return std::nullopt;
   }
   with.words = *words;
@@ -206,12 +212,11 @@ std::string SynctermCommandName(std::string_view utf8_name) {
   return std::string(exporting::TrimAscii(exporting::CutUtf8(name, 30)));
 }
 
-HandOffPlan PlanHandOff(const DialWith& with, std::string_view keys, const DialledBbs& bbs, const std::string& folder,
-                        const std::string& home) {
+HandOffPlan PlanHandOff(const DialWith& with, std::string_view keys, const DialledBbs& bbs,
+                        const std::string& folder, const std::string& home) {
   const exporting::PhonebookEntry entry = exporting::PhonebookEntryOf(bbs.record, bbs.number);
   switch (with.way) {
-    case DialWith::Way::kMinicom:
-      return PlanMinicom(with, keys, folder);
+    case DialWith::Way::kMinicom: return PlanMinicom(with, keys, folder);
     case DialWith::Way::kQodem:
     case DialWith::Way::kSyncterm:
       if (entry.digits.empty()) {
@@ -222,8 +227,7 @@ HandOffPlan PlanHandOff(const DialWith& with, std::string_view keys, const Diall
       return with.way == DialWith::Way::kQodem ? PlanQodem(with, entry, folder, home)
                                                : PlanSyncterm(with, entry, folder);
     case DialWith::Way::kStdout:
-    case DialWith::Way::kTty:
-      break;
+    case DialWith::Way::kTty: break;
   }
   return {};
 }
@@ -257,7 +261,8 @@ HandOffResult HandOff(const DialWith& with, std::string_view keys, const Dialled
   }
   for (const HandOffFile& file : plan.files) {
     const std::string path = Joined(folder, file.name);
-    why = file.link_to.empty() ? platform::WriteNewFile(path, file.bytes) : platform::MakeLink(file.link_to, path);
+    why = file.link_to.empty() ? platform::WriteNewFile(path, file.bytes)
+                               : platform::MakeLink(file.link_to, path);
     if (!why.empty()) {
       platform::RemoveFolder(folder);
       return on_stdout(127, program + ": " + path + ": " + why + there);

@@ -53,8 +53,8 @@ struct HandOffPlan {
 // The plan for a program (not for stdout or tty). keys: the dial command as the keyboard
 // buffer holds it ("|" already a carriage return); folder: the private folder the files go to;
 // home: the user's home folder, where qodem's own folder is when the words name none.
-HandOffPlan PlanHandOff(const DialWith& with, std::string_view keys, const DialledBbs& bbs, const std::string& folder,
-                        const std::string& home);
+HandOffPlan PlanHandOff(const DialWith& with, std::string_view keys, const DialledBbs& bbs,
+                        const std::string& folder, const std::string& home);
 
 // The name the one-entry SyncTERM list gives the BBS, which SyncTERM's command line reads back
 // as that name: no address ("@", ":") and no option (a leading "-") in it.

@@ -76,7 +76,8 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) posix_spawn_file_actions_adddup2(&files, tty, fd);
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    posix_spawn_file_actions_adddup2(&files, tty, fd);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t all, none;
@@ -88,7 +89,9 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
 
   // The keys that end a job are the program's: the viewer waits through them. An end signal
   // for the viewer goes on to the program, whose end the viewer then waits for as well.
-  struct sigaction ignore {}, pass_on {}, old_int {}, old_quit {}, old_term {}, old_hup {};
+  struct sigaction ignore = {};
+  struct sigaction pass_on = {};
+  struct sigaction old_int = {}, old_quit = {}, old_term = {}, old_hup = {};
   ignore.sa_handler = SIG_IGN;
   pass_on.sa_handler = PassOn;
   sigemptyset(&ignore.sa_mask);
@@ -122,7 +125,9 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
     run.signal = g_signal;
     ::sigaction(SIGTERM, &old_term, nullptr);
     ::sigaction(SIGHUP, &old_hup, nullptr);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+    run.exit_code = WIFEXITED(status)     ? WEXITSTATUS(status)
+                    : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                          : 1;
   }
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
@@ -151,21 +156,25 @@ std::string TypeIntoTerminal(std::string_view bytes) {
     why = err == EIO || err == EPERM
               ? "the kernel lets no program type into a terminal (dev.tty.legacy_tiocsti is 0)"
               : Why(err);
-    if (i > 0) why += ", after " + std::to_string(i) + " of " + std::to_string(bytes.size()) + " keys";
+    if (i > 0)
+      why += ", after " + std::to_string(i) + " of " + std::to_string(bytes.size()) + " keys";
     break;
   }
   ::close(tty);
   return why;
 }
 
-void SetTerminalTypingRefusalForTests(std::string refusal) { g_typing_refusal = std::move(refusal); }
+void SetTerminalTypingRefusalForTests(std::string refusal) {
+  g_typing_refusal = std::move(refusal);
+}
 
 std::string MakePrivateFolder(std::string& why) {
   std::string base;
   for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
     const std::string value = EnvironmentValue(name);
     struct stat st {};
-    if (!value.empty() && value[0] == '/' && ::stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!value.empty() && value[0] == '/' && ::stat(value.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
       base = value;
       break;
     }

@@ -18,7 +18,8 @@ namespace {
 using app::DialWith;
 using testing_support::Cp;
 
-app::DialledBbs Bbs(const std::string& name, const std::string& phone = "(095) 123-45-67", size_t number = 4) {
+app::DialledBbs Bbs(const std::string& name, const std::string& phone = "(095) 123-45-67",
+                    size_t number = 4) {
   return {testing_support::MakeRecord(Cp(name), Cp(phone)), number};
 }
 
@@ -37,7 +38,8 @@ TEST(SplitWords, AsAShellSplitsThemWithoutExpandingAnything) {
   } cases[] = {
       {"minicom -D /dev/ttyUSB0", {"minicom", "-D", "/dev/ttyUSB0"}},
       {"  minicom\t-o  ", {"minicom", "-o"}},
-      {"'/opt/my tools/minicom' -D \"/dev/tty S0\"", {"/opt/my tools/minicom", "-D", "/dev/tty S0"}},
+      {"'/opt/my tools/minicom' -D \"/dev/tty S0\"",
+       {"/opt/my tools/minicom", "-D", "/dev/tty S0"}},
       {"a\\ b 'it''s' \"say \\\"hi\\\" \\$HOME \\n\"", {"a b", "its", "say \"hi\" $HOME \\n"}},
       {"qodem $(rm -rf ~) ; `id` ~/x *", {"qodem", "$(rm", "-rf", "~)", ";", "`id`", "~/x", "*"}},
       {"x '' \"\"", {"x", "", ""}},
@@ -48,7 +50,8 @@ TEST(SplitWords, AsAShellSplitsThemWithoutExpandingAnything) {
     ASSERT_TRUE(words) << c.command;
     EXPECT_EQ(*words, c.words) << c.command;
   }
-  for (const char* open : {"minicom '-D", "minicom \"-D", "minicom -D\\"}) EXPECT_FALSE(app::SplitWords(open)) << open;
+  for (const char* open : {"minicom '-D", "minicom \"-D", "minicom -D\\"})
+    EXPECT_FALSE(app::SplitWords(open)) << open;
 }
 
 TEST(ParseDialWith, NamesTheWayAndKeepsTheUsersWords) {
@@ -68,12 +71,14 @@ TEST(ParseDialWith, NamesTheWayAndKeepsTheUsersWords) {
     EXPECT_EQ(with.way, c.way) << c.command;
     EXPECT_EQ(with.words.size(), c.words) << c.command;
   }
-  for (const char* bad : {"telix", "minicomx", "stdout now", "tty -x", "sh -c minicom", " ", "'minicom"}) {
+  for (const char* bad :
+       {"telix", "minicomx", "stdout now", "tty -x", "sh -c minicom", " ", "'minicom"}) {
     std::string error;
     EXPECT_FALSE(app::ParseDialWith(bad, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
     if (std::string(bad) == "'minicom") continue;
-    for (const char* name : {"minicom", "qodem", "syncterm"}) EXPECT_NE(error.find(name), std::string::npos) << error;
+    for (const char* name : {"minicom", "qodem", "syncterm"})
+      EXPECT_NE(error.find(name), std::string::npos) << error;
   }
 }
 
@@ -82,7 +87,8 @@ std::string RunscriptSends(const std::string& script_path) {
   FILE* pipe = ::popen(("runscript '" + script_path + "' </dev/null 2>/dev/null").c_str(), "r");
   std::string out;
   char buffer[256];
-  for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
   if (pipe) ::pclose(pipe);
   return out;
 }
@@ -100,7 +106,8 @@ TEST(PlanHandOff, MinicomRunsARunscriptThatSendsTheDialCommandExactly) {
   ASSERT_EQ(plan.files.size(), 1u);
   const std::string script = folder.File(plan.files[0].name);
   EXPECT_EQ(plan.argv, (std::vector<std::string>{"minicom", "-D", "/dev/ttyUSB0", "-S", script}));
-  if (std::system("command -v runscript >/dev/null") != 0) GTEST_SKIP() << "runscript (minicom) is not installed";
+  if (std::system("command -v runscript >/dev/null") != 0)
+    GTEST_SKIP() << "runscript (minicom) is not installed";
   testing_support::WriteFile(script, plan.files[0].bytes);
   EXPECT_EQ(RunscriptSends(script), keys);
 }
@@ -108,7 +115,8 @@ TEST(PlanHandOff, MinicomRunsARunscriptThatSendsTheDialCommandExactly) {
 TEST(PlanHandOff, MinicomRefusesWhatItsRunscriptCannotSend) {
   for (const char* bad : {"ATDP\xFF\r", "AT\0DP\r", "ATDP\xFE\r", "ATZ\nDP"}) {
     const std::string keys(bad, 6);
-    const app::HandOffPlan plan = app::PlanHandOff(With("minicom"), keys, Bbs("Nova"), "/f", "/home/u");
+    const app::HandOffPlan plan =
+        app::PlanHandOff(With("minicom"), keys, Bbs("Nova"), "/f", "/home/u");
     EXPECT_NE(plan.refusal.find("cannot send the byte"), std::string::npos) << plan.refusal;
     EXPECT_TRUE(plan.argv.empty());
   }
@@ -133,14 +141,15 @@ TEST(PlanHandOff, QodemDialsEntryOneOfItsOwnPhoneBookBesideTheUsersSettings) {
       {"qodem --dotq " + own, own, {"qodem"}},
   };
   for (const auto& c : cases) {
-    const app::HandOffPlan plan =
-        app::PlanHandOff(With(c.command), "ATDP1234567\r", Bbs("\"Ключ\" [ANSI] 100%"), folder.Path(), home.Path());
+    const app::HandOffPlan plan = app::PlanHandOff(
+        With(c.command), "ATDP1234567\r", Bbs("\"Ключ\" [ANSI] 100%"), folder.Path(), home.Path());
     std::vector<std::string> argv = c.words;
     argv.insert(argv.end(), {"--dotqodem-dir", folder.Path(), "--dial", "1"});
     EXPECT_EQ(plan.argv, argv) << c.command;
     std::map<std::string, std::string> links;
     std::string phonebook;
-    for (const app::HandOffFile& f : plan.files) (f.link_to.empty() ? phonebook : links[f.name]) = f.link_to.empty() ? f.bytes : f.link_to;
+    for (const app::HandOffFile& f : plan.files)
+      (f.link_to.empty() ? phonebook : links[f.name]) = f.link_to.empty() ? f.bytes : f.link_to;
     EXPECT_EQ(links, (std::map<std::string, std::string>{{"modem.cfg", c.settings + "/modem.cfg"},
                                                          {"qodemrc", c.settings + "/qodemrc"}}))
         << c.command;
@@ -169,9 +178,12 @@ TEST(PlanHandOff, SynctermDialsItsListEntryByANameItReadsBackAsThatName) {
   };
   for (const auto& c : cases) {
     const app::HandOffPlan plan =
-        app::PlanHandOff(With("syncterm -iC"), "ATDP0962317705\r", Bbs(c.name, "(0962) 31-77-05"), "/run/f", "/home/u");
+        app::PlanHandOff(With("syncterm -iC"), "ATDP0962317705\r", Bbs(c.name, "(0962) 31-77-05"),
+                         "/run/f", "/home/u");
     ASSERT_EQ(plan.files.size(), 1u);
-    EXPECT_EQ(plan.argv, (std::vector<std::string>{"syncterm", "-iC", "-b/run/f/syncterm.lst", c.asked})) << c.name;
+    EXPECT_EQ(plan.argv,
+              (std::vector<std::string>{"syncterm", "-iC", "-b/run/f/syncterm.lst", c.asked}))
+        << c.name;
     const exporting::PhonebookFile read = exporting::ReadSynctermDirectory(plan.files[0].bytes);
     ASSERT_EQ(read.pieces.size(), 1u);
     EXPECT_EQ(read.pieces[0].name, c.asked);
@@ -181,12 +193,14 @@ TEST(PlanHandOff, SynctermDialsItsListEntryByANameItReadsBackAsThatName) {
 }
 
 TEST(PlanHandOff, ABbsWithoutANumberGoesToMinicomAsPrefixAndSuffixOnly) {
-  const app::HandOffPlan minicom = app::PlanHandOff(With("minicom"), "ATDP\r", Bbs("Nova", ""), "/f", "/home/u");
+  const app::HandOffPlan minicom =
+      app::PlanHandOff(With("minicom"), "ATDP\r", Bbs("Nova", ""), "/f", "/home/u");
   EXPECT_TRUE(minicom.refusal.empty());
   ASSERT_EQ(minicom.files.size(), 1u);
   EXPECT_EQ(minicom.files[0].bytes, "send \"ATDP^M\\c\"\n");
   for (const char* program : {"qodem", "syncterm"}) {
-    const app::HandOffPlan plan = app::PlanHandOff(With(program), "ATDP\r", Bbs("Nova", "нет"), "/f", "/home/u");
+    const app::HandOffPlan plan =
+        app::PlanHandOff(With(program), "ATDP\r", Bbs("Nova", "нет"), "/f", "/home/u");
     EXPECT_EQ(plan.refusal, std::string(program) + " cannot dial a BBS without a number");
     EXPECT_TRUE(plan.argv.empty());
     EXPECT_TRUE(plan.files.empty());
@@ -224,13 +238,17 @@ TEST(HandOff, WhatCannotBeHandedOnGoesToStandardOutputWithOneLine) {
     const app::HandOffResult r = app::HandOff(With("tty"), keys, Bbs("Nova"));
     platform::SetTerminalTypingRefusalForTests("");
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.message, "tty: the kernel lets no program type into a terminal; the dial command is on standard output");
+    EXPECT_EQ(r.message,
+              "tty: the kernel lets no program type into a terminal; the dial command is on "
+              "standard output");
     EXPECT_EQ(r.output, keys);
   }
   {
     const app::HandOffResult r = app::HandOff(With("syncterm"), "ATDP\r", Bbs("Nova", ""));
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.message, "syncterm cannot dial a BBS without a number; the dial command is on standard output");
+    EXPECT_EQ(
+        r.message,
+        "syncterm cannot dial a BBS without a number; the dial command is on standard output");
     EXPECT_EQ(r.output, "ATDP\r");
   }
   {

@@ -34,7 +34,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
   va_start(args, request);
   void* arg = va_arg(args, void*);
   va_end(args);
-  const bool modem_lines = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
+  const bool modem_lines =
+      request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
   if (modem_lines && arg != nullptr && IsPseudoTerminal(fd)) {
     int* bits = static_cast<int*>(arg);
     switch (request) {
