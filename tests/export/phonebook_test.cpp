@@ -255,14 +255,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, PhonebookFormatTest, ::testing::ValuesIn(Cases
                          [](const auto& param_info) { return std::string(param_info.param.format); });
 
 // What SyncTERM keeps of a section: its name cut to 30 bytes, one section of names equal
-// ignoring case, a value up to its first 0xFF.
+// ignoring case, a value up to its first 0xFF. The names are taken from the section lines as
+// written (a reader would cut them to 30 bytes itself).
 TEST(Syncterm, EveryNameIsPlainUniqueAndWithinThirtyBytes) {
   const std::string written = Write("syncterm", Entries(AwkwardList()));
   EXPECT_EQ(written.find('\xFF'), std::string::npos);
   std::set<std::string> seen;
   std::vector<std::string> names;
-  for (const auto& p : exporting::ReadSynctermDirectory(written).pieces) {
-    const std::string& n = *p.name;
+  std::istringstream lines(written);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '[') continue;
+    ASSERT_EQ(line.back(), ']') << line;
+    const std::string n = line.substr(1, line.size() - 2);
     names.push_back(n);
     EXPECT_LE(n.size(), 30u) << n;
     for (char c : n) EXPECT_TRUE(c >= 0x20 && c < 0x7F && c != '[' && c != ']' && c != '|') << n;
@@ -270,6 +274,7 @@ TEST(Syncterm, EveryNameIsPlainUniqueAndWithinThirtyBytes) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_TRUE(seen.insert(lower).second) << n;
   }
+  ASSERT_EQ(names.size(), AwkwardList().size());
   EXPECT_EQ(names[3], "Elka");
   EXPECT_EQ(names[4], "Elka 2");
   EXPECT_EQ(names[5], "ELKA 3");
