@@ -218,6 +218,27 @@ TEST_P(PhonebookFormatTest, MergeKeepsTheUsersOwnEntriesByteForByte) {
   EXPECT_EQ(Write(c.format, Entries(AwkwardList()), &back), merged);
 }
 
+// A directory whose last line has no line end, as an editor may leave it: the merge gives it
+// one before what follows, so the bytes are those of a merge into the same file with it, and
+// no entry of the list lands on the user's last line.
+TEST(PhonebookMerge, AFileWithoutItsLastLineEndMergesAsWithIt) {
+  for (const FormatCase& c : Cases()) {
+    if (std::string(c.format) == "minicom") continue;  // records, not lines
+    SCOPED_TRACE(c.format);
+    ASSERT_EQ(c.own.back(), '\n');
+    const std::string cut = c.own.substr(0, c.own.size() - 1);
+    const PhonebookFile own = Format(c.format).read(cut), whole = Format(c.format).read(c.own);
+    const std::string merged = Write(c.format, Entries(AwkwardList()), &own);
+    EXPECT_EQ(merged, Write(c.format, Entries(AwkwardList()), &whole));
+    const PhonebookFile back = Format(c.format).read(merged);
+    ASSERT_EQ(back.pieces.size(), 3 + AwkwardList().size());
+    EXPECT_EQ(back.pieces[3].name, c.own_names[2]);
+    ASSERT_EQ(own.pieces.size(), 4u);
+    const std::string last = own.pieces[3].bytes;  // without its line end
+    EXPECT_EQ(back.pieces[3].bytes.substr(0, last.size() + 1), last + "\n");
+  }
+}
+
 TEST_P(PhonebookFormatTest, RefusesAFileThatIsNotItsFormatNamingWhere) {
   try {
     Format(GetParam().format).read(GetParam().bad);
