@@ -348,7 +348,7 @@ TEST_F(ImportCommand, CutAndIgnoreUnknownCountWhatTheyDid) {
                                             {"Phone": "123456789012345678901", "Name": "x"}], "comment": "mine"})");
   Outcome r = Tool({"import", "json", File("a.json"), File("a.dat"), "--cut", "--ignore-unknown"});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.err.find("2 texts cut to its field; 2 passed over"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 texts cut to fit; 2 passed over"), std::string::npos) << r.err;
   db::BbsRecord a{}, b{};
   a.Name.Set("012345678901234567890123456789");
   b.Phone.Set("12345678901234567890");
@@ -446,7 +446,7 @@ TEST_F(ImportCommand, PhoneBookEntriesOfAnyKind) {
             "notes=<<<END\nЛюбая заметка\nEND\nkeybindings_filename=\n");
   r = Tool({"import", "qodem", File("fonebook.txt"), File("q.dat")});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.err.find("1 text cut to its field; 1 character not in code page 866 as '?'; 1 entry of another kind"),
+  EXPECT_NE(r.err.find("1 text cut to fit; 1 character not in code page 866 as '?'; 1 entry of another kind"),
             std::string::npos)
       << r.err;
   const std::string q = Tool({"dump", File("q.dat")}).out;

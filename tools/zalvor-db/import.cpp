@@ -211,7 +211,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   err << kTool << ": " << target << ": " << Count(image.records.size(), "BBS", "BBSes") << " from " << format->name
       << " " << shown << ", " << DateText(image.header.ListDate.Get());
-  if (list.cut > 0) err << "; " << Count(list.cut, "text", "texts") << " cut to its field";
+  if (list.cut > 0) err << "; " << Count(list.cut, "text", "texts") << " cut to fit";
   if (list.replaced > 0) err << "; " << Count(list.replaced, "character", "characters") << " not in code page 866 as '?'";
   if (list.other_kinds > 0)
     err << "; " << Count(list.other_kinds, "entry", "entries") << " of another kind, its address in ExtraInfo";
