@@ -22,12 +22,14 @@ NOBODY_UID = 65534
 AS_NOBODY = ["setpriv", f"--reuid={NOBODY_UID}", f"--regid={NOBODY_UID}", "--clear-groups"]
 INSTALLED = ["bin/zalvor", "bin/zalvor-db", "share/zalvor/RODO_ZEV.DAT", "share/man/man1/zalvor.1",
              "share/man/man1/zalvor-db.1", "share/doc/zalvor/README.md", "share/doc/zalvor/list-format.md",
-             "share/doc/zalvor/sample-list.txt"]
+             "share/doc/zalvor/sample-list.txt", "share/bash-completion/completions/zalvor",
+             "share/bash-completion/completions/zalvor-db"]
 # The package holds the same as debhelper makes it: the manual pages and the documents above
 # 4 KiB compressed, the copyright file and the changelog beside them.
 PACKAGED = ["bin/zalvor", "bin/zalvor-db", "share/zalvor/RODO_ZEV.DAT", "share/man/man1/zalvor.1.gz",
             "share/man/man1/zalvor-db.1.gz", "share/doc/zalvor/README.md.gz", "share/doc/zalvor/list-format.md.gz",
-            "share/doc/zalvor/sample-list.txt.gz", "share/doc/zalvor/copyright", "share/doc/zalvor/changelog.gz"]
+            "share/doc/zalvor/sample-list.txt.gz", "share/doc/zalvor/copyright", "share/doc/zalvor/changelog.gz",
+            "share/bash-completion/completions/zalvor", "share/bash-completion/completions/zalvor-db"]
 
 
 def run(*cmd, **kw):

@@ -109,15 +109,17 @@ struct Command {
   const char* help;
   size_t positionals;
   std::vector<util::OptionSpec> options;
+  std::vector<std::string> arguments;  // their names, for shell completion
 };
 
 const std::vector<Command> kCommands = {
-    {"build", kBuildHelp, 2, {}},
-    {"dump", kDumpHelp, 1, {}},
-    {"check", kCheckHelp, 1, {}},
+    {"build", kBuildHelp, 2, {}, {"SOURCE", "OUT"}},
+    {"dump", kDumpHelp, 1, {}, {"DATABASE"}},
+    {"check", kCheckHelp, 1, {}, {"DATABASE"}},
     {"generate", kGenerateHelp, 2,
      {{"--seed", util::OptionValue::kNumber, "N", "the seed", 0, UINT64_MAX},
-      {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date"}}},
+      {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date"}},
+     {"COUNT", "OUT"}},
 };
 
 struct Parsed {
@@ -366,6 +368,32 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+std::string CommandWords(const std::string& command, const std::vector<std::string>& arguments) {
+  std::string line = "command " + command;
+  for (const std::string& a : arguments) line += " " + a;
+  return line + "\n";
+}
+
+std::string ChoiceWords(const std::string& command, const std::string& choice) {
+  return "choice " + command + " " + choice + "\n";
+}
+
+std::string OptionWords(const std::string& where, const std::vector<util::OptionSpec>& options) {
+  std::string lines;
+  for (const util::OptionSpec& o : options) {
+    lines += "option " + where + " " + std::string(o.name);
+    if (o.value != util::OptionValue::kNone) lines += " " + std::string(o.value_name.empty() ? "VALUE" : o.value_name);
+    lines += "\n";
+  }
+  return lines;
+}
+
+std::string ListWords() {
+  std::string words;
+  for (const Command& c : kCommands) words += CommandWords(c.name, c.arguments) + OptionWords(c.name, c.options);
+  return words + ExportWords() + ImportWords() + NodelistWords();
+}
+
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   PrintableBuffer shown(err);
   std::ostream messages(&shown);
@@ -381,6 +409,10 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (args.empty()) {
     err << kUsage;
     return kExitUsage;
+  }
+  if (args[0] == "--list-words") {
+    out << ListWords();
+    return kExitOk;
   }
   if (args[0] == "--version") {
     out << "zalvor-db " ZALVOR_VERSION "\n";

@@ -27,6 +27,15 @@ std::string OptionFault(const util::CommandLineError& fault);
 // it is.
 std::string Printable(std::string_view text);
 
+// The words of the tool's command lines, for shell completion ("zalvor-db --list-words"), a
+// line each: "command NAME ARGUMENT..." (the names of its arguments), "choice COMMAND WORD"
+// (what its first argument may be: a format, an action), "option COMMAND[/CHOICE] --NAME
+// [VALUE]" (VALUE where it takes one). Each command gives its own from its tables.
+std::string CommandWords(const std::string& command, const std::vector<std::string>& arguments);
+std::string ChoiceWords(const std::string& command, const std::string& choice);
+std::string OptionWords(const std::string& where, const std::vector<util::OptionSpec>& options);
+std::string ListWords();
+
 // Runs one command line (without the program's name); results on out, messages on err (their
 // control characters shown as Printable shows them).
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

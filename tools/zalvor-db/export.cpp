@@ -365,6 +365,20 @@ int RunListFormat(const ExportFormatEntry& entry, const ExportSettings& settings
 
 }  // namespace
 
+std::string ExportWords() {
+  std::string words = CommandWords("export", {"FORMAT", "DATABASE", "OUT"}) +
+                      OptionWords("export", {{"--force", util::OptionValue::kNone, "", ""}});
+  for (const ExportFormatEntry& f : ExportFormatTable()) {
+    words += ChoiceWords("export", f.name);
+    std::vector<util::OptionSpec> options;
+    for (const FormatOption& o : f.options)
+      options.push_back({o.name, o.value_name ? util::OptionValue::kText : util::OptionValue::kNone,
+                         o.value_name ? o.value_name : "", o.help});
+    words += OptionWords("export/" + std::string(f.name), options);
+  }
+  return words;
+}
+
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // The options are known once the format is: the format comes first.
   static const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace an OUT that exists"};

@@ -93,5 +93,7 @@ int RunPhonebookFormat(const ExportFormatEntry& entry, const ExportSettings& set
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // The text of `zalvor-db export --help`.
 std::string ExportHelp();
+// The words of export for shell completion (cli.h): its formats and each one's options.
+std::string ExportWords();
 
 }  // namespace listtool

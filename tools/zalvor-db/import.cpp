@@ -134,6 +134,13 @@ std::string ImportHelp() {
   return h;
 }
 
+std::string ImportWords() {
+  std::string words = CommandWords("import", {"FORMAT", "FILE", "OUT"});
+  for (const ImportFormat& f : ImportFormats())
+    words += ChoiceWords("import", f.name) + OptionWords("import/" + std::string(f.name), kOptions);
+  return words + ChoiceWords("import", "nodelist") + OptionWords("import/nodelist", ImportNodelistOptions());
+}
+
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A nodelist has options of its own: the hours' offset from UTC and the parts to keep.
   if (!args.empty() && args[0] == "nodelist")

@@ -10,5 +10,7 @@ namespace listtool {
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // The text of `zalvor-db import --help`.
 std::string ImportHelp();
+// The words of import for shell completion (cli.h): its formats, the nodelist's among them.
+std::string ImportWords();
 
 }  // namespace listtool

@@ -115,9 +115,19 @@ std::string NodelistHelp() {
          "Exit codes: 0 done; 1 a mismatch, a file that cannot be read or written; 2 bad arguments.\n";
 }
 
-int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+std::vector<util::OptionSpec> ImportNodelistOptions() {
   std::vector<util::OptionSpec> specs = {kForce, {"--no-crc", util::OptionValue::kNone, "", "import it all the same"}};
   for (const util::OptionSpec& s : nl::ImportOptionSpecs()) specs.push_back(s);
+  return specs;
+}
+
+std::string NodelistWords() {
+  return CommandWords("nodelist", {"ACTION", "OLD", "NODEDIFF", "NEW"}) + ChoiceWords("nodelist", "apply") +
+         OptionWords("nodelist", {kForce});
+}
+
+int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::vector<util::OptionSpec> specs = ImportNodelistOptions();
   util::ParsedCommandLine line;
   if (const auto fault = util::ReadCommandLine(args, kRules, specs, line))
     return Usage(err, "import nodelist", OptionFault(*fault));

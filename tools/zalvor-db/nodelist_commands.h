@@ -5,14 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "util/command_line.h"
+
 namespace listtool {
 
 // args are those after "import nodelist"; the tool's exit code.
 int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string ImportNodelistHelp();
+// The options of import nodelist.
+std::vector<util::OptionSpec> ImportNodelistOptions();
 
 // args are those after "nodelist".
 int RunNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 std::string NodelistHelp();
+// The words of nodelist for shell completion (cli.h).
+std::string NodelistWords();
 
 }  // namespace listtool
