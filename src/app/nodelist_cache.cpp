@@ -66,8 +66,7 @@ std::optional<std::string> NodelistAsList(const std::string& path, const nl::Imp
   const std::string cached = folder + CachedListName(text, options);
   if (platform::FileExists(cached)) return cached;
 
-  std::string list_file;
-  nl::ImportResult r = nl::Import(text, options, &list_file);
+  nl::ImportResult r = nl::Survey(text, options);
   switch (r.failure) {
     case nl::ImportFailure::kNone: break;
     case nl::ImportFailure::kSyntax:
@@ -82,7 +81,7 @@ std::optional<std::string> NodelistAsList(const std::string& path, const nl::Imp
   }
   if (const int e = platform::MakeFolders(folder, home); e != 0)
     Refuse(path, "cannot make " + folder + ": " + platform::SystemErrorText(e));
-  if (!platform::WriteFileWhole(cached, list_file, error)) Refuse(cached, error);
+  if (!nl::WriteImportedList(cached, text, options, error)) Refuse(cached, error);
   return cached;
 }
 

@@ -1,9 +1,12 @@
 #include "formats/nodelist_import.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "db/crc32.h"
 #include "formats/nodelist_hours.h"
+#include "platform/file.h"
+#include "platform/plain_file.h"
 
 namespace formats::nodelist {
 
@@ -261,14 +264,17 @@ db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
   return r;
 }
 
-ImportResult Import(std::string_view text, const ImportOptions& options, std::string* list_file) {
+namespace {
+
+// One pass over the nodelist: its summary and what is wrong with it; put (when given) gets
+// every record in order.
+ImportResult Pass(std::string_view text, const ImportOptions& options,
+                  const std::function<void(const db::BbsRecord&)>* put) {
   ImportResult result;
   ImportSummary& s = result.summary;
   Reader reader(text);
   auto fail = [&](ImportFailure f) {
     result.failure = f;
-    result.records.clear();
-    if (list_file != nullptr) list_file->clear();
     return result;
   };
   if (reader.Failed()) {
@@ -281,14 +287,6 @@ ImportResult Import(std::string_view text, const ImportOptions& options, std::st
     result.error = Error{1, "its first line names no date (such as \"May 2, 2014\")"};
     return fail(ImportFailure::kNoDate);
   }
-  db::DbHeader header{};
-  header.ListDate.Set(s.date);
-  if (list_file != nullptr) {
-    // Room for the most a list holds: the pages are the system's only where they are written.
-    list_file->clear();
-    list_file->reserve(sizeof header + size_t{kMaxListRecords} * sizeof(db::BbsRecord));
-    list_file->append(reinterpret_cast<const char*>(&header), sizeof header);
-  }
   Entry e;
   while (reader.Next(e)) {
     if (!Keeps(options, e)) {
@@ -297,10 +295,7 @@ ImportResult Import(std::string_view text, const ImportOptions& options, std::st
     }
     ++s.lines[static_cast<size_t>(e.keyword)];
     if (e.keyword == Keyword::kDown) continue;
-    if (++s.records > kMaxListRecords) continue;
-    const db::BbsRecord r = ToRecord(e, options.utc_offset);
-    if (list_file != nullptr) list_file->append(reinterpret_cast<const char*>(&r), sizeof r);
-    else result.records.push_back(r);
+    if (++s.records <= kMaxListRecords && put != nullptr) (*put)(ToRecord(e, options.utc_offset));
   }
   s.comment_lines = reader.CommentLines();
   s.computed_crc = reader.Crc();
@@ -311,11 +306,54 @@ ImportResult Import(std::string_view text, const ImportOptions& options, std::st
   if (options.check_crc && !s.stated_crc) return fail(ImportFailure::kNoCrc);
   if (options.check_crc && *s.stated_crc != s.computed_crc) return fail(ImportFailure::kCrcMismatch);
   if (s.records > kMaxListRecords) return fail(ImportFailure::kTooMany);
-  if (list_file != nullptr) {
-    header.RecordCount.Set(static_cast<uint16_t>(s.records));
-    list_file->replace(0, sizeof header, reinterpret_cast<const char*>(&header), sizeof header);
-  }
   return result;
+}
+
+}  // namespace
+
+ImportResult Survey(std::string_view text, const ImportOptions& options) { return Pass(text, options, nullptr); }
+
+ImportResult Import(std::string_view text, const ImportOptions& options) {
+  std::vector<db::BbsRecord> records;
+  const std::function<void(const db::BbsRecord&)> put = [&records](const db::BbsRecord& r) { records.push_back(r); };
+  ImportResult result = Pass(text, options, &put);
+  if (result.failure == ImportFailure::kNone) result.records = std::move(records);
+  return result;
+}
+
+bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
+                       std::string& error) {
+  const ImportResult survey = Survey(text, options);
+  if (survey.failure != ImportFailure::kNone) {
+    error = "the nodelist does not import";
+    return false;
+  }
+  try {
+    platform::File out;
+    out.CreateReplacing(path);
+    db::DbHeader header{};
+    header.ListDate.Set(survey.summary.date);
+    header.RecordCount.Set(static_cast<uint16_t>(survey.summary.records));
+    // The records go out in pieces of a few hundred, through one buffer.
+    constexpr size_t kPiece = 1024;
+    std::vector<db::BbsRecord> piece;
+    piece.reserve(kPiece);
+    out.Write(&header, sizeof header);
+    const std::function<void(const db::BbsRecord&)> put = [&](const db::BbsRecord& r) {
+      piece.push_back(r);
+      if (piece.size() == kPiece) {
+        out.Write(piece.data(), piece.size() * sizeof(db::BbsRecord));
+        piece.clear();
+      }
+    };
+    Pass(text, options, &put);
+    out.Write(piece.data(), piece.size() * sizeof(db::BbsRecord));
+    out.Close();
+    return true;
+  } catch (const platform::RuntimeError& e) {
+    error = platform::SystemErrorText(e);
+    return false;
+  }
 }
 
 std::optional<TelnetAddress> TelnetOf(const db::BbsRecord& r) {

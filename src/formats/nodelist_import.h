@@ -60,10 +60,15 @@ struct ImportResult {
 // The most records a list holds.
 inline constexpr uint32_t kMaxListRecords = 65535;
 
-// Reads the whole nodelist text. On a failure no records are handed back. With list_file,
-// the records go there instead, as the bytes of the list file (its header first, with the
-// date and the count), so that a long list is made in place once.
-ImportResult Import(std::string_view text, const ImportOptions& options, std::string* list_file = nullptr);
+// Reads the whole nodelist text. On a failure no records are handed back.
+ImportResult Import(std::string_view text, const ImportOptions& options);
+// The same without making the records: the summary, or what is wrong.
+ImportResult Survey(std::string_view text, const ImportOptions& options);
+// Writes the list file of a nodelist that Survey passes to path, as a user's file is written
+// (beside it, synced, renamed over it), its records made a piece at a time on the way, so that
+// no list of them is held; false with the reason in error.
+bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
+                       std::string& error);
 
 // The telnet address a record of an Internet node keeps in ExtraInfo: its ITN flag's host
 // and port, the host from INA when ITN names none, port 23 when it names none.

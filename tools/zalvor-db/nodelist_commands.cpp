@@ -153,8 +153,7 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
     err << kTool << ": " << source << ": cannot read: " << reason << "\n";
     return kExitFailed;
   }
-  std::string list_file;
-  nl::ImportResult r = nl::Import(text, options, &list_file);
+  nl::ImportResult r = nl::Survey(text, options);
   const nl::ImportSummary& s = r.summary;
   switch (r.failure) {
     case nl::ImportFailure::kNone: break;
@@ -176,7 +175,7 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
     err << kTool << ": " << target << " is not written\n";
     return kExitFailed;
   }
-  if (!platform::WriteFileWhole(target, list_file, reason)) {
+  if (!nl::WriteImportedList(target, text, options, reason)) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
