@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,17 +18,48 @@
 
 #include "platform/program.h"
 
-extern char** environ;
-
 namespace platform {
 
 namespace {
 
 std::string Why(int err) { return std::strerror(err); }
 
-// The controlling terminal, on a descriptor above the standard three; -1 when there is none.
+// The device of the controlling terminal (/dev/pts/N, /dev/ttyN), as the kernel numbers it in
+// /proc/self/stat; 0 when there is none.
+dev_t ControllingTerminalDevice() {
+  FILE* stat = std::fopen("/proc/self/stat", "re");
+  if (stat == nullptr) return 0;
+  char line[1024] = {};
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  const char* after_name = read ? std::strrchr(line, ')') : nullptr;
+  long long number = 0;
+  // After the name: state, parent, group, session, then the terminal.
+  if (after_name == nullptr || std::sscanf(after_name + 1, " %*c %*d %*d %*d %lld", &number) != 1)
+    return 0;
+  return static_cast<dev_t>(number);
+}
+
+// The controlling terminal by its own name (a program that asks for the name of its standard
+// input learns /dev/pts/N, as under a shell, not /dev/tty), on a descriptor above the standard
+// three; -1 when there is none.
 int OpenControllingTerminal() {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::string path = "/dev/tty";
+  if (const dev_t device = ControllingTerminalDevice(); device != 0) {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat st {};
+      const char* name = ::fstat(fd, &st) == 0 && st.st_rdev == device ? ::ttyname(fd) : nullptr;
+      if (name != nullptr) {
+        path = name;
+        break;
+      }
+    }
+    if (path == "/dev/tty" && major(device) >= 136 && major(device) <= 143)
+      path = "/dev/pts/" + std::to_string((major(device) - 136) * 256 + minor(device));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_rdev != device) path = "/dev/tty";
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 || fd > STDERR_FILENO) return fd;
   const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::close(fd);
@@ -44,6 +75,46 @@ void PassOn(int sig) {
 }
 
 std::string g_typing_refusal;
+
+// Starts the program as a shell does: a child of the viewer's, every signal back at its
+// default (posix_spawn would leave the C library's own two ignored across the exec) and none
+// blocked, the terminal as its three standard descriptors. Its pid; or 0, with err why it could
+// not be run, passed back by the child through a pipe that a successful exec closes.
+pid_t Start(char* const* args, int tty, int& err) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    err = errno;
+    return 0;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction initial = {};
+    initial.sa_handler = SIG_DFL;
+    sigemptyset(&initial.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &initial, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(tty, fd);
+    ::execvp(args[0], args);
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t told = ::write(report[1], &failure, sizeof failure);
+    ::_exit(127);
+  }
+  if (pid < 0) err = errno;
+  ::close(report[1]);
+  int failure = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (pid < 0) return 0;
+  if (n != static_cast<ssize_t>(sizeof failure)) return pid;
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  err = failure;
+  return 0;
+}
 
 }  // namespace
 
@@ -74,19 +145,6 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_adddup2(&files, tty, fd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   // The keys that end a job are the program's: the viewer waits through them. An end signal
   // for the viewer goes on to the program, whose end the viewer then waits for as well.
   struct sigaction ignore = {};
@@ -104,11 +162,9 @@ ProgramRun RunOnTerminal(const std::vector<std::string>& argv) {
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
 
-  pid_t pid = 0;
-  const int err = ::posix_spawnp(&pid, args[0], &files, &attributes, args.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (err != 0) {
+  int err = 0;
+  const pid_t pid = Start(args.data(), tty, err);
+  if (pid == 0) {
     run.why = err == ENOENT ? "not found" : Why(err);
   } else {
     run.started = true;

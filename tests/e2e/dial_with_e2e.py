@@ -123,6 +123,63 @@ def minicom_dials_the_bbs_and_stays_connected_under_each_policy(build):
             check_equal(scratch.left(), [], f"{what}: files left behind")
 
 
+# A stand-in for minicom that says how it was started, then ends with 3.
+REPORTER = r"""#!/bin/sh
+# Read first, by the shell itself: it blocks signals of its own while it runs commands.
+while read -r key value; do
+  case $key in SigIgn:|SigBlk:) signals="$signals$key $value
+";; esac
+done < /proc/$$/status
+fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)
+{ echo "$fds"
+  printf '%s' "$signals"
+  cut -d' ' -f5,8 /proc/$$/stat
+  echo "mark=$ZALVOR_E2E_MARK"
+  for word in "$@"; do echo "word=$word"; done
+  script=$(for w in "$@"; do :; done; echo "$w")
+  stat -c 'mode=%a' "$script" "$(dirname "$script")"
+  cat "$script"
+} > "$ZALVOR_E2E_REPORT"
+exit 3
+"""
+
+
+@suite.test
+def the_program_gets_the_terminal_as_a_shell_gives_it(build):
+    with Folder(BBSES) as f, Scratch() as scratch:
+        program = os.path.join(scratch.path, "bin", "minicom")
+        os.makedirs(os.path.dirname(program))
+        with open(program, "w") as out:
+            out.write(REPORTER)
+        os.chmod(program, 0o755)
+        report = os.path.join(scratch.path, "report")
+        f.write_settings(settings(prefix='AT"$(HOME)^M|ATDP', policy=3, current=1))
+        # Its words as a shell splits them, but no shell: the $ and ; stay as they are.
+        words = f"{program} -D '/dev/tty S0' \"$HOME;x\""
+        with run(f, scratch, "--dial-with", words, ZALVOR_E2E_REPORT=report, ZALVOR_E2E_MARK="as set") as t:
+            dial(t, "Alpha Station")
+            check_equal(t.wait_exit(), 3, "exit code (the program's)")
+            check_equal(t.stdout, b"", "standard output")
+            check_terminal_given_back(t)
+        lines = open(report, encoding="utf-8").read().split("\n")
+        check(lines[0].startswith("/dev/pts/") and lines[0] == lines[1] == lines[2],
+              f"the terminal as standard input, output and error (the viewer's output is a file): {lines[:3]}")
+        check_equal(sorted(lines[3:5]), ["SigBlk: 0000000000000000", "SigIgn: 0000000000000000"],
+                    "no signal ignored or blocked")
+        group, foreground = lines[5].split()
+        check_equal(group, foreground, "its process group is the terminal's foreground")
+        check_equal(lines[6], "mark=as set", "the environment")
+        script = [w[5:] for w in lines if w.startswith("word=")][-1]  # the runscript's path
+        check_equal([w for w in lines if w.startswith("word=")],
+                    ["word=-D", "word=/dev/tty S0", "word=$HOME;x", "word=-S", "word=" + script],
+                    "its words")
+        check_equal(lines[lines.index("mode=600"):lines.index("mode=600") + 2], ["mode=600", "mode=700"],
+                    "the runscript's mode and its folder's")
+        check(script.startswith(scratch.runtime + "/zalvor-dial-"), f"the runscript's folder: {script}")
+        check_equal(lines[-2], 'send "AT\\"\\$(HOME)\\^M^MATDP1234567^M\\c"', "the runscript")
+        check_equal(scratch.left(), [], "files left behind")
+
+
 @suite.test
 def an_end_signal_for_the_viewer_goes_on_to_the_program(build):
     needs("minicom")
