@@ -433,7 +433,7 @@ class JsonReader {
   // A value that may come as one part or as the export's object of two ({"days": [...],
   // "byte": 31}, {"time": "22:00", "minutes": 1320}).
   struct Parts {
-    std::optional<std::string> text;
+    std::optional<std::string_view> text;  // in the parser's buffer, or in names_
     std::optional<int64_t> number;
     bool bad = false;  // a fault already reported
   };
@@ -442,7 +442,8 @@ class JsonReader {
   bool DayArray(od::document& doc, od::value& value, const Where& path, Parts& parts) {
     od::array array;
     if (error_code e = value.get_array().get(array)) return Syntax(e, doc, path), false;
-    std::string names;
+    std::string& names = names_;
+    names.clear();
     for (auto element : array) {
       od::value v;
       if (error_code e = std::move(element).get(v)) return Syntax(e, doc, path), false;
@@ -476,7 +477,7 @@ class JsonReader {
     if (text && type == od::json_type::string) {
       std::string_view s;
       if (error_code e = value.get_string().get(s)) return Syntax(e, doc, path), false;
-      parts.text = std::string(s);
+      parts.text = s;
       return true;
     }
     if (text && days && type == od::json_type::array) return DayArray(doc, value, path, parts);
@@ -583,7 +584,8 @@ class JsonReader {
   const ImportOptions& options_;
   ImportedList& out_;
   TextFit fit_;
-  std::string what_;  // a fault's text, while it is found
+  std::string what_;   // a fault's text, while it is found
+  std::string names_;  // the day names of the array read last, joined
 };
 
 }  // namespace

@@ -174,6 +174,18 @@ std::optional<int64_t> ParseInteger(std::string_view text) {
 std::string StoreDays(const FieldInfo& field, std::optional<std::string_view> names, std::optional<int64_t> byte,
                       db::BbsRecord& record) {
   uint8_t& days = BytesOf(record)[field.offset];
+  // The exports' own form, the English names of the byte's days joined by spaces, agrees
+  // with the byte without being read word by word.
+  static const std::array<std::string, 128> kExported = [] {
+    static const char* const kNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    std::array<std::string, 128> t;
+    for (size_t b = 0; b < t.size(); ++b)
+      for (size_t d = 0; d < 7; ++d)
+        if (b >> d & 1) t[b] += (t[b].empty() ? "" : " ") + std::string(kNames[d]);
+    return t;
+  }();
+  if (names && byte && *byte >= 0 && *byte <= 255 && Trim(*names) == kExported[*byte & 0x7F])
+    return StoreNumber(field, *byte, record);
   if (names) {
     if (auto fault = db::StoreValue(field, Trim(*names), record)) return *fault;
   }
