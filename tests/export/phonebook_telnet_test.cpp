@@ -77,6 +77,13 @@ TEST(PhonebookTelnet, TheSummaryCountsThem) {
                        "cannot dial)"),
             std::string::npos)
       << r.err;
+  for (const char* format : {"terminate30", "text"}) {
+    r = tool_testing::Tool({"export", format, dir.File("N.DAT"), dir.File(format)});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("2 BBSes have no number but a telnet host, which " + std::string(format) + " cannot dial"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace

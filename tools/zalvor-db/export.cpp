@@ -17,6 +17,7 @@
 #include "db/list_reader.h"
 #include "db/source_values.h"
 #include "export/formats.h"
+#include "formats/nodelist_import.h"
 #include "platform/errors.h"
 #include "platform/plain_file.h"
 #include "zalvor-db/cli.h"
@@ -223,6 +224,22 @@ int RunViewerFormat(const ExportFormatEntry& entry, const ExportSettings& settin
       << entry.name;
   if (written < count) err << " (the first " << written << " of " << count << ": all the directory holds)";
   err << "\n";
+  // Nodes of a nodelist reached over the Internet only: these formats dial modems, and have no
+  // place for a telnet host (standard input cannot be read a second time).
+  if (settings.database != db::kStandardInput) {
+    db::ListReader list;
+    std::string reason;
+    uint32_t telnet = 0;
+    if (list.Open(settings.database, reason))
+      for (uint32_t i = 0; i < written; ++i) {
+        const db::BbsRecord* r = list.Next();
+        if (r == nullptr) break;
+        telnet += r->Phone.length == 0 && formats::nodelist::TelnetOf(*r) ? 1 : 0;
+      }
+    if (telnet > 0)
+      err << kTool << ": " << Shown(settings.out) << ": " << telnet << (telnet == 1 ? " BBS has" : " BBSes have")
+          << " no number but a telnet host, which " << entry.name << " cannot dial\n";
+  }
   return kExitOk;
 }
 
