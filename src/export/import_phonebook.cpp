@@ -179,7 +179,7 @@ class EntryReader {
  public:
   EntryReader(ImportedList& out, const Words& words) : out_(out), words_(words) {}
 
-  void Read(const Entry& e, size_t number) {
+  void Read(const Entry& e) {
     db::BbsRecord& record = out_.records.emplace_back();
     std::string extra, rest;
     const auto note = [&](std::string& into, const std::string& text) {
@@ -234,7 +234,6 @@ class EntryReader {
     if (!phone && e.modem) Text("Phone", e.address, record);
     if (!rest.empty()) note(extra, rest);
     Text("ExtraInfo", extra, record);
-    (void)number;
     db::SealRecord(record);
   }
 
@@ -317,15 +316,14 @@ void ReadPhonebook(const char* format, Entry (*entry)(const exporting::Phonebook
   }
   const Words words = MakeWords(ascii);
   EntryReader reader(out, words);
-  size_t number = 0;
   for (const exporting::PhonebookPiece& piece : file.pieces) {
     if (!piece.name) continue;
     if (out.records.size() == db::kMaxRecords) {
-      out.Fail({0, 0, "entry " + std::to_string(number + 1),
+      out.Fail({0, 0, "entry " + std::to_string(out.records.size() + 1),
                 "more than " + std::to_string(db::kMaxRecords) + " entries, all that a list holds"});
       return;
     }
-    reader.Read(entry(piece), ++number);
+    reader.Read(entry(piece));
   }
 }
 
