@@ -81,7 +81,7 @@ std::optional<std::string> NodelistAsList(const std::string& path, const nl::Imp
   }
   if (const int e = platform::MakeFolders(folder, home); e != 0)
     Refuse(path, "cannot make " + folder + ": " + platform::SystemErrorText(e));
-  if (!nl::WriteImportedList(cached, text, options, error)) Refuse(cached, error);
+  if (!nl::WriteImportedList(cached, text, options, r, error)) Refuse(cached, error);
   return cached;
 }
 

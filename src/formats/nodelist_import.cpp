@@ -322,8 +322,7 @@ ImportResult Import(std::string_view text, const ImportOptions& options) {
 }
 
 bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
-                       std::string& error) {
-  const ImportResult survey = Survey(text, options);
+                       const ImportResult& survey, std::string& error) {
   if (survey.failure != ImportFailure::kNone) {
     error = "the nodelist does not import";
     return false;

@@ -64,11 +64,12 @@ inline constexpr uint32_t kMaxListRecords = 65535;
 ImportResult Import(std::string_view text, const ImportOptions& options);
 // The same without making the records: the summary, or what is wrong.
 ImportResult Survey(std::string_view text, const ImportOptions& options);
-// Writes the list file of a nodelist that Survey passes to path, as a user's file is written
-// (beside it, synced, renamed over it), its records made a piece at a time on the way, so that
-// no list of them is held; false with the reason in error.
+// Writes the list file of a nodelist to path, as a user's file is written (beside it, synced,
+// renamed over it), its records made a piece at a time on the way, so that no list of them is
+// held; survey is Survey's result for the same text and options, and must have passed. False
+// with the reason in error.
 bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
-                       std::string& error);
+                       const ImportResult& survey, std::string& error);
 
 // The telnet address a record of an Internet node keeps in ExtraInfo: its ITN flag's host
 // and port, the host from INA when ITN names none, port 23 when it names none.

@@ -175,7 +175,7 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
     err << kTool << ": " << target << " is not written\n";
     return kExitFailed;
   }
-  if (!nl::WriteImportedList(target, text, options, reason)) {
+  if (!nl::WriteImportedList(target, text, options, r, reason)) {
     err << kTool << ": " << target << ": cannot write: " << reason << "\n";
     return kExitFailed;
   }
