@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A writer under its default name (Esc at the prompt) into the work folder.
   backend.PushKey(0x011B);
-  const auto& formats = exporting::ExportFormats();
-  const size_t chosen = writer % (formats.size() + 1);  // 0: none
-  if (chosen > 0) Try([&] { exporting::RunExport(formats[chosen - 1], database); });
+  const std::vector<const formats::Format*> menu = formats::MenuFormats();
+  const size_t chosen = writer % (menu.size() + 1);  // 0: none
+  if (chosen > 0) Try([&] { exporting::RunExport(*menu[chosen - 1], database); });
   fuzzing::ResetMachine();
   return 0;
 }

@@ -13,8 +13,8 @@
 #include "db/list_format.h"
 #include "db/list_reader.h"
 #include "db/list_source.h"
-#include "export/list_import.h"
-#include "export/phonebook.h"
+#include "formats/list_import.h"
+#include "formats/phonebook.h"
 #include "fuzz_support.h"
 
 namespace fuzzing {
@@ -48,11 +48,11 @@ inline int ImportRoundTrip(const uint8_t* data, size_t size,
   db::ListFileContents contents;
   std::string error;
   if (!db::ReadListContents(path, contents, error) || contents.records.size() != image.records.size()) std::abort();
-  std::vector<exporting::PhonebookEntry> entries;
+  std::vector<formats::PhonebookEntry> entries;
   for (size_t i = 0; i < contents.records.size(); ++i) {
     const db::BbsRecord& r = contents.records[i];
     if (db::RecordCheckValue(r) != r.CheckValue.Get()) std::abort();
-    entries.push_back(exporting::PhonebookEntryOf(r, i + 1));
+    entries.push_back(formats::PhonebookEntryOf(r, i + 1));
   }
   // The source gives a line break inside a text as a space, and says so: nothing else may be
   // beyond it.
@@ -60,12 +60,12 @@ inline int ImportRoundTrip(const uint8_t* data, size_t size,
   for (const std::string& w : dumped.warnings)
     if (w.find("line break") == std::string::npos) std::abort();
   if (!dumped.warnings.empty()) {
-    if (!entries.empty()) exporting::QodemPhonebook(entries, nullptr);
+    if (!entries.empty()) formats::QodemPhonebook(entries, nullptr);
     return 0;
   }
   const db::ParsedSource again = db::ParseSource(dumped.text);
   if (!again.errors.empty() || db::ListBytes(again.list) != bytes) std::abort();
-  if (!entries.empty()) exporting::QodemPhonebook(entries, nullptr);
+  if (!entries.empty()) formats::QodemPhonebook(entries, nullptr);
   return 0;
 }
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/registry.h"
 
 namespace {
 
-const std::vector<exporting::PhonebookEntry>& Export() {
-  static const std::vector<exporting::PhonebookEntry> entries = {
+const std::vector<formats::PhonebookEntry>& Export() {
+  static const std::vector<formats::PhonebookEntry> entries = {
       {"Северный Ветер", "1234567", {"Телефон: (095) 123-45-67", "END"}},
       {"Nova", "", {}},
       {"nova", "2741908", {"E"}},
@@ -25,21 +26,23 @@ const std::vector<exporting::PhonebookEntry>& Export() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const auto& formats = exporting::PhonebookFormats();
-  const exporting::PhonebookFormat& format = formats[data[0] % formats.size()];
+  std::vector<const formats::PhonebookFormat*> books;
+  for (const formats::Format* f : formats::Formats())
+    if (f->phonebook) books.push_back(f->phonebook);
+  const formats::PhonebookFormat& format = *books[data[0] % books.size()];
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  exporting::PhonebookFile file;
+  formats::PhonebookFile file;
   try {
     file = format.read(bytes);
-  } catch (const exporting::PhonebookFormatError&) {
+  } catch (const formats::PhonebookFormatError&) {
     return 0;
   }
-  exporting::MergeCounts counts;
+  formats::MergeCounts counts;
   const std::string merged = format.write(Export(), &file, &counts);
-  exporting::PhonebookFile again;
+  formats::PhonebookFile again;
   try {
     again = format.read(merged);
-  } catch (const exporting::PhonebookFormatError&) {
+  } catch (const formats::PhonebookFormatError&) {
     std::abort();  // a merge must give a file of the format
   }
   // Every entry of this export is in the file, beside the user's kept ones.

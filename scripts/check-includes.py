@@ -2,12 +2,12 @@
 """Checks the include graph of src/ and tools/ against the layer order, and the CMake links
 against the includes.
 
-The layers, lowest first: platform < util < db < bbs, tui < viewer, dial, export < app. A
+The layers, lowest first: platform < util < db < bbs < formats < tui < viewer, dial, export
+< app. Everything below tui knows no screen: the BBS rules and the formats never reach it. A
 file may include its own folder and any lower layer; of the folders that share a floor, only
-the uses named in SIBLING_USES (so that no two of them lean on each other: the BBS rules never
-reach the screen). The list tool (tools/zalvor-db) uses db, bbs, util, the platform beneath
-them and the export writers, never the screen. src/main.cpp is the top and may include
-anything. Nothing outside the list tool's folder (src/, tests/, fuzz/, bench/) includes the
+the uses named in SIBLING_USES (so that no two of them lean on each other). The list tool
+(tools/zalvor-db) uses the screen-free folders only: formats, bbs, db, util and the platform
+beneath them. src/main.cpp is the top and may include anything. Nothing outside the list tool's folder (src/, tests/, fuzz/, bench/) includes the
 tool's headers.
 
 With --build DIR (a configured build tree), each library must also link exactly the libraries
@@ -21,12 +21,11 @@ import os
 import re
 import sys
 
-RANK = {"platform": 0, "util": 1, "db": 2, "bbs": 3, "formats": 3, "tui": 3, "viewer": 4, "dial": 4, "export": 4, "app": 5}
+RANK = {"platform": 0, "util": 1, "db": 2, "bbs": 3, "formats": 4, "tui": 5,
+        "viewer": 6, "dial": 6, "export": 6, "app": 7}
 SIBLING_USES = {}
-# The folders the list tool may include besides its own; of export, only the writers (every
-# header there but the conversion menu, which is screen).
-TOOL_USES = {"db", "bbs", "formats", "util", "platform", "export"}
-TOOL_FORBIDDEN_HEADERS = {"export/convert_menu.h"}
+# The folders the list tool may include besides its own: those below the screen.
+TOOL_USES = {"formats", "bbs", "db", "util", "platform"}
 TOOL_FOLDER = "zalvor-db"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -54,8 +53,8 @@ def fault_of(owner, target):
     if owner == TOOL_FOLDER:
         if folder == TOOL_FOLDER:
             return None
-        if folder not in TOOL_USES or target in TOOL_FORBIDDEN_HEADERS:
-            return "the list tool uses db, bbs, util, platform and the export writers only"
+        if folder not in TOOL_USES:
+            return "the list tool uses formats, bbs, db, util and platform only"
         return None
     if folder is None:
         return "an include names its folder (such as util/text.h)"

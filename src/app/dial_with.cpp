@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
 #include "platform/program.h"
 #include "platform/terminal_program.h"
 
@@ -101,7 +101,7 @@ HandOffPlan PlanMinicom(const DialWith& with, std::string_view keys, const std::
   return plan;
 }
 
-HandOffPlan PlanQodem(const DialWith& with, const exporting::PhonebookEntry& entry,
+HandOffPlan PlanQodem(const DialWith& with, const formats::PhonebookEntry& entry,
                       const std::string& folder, const std::string& home) {
   HandOffPlan plan;
   std::string own = home.empty() ? std::string() : Joined(home, ".qodem");
@@ -112,18 +112,18 @@ HandOffPlan PlanQodem(const DialWith& with, const exporting::PhonebookEntry& ent
     for (const std::string& name : platform::FolderEntries(own))
       if (name != kQodemPhonebook) plan.files.push_back({name, {}, Joined(own, name)});
   plan.files.push_back(
-      {std::string(kQodemPhonebook), exporting::QodemPhonebook({entry}, nullptr), {}});
+      {std::string(kQodemPhonebook), formats::QodemPhonebook({entry}, nullptr), {}});
   plan.argv.insert(plan.argv.end(), {std::string(kQodemFolderOption), folder, "--dial", "1"});
   return plan;
 }
 
-HandOffPlan PlanSyncterm(const DialWith& with, exporting::PhonebookEntry entry,
+HandOffPlan PlanSyncterm(const DialWith& with, formats::PhonebookEntry entry,
                          const std::string& folder) {
   HandOffPlan plan;
   entry.name = SynctermCommandName(entry.name);
-  const std::string list = exporting::SynctermDirectory({entry}, nullptr);
+  const std::string list = formats::SynctermDirectory({entry}, nullptr);
   // The entry's name as SyncTERM reads it from the list is the name to ask it for.
-  const exporting::PhonebookFile read = exporting::ReadSynctermDirectory(list);
+  const formats::PhonebookFile read = formats::ReadSynctermDirectory(list);
   plan.files.push_back({std::string(kSynctermList), list, {}});
   plan.argv = with.words;
   plan.argv.push_back("-b" + Joined(folder, kSynctermList));
@@ -207,14 +207,14 @@ std::string SynctermCommandName(std::string_view utf8_name) {
   std::string name;
   for (char c : utf8_name) name += c == '@' ? '_' : c == ':' ? '.' : c;
   // What SyncTERM shows and compares: ASCII, within its 30 bytes, without edge spaces.
-  name = std::string(exporting::TrimAscii(exporting::SynctermText(name)));
+  name = std::string(formats::TrimAscii(formats::SynctermText(name)));
   if (!name.empty() && name[0] == '-') name = "BBS " + name;
-  return std::string(exporting::TrimAscii(exporting::CutUtf8(name, 30)));
+  return std::string(formats::TrimAscii(formats::CutUtf8(name, 30)));
 }
 
 HandOffPlan PlanHandOff(const DialWith& with, std::string_view keys, const DialledBbs& bbs,
                         const std::string& folder, const std::string& home) {
-  const exporting::PhonebookEntry entry = exporting::PhonebookEntryOf(bbs.record, bbs.number);
+  const formats::PhonebookEntry entry = formats::PhonebookEntryOf(bbs.record, bbs.number);
   switch (with.way) {
     case DialWith::Way::kMinicom: return PlanMinicom(with, keys, folder);
     case DialWith::Way::kQodem:

@@ -2,6 +2,9 @@
 // whole list on its own copy of the database; the marks of the BBS list play no part.
 #include "export/convert_menu.h"
 
+#include <stdexcept>
+#include <vector>
+
 #include "platform/cp866.h"
 #include "tui/input_dialog.h"
 #include "tui/list_box.h"
@@ -23,10 +26,9 @@ struct SavedScreenGuard {
   }
 };
 
-const ExportFormat& Format(const char* key) {
-  for (const ExportFormat& f : ExportFormats())
-    if (std::string_view(f.key) == key) return f;
-  throw std::logic_error(std::string("no export format ") + key);
+const formats::Format& Format(const char* name) {
+  if (const formats::Format* f = formats::FindFormat(name)) return *f;
+  throw std::logic_error(std::string("no export format ") + name);
 }
 
 }  // namespace
@@ -43,9 +45,10 @@ std::string AskOutputFile(const std::string& default_name) {
   return name;
 }
 
-void RunExport(const ExportFormat& format, const db::BbsDatabase& database) {
+void RunExport(const formats::Format& format, const db::BbsDatabase& database) {
   const std::string name = AskOutputFile(format.default_name);
-  format.write(database, OutputName::FromCp866(name));
+  const auto writer = format.writer(formats::OutputName::FromCp866(name), formats::FormatOptions{});
+  formats::WriteSelected(database, *writer, format.room);
 }
 
 void WriteTerminateDirectory(db::BbsDatabase database, const char* version) {
@@ -61,12 +64,12 @@ void ConvertMenu(const db::BbsDatabase& database) {
   SavedScreenGuard guard;
   tui::ListBox menu;
   menu.Init(25, 9, 55, 17, " Пpеобpазование в ... "_cp);  // Latin "p"s
-  const auto& formats = ExportFormats();
-  for (const ExportFormat& f : formats) menu.Add(f.label);
+  const std::vector<const formats::Format*> entries = formats::MenuFormats();
+  for (const formats::Format* f : entries) menu.Add(f->menu_label);
   // The menu window stays on the screen while the writer runs; Esc writes nothing.
   const int chosen = menu.Browse(1, 1);
-  if (chosen >= 1 && chosen <= static_cast<int>(formats.size()))
-    RunExport(formats[static_cast<size_t>(chosen - 1)], database);
+  if (chosen >= 1 && chosen <= static_cast<int>(entries.size()))
+    RunExport(*entries[static_cast<size_t>(chosen - 1)], database);
   menu.Done();
   guard.held = false;
   tui::RestoreScreen();

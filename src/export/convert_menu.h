@@ -1,11 +1,12 @@
-// The conversion menu (F2): a small list of the six target formats, the prompt for the output
-// file's name, then the format's writer. Each writer works on its own copy of the database, so
+// The conversion menu (F2): a small list of the formats that the registry gives a menu line
+// (the six of DOS terminal programs and tables), the prompt for the output file's name, then
+// the format's writer. Each writer works on its own copy of the database, so
 // the viewer's current record is unchanged after an export.
 #pragma once
 #include <string>
 
 #include "db/database.h"
-#include "export/formats.h"
+#include "formats/registry.h"
 
 namespace exporting {
 
@@ -17,7 +18,7 @@ void ConvertMenu(const db::BbsDatabase& database);
 std::string AskOutputFile(const std::string& default_name);
 
 // One entry of the menu: the prompt under the format's default name, then its writer.
-void RunExport(const ExportFormat& format, const db::BbsDatabase& database);
+void RunExport(const formats::Format& format, const db::BbsDatabase& database);
 
 // The entries one by one, as the menu runs them.
 void WriteTerminateDirectory(db::BbsDatabase database, const char* version);

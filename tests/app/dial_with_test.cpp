@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <map>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
 #include "platform/terminal_program.h"
 #include "support/test_support.h"
 
@@ -153,7 +153,7 @@ TEST(PlanHandOff, QodemDialsEntryOneOfItsOwnPhoneBookBesideTheUsersSettings) {
     EXPECT_EQ(links, (std::map<std::string, std::string>{{"modem.cfg", c.settings + "/modem.cfg"},
                                                          {"qodemrc", c.settings + "/qodemrc"}}))
         << c.command;
-    const exporting::PhonebookFile read = exporting::ReadQodemPhonebook(phonebook);
+    const formats::PhonebookFile read = formats::ReadQodemPhonebook(phonebook);
     ASSERT_EQ(read.pieces.size(), 1u);
     EXPECT_EQ(read.pieces[0].name, "\"Ключ\" [ANSI] 100%");
     EXPECT_NE(phonebook.find("\naddress=1234567\n"), std::string::npos);
@@ -184,7 +184,7 @@ TEST(PlanHandOff, SynctermDialsItsListEntryByANameItReadsBackAsThatName) {
     EXPECT_EQ(plan.argv,
               (std::vector<std::string>{"syncterm", "-iC", "-b/run/f/syncterm.lst", c.asked}))
         << c.name;
-    const exporting::PhonebookFile read = exporting::ReadSynctermDirectory(plan.files[0].bytes);
+    const formats::PhonebookFile read = formats::ReadSynctermDirectory(plan.files[0].bytes);
     ASSERT_EQ(read.pieces.size(), 1u);
     EXPECT_EQ(read.pieces[0].name, c.asked);
     EXPECT_NE(plan.files[0].bytes.find("\tAddress=0962317705\n"), std::string::npos);

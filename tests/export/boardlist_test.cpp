@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "formats/output_file.h"
 #include "export_fixture.h"
 #include "platform/errors.h"
 
@@ -24,7 +24,7 @@ TEST_F(BoardListTest, HeadingWithItsRegionRowAndClosingLine) {
   OpenNumbered(0);
   const std::vector<std::string> lines = Run();
   ASSERT_EQ(lines.size(), 9u);  // banner, six heading lines, closing line, empty line
-  EXPECT_EQ(lines[0], exporting::ExportBanner());
+  EXPECT_EQ(lines[0], formats::ExportBanner());
   for (size_t i = 1; i <= 7; ++i) {
     EXPECT_EQ(lines[i].size(), 128u) << i;
     EXPECT_EQ(Strokes(lines[i]), i < 6 ? kWhole : kSplit) << i;

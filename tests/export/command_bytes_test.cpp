@@ -35,27 +35,28 @@ TEST_F(CommandBytesTest, TheCommandWritesWhatTheMenuWrites) {
   for (const bool empty : {false, true}) {
     Open(empty ? std::vector<db::BbsRecord>{} : AwkwardList());
     const std::string list = empty ? "empty list" : "awkward list";
-    int formats = 0;
-    for (const exporting::ExportFormat& f : exporting::ExportFormats()) {
-      const std::string menu_name = std::string("menu.") + f.key;
+    int written = 0;
+    for (const formats::Format* entry : formats::MenuFormats()) {
+      const formats::Format& f = *entry;
+      const std::string menu_name = std::string("menu.") + f.name;
       TypeName(menu_name);
       exporting::RunExport(f, database_);
-      const std::string tool_name = std::string("tool.") + f.key;
+      const std::string tool_name = std::string("tool.") + f.name;
       std::ostringstream out, err;
-      ASSERT_EQ(listtool::RunTool({"export", f.key, dir_.File("RODO_ZEV.DAT"), dir_.File(tool_name), "--force"}, out,
+      ASSERT_EQ(listtool::RunTool({"export", f.name, dir_.File("RODO_ZEV.DAT"), dir_.File(tool_name), "--force"}, out,
                                   err),
                 0)
           << err.str();
-      EXPECT_EQ(Bytes(tool_name), Bytes(menu_name)) << f.key << ", " << list;
+      EXPECT_EQ(Bytes(tool_name), Bytes(menu_name)) << f.name << ", " << list;
       if (!empty) {
-        EXPECT_GT(Bytes(tool_name).size(), 1000u) << f.key;
+        EXPECT_GT(Bytes(tool_name).size(), 1000u) << f.name;
       }
-      if (std::string_view(f.key) == "telemate") {
+      if (std::string_view(f.name) == "telemate") {
         EXPECT_EQ(Bytes("tool.MEM"), Bytes("menu.MEM")) << "the memo files, " << list;
       }
-      ++formats;
+      ++written;
     }
-    EXPECT_EQ(formats, 6);
+    EXPECT_EQ(written, 6);
   }
 }
 

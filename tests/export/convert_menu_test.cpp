@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "export/output_file.h"
+#include "formats/output_file.h"
 #include "export_fixture.h"
 #include "platform/errors.h"
 
@@ -64,9 +64,9 @@ TEST_F(ConvertMenuTest, EachEntryRunsItsWriterUnderItsDefaultName) {
       {0, {"TERM30.FON"}, 101 + 247 * 4, ""},
       {1, {"TERM15.FON"}, 101 + 247 * 4, ""},
       {2, {"TELE_ZBD.FON", "TELE_ZBD.MEM"}, 3 * 131, ""},
-      {3, {"MBLIST"}, 75 + 4 * 159 + 3 * 159 + 159 + 2, exporting::ExportBanner()},
-      {4, {"BOARDLST.TXT"}, 75 + 6 * 130 + 3 * 130 + 130 + 2, exporting::ExportBanner()},
-      {5, {"ZAL_BBS.TXT"}, 75 + 4 * 870, exporting::ExportBanner()},
+      {3, {"MBLIST"}, 75 + 4 * 159 + 3 * 159 + 159 + 2, formats::ExportBanner()},
+      {4, {"BOARDLST.TXT"}, 75 + 6 * 130 + 3 * 130 + 130 + 2, formats::ExportBanner()},
+      {5, {"ZAL_BBS.TXT"}, 75 + 4 * 870, formats::ExportBanner()},
   };
   const std::string before = ScreenBytes();
   for (const Case& c : cases) {

@@ -20,7 +20,7 @@ namespace {
 
 std::string Golden(const std::string& name) {
   return testing_support::ReadFile(
-      (std::filesystem::path(ZALVOR_SOURCE_DIR) / "tests" / "export" / "golden" / name).string());
+      (std::filesystem::path(ZALVOR_SOURCE_DIR) / "tests" / "formats" / "golden" / name).string());
 }
 
 std::vector<std::string> Lines(const std::string& text) {

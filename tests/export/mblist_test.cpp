@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "formats/output_file.h"
 #include "export_fixture.h"
 #include "platform/errors.h"
 
@@ -33,7 +33,7 @@ TEST_F(MbListTest, HeadingAndClosingLinesFrameTheColumns) {
   OpenNumbered(0);
   const std::vector<std::string> lines = Run();
   ASSERT_EQ(lines.size(), 7u);  // banner, four heading lines, closing line, empty line
-  EXPECT_EQ(lines[0], exporting::ExportBanner());
+  EXPECT_EQ(lines[0], formats::ExportBanner());
   for (size_t i = 1; i <= 5; ++i) EXPECT_EQ(lines[i].size(), 157u) << i;
   EXPECT_EQ(Strokes(lines[1]), StrokesOfWidths(false));
   EXPECT_EQ(Strokes(lines[2]), StrokesOfWidths(false));

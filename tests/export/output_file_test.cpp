@@ -1,4 +1,4 @@
-#include "export/output_file.h"
+#include "formats/output_file.h"
 #include "export/convert_menu.h"
 
 #include <cerrno>
@@ -14,14 +14,14 @@ namespace {
 using platform::HeadlessBackend;
 
 TEST(ExportPieces, HoursRangeIsTheClockTextOfBothEnds) {
-  EXPECT_EQ(exporting::HoursRange(0, 1440), "00:00-24:00");
-  EXPECT_EQ(exporting::HoursRange(540, 1080), "09:00-18:00");
-  EXPECT_EQ(exporting::HoursRange(0, 0), "00:00-00:00");
+  EXPECT_EQ(formats::HoursRange(0, 1440), "00:00-24:00");
+  EXPECT_EQ(formats::HoursRange(540, 1080), "09:00-18:00");
+  EXPECT_EQ(formats::HoursRange(0, 0), "00:00-00:00");
   // Every minute count, beyond a day included, reads as the clock text does.
   for (uint32_t m = 0; m <= 0xFFFF; ++m) {
     const auto v = static_cast<uint16_t>(m);
     const std::string expected = util::MinutesText(v) + "-" + util::MinutesText(static_cast<uint16_t>(0xFFFF - m));
-    ASSERT_EQ(exporting::HoursRange(v, static_cast<uint16_t>(0xFFFF - m)), expected) << m;
+    ASSERT_EQ(formats::HoursRange(v, static_cast<uint16_t>(0xFFFF - m)), expected) << m;
   }
 }
 
@@ -38,13 +38,13 @@ TEST(ExportPieces, FirstSysOpAndBareAddress) {
     db::BbsRecord r{};
     r.SysOpName.Set(c.sysop);
     r.NetAddress.Set(c.address);
-    EXPECT_EQ(exporting::FirstSysOp(r), c.first) << c.sysop;
-    EXPECT_EQ(exporting::BareAddress(r), c.bare) << c.address;
+    EXPECT_EQ(formats::FirstSysOp(r), c.first) << c.sysop;
+    EXPECT_EQ(formats::BareAddress(r), c.bare) << c.address;
   }
 }
 
 TEST(ExportPieces, BannerIsTheLeadInAndA35CharacterNotice) {
-  const std::string& banner = exporting::ExportBanner();
+  const std::string& banner = formats::ExportBanner();
   ASSERT_EQ(banner.size(), 73u);
   EXPECT_EQ(banner.substr(0, 38), "Converted from \"Zalvor BBS DataBase\". ");
   const std::string notice = banner.substr(38);
@@ -95,14 +95,14 @@ class OutputFileTest : public ExportTest {};
 TEST_F(OutputFileTest, ManyWritesOfAnySizeArriveInOrder) {
   std::string expected;
   {
-    exporting::OutputFile out;
+    formats::OutputFile out;
     out.Create("out.bin");
     for (int i = 0; i < 3000; ++i) {
       std::string piece(static_cast<size_t>(i % 97 + 1), static_cast<char>('a' + i % 26));
       out.Write(piece);
       expected += piece;
       if (i % 500 == 0) {
-        std::string big(exporting::OutputFile::kBufferSize + 3, static_cast<char>(i));
+        std::string big(formats::OutputFile::kBufferSize + 3, static_cast<char>(i));
         out.Write(big);
         expected += big;
       }
@@ -118,7 +118,7 @@ TEST_F(OutputFileTest, ManyWritesOfAnySizeArriveInOrder) {
 }
 
 TEST_F(OutputFileTest, NameTypedInTheCodePageIsANativeName) {
-  exporting::OutputFile out;
+  formats::OutputFile out;
   out.Create(Cp("Список.txt"));
   out.Write(Cp("Да"));
   out.Close();
@@ -141,7 +141,7 @@ TEST_F(OutputFileTest, FailuresRaiseTheirRunTimeErrors) {
     platform::ClearFileFaults();
     platform::InjectFileFault({c.op, "f.bin", 1, c.error, false});
     try {
-      exporting::OutputFile out;
+      formats::OutputFile out;
       out.Create("f.bin");
       out.Write("abc");
       out.Seek(0);
@@ -153,7 +153,7 @@ TEST_F(OutputFileTest, FailuresRaiseTheirRunTimeErrors) {
   }
   // Names that cannot be created: in a folder that does not exist, and the empty name.
   for (const char* name : {"no such folder/f.bin", ""}) {
-    exporting::OutputFile out;
+    formats::OutputFile out;
     try {
       out.Create(name);
       ADD_FAILURE() << "created " << name;
@@ -166,10 +166,10 @@ TEST_F(OutputFileTest, FailuresRaiseTheirRunTimeErrors) {
 TEST_F(OutputFileTest, NothingOfAnUnfinishedFileStaysWhenTheProgramStops) {
   testing_support::WriteFile(dir_.File("cut.txt"), "the old file");
   try {
-    exporting::OutputFile out;
+    formats::OutputFile out;
     out.Create("cut.txt");
     out.WriteLine("first");
-    out.Write(std::string(exporting::OutputFile::kBufferSize, 'x'));  // handed over to the disk
+    out.Write(std::string(formats::OutputFile::kBufferSize, 'x'));  // handed over to the disk
     throw platform::RuntimeError(100);  // e.g. a list record that cannot be read
   } catch (const platform::RuntimeError&) {
   }
@@ -181,7 +181,7 @@ TEST_F(OutputFileTest, NothingOfAnUnfinishedFileStaysWhenTheProgramStops) {
   platform::InjectFileFault({platform::FileOp::kWrite, "full.txt", 1, ENOSPC, false});
   EXPECT_THROW(
       {
-        exporting::OutputFile out;
+        formats::OutputFile out;
         out.Create("full.txt");
         out.WriteLine("lost");
         out.Close();

@@ -8,14 +8,15 @@
 #include <toml++/toml.h>
 
 #include "db/crc32.h"
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/registry.h"
 #include "support/list_tool.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 
 namespace {
 
-using exporting::PhonebookEntry;
+using formats::PhonebookEntry;
 
 db::BbsRecord Node(const std::string& name, const std::string& phone, const std::string& extra) {
   db::BbsRecord r = testing_support::MakeRecord(name, phone);
@@ -34,8 +35,8 @@ std::vector<db::BbsRecord> Nodes() {
 
 std::string Write(const char* format, const std::vector<db::BbsRecord>& records) {
   std::vector<PhonebookEntry> entries;
-  for (size_t i = 0; i < records.size(); ++i) entries.push_back(exporting::PhonebookEntryOf(records[i], i + 1));
-  return exporting::FindPhonebookFormat(format)->write(entries, nullptr, nullptr);
+  for (size_t i = 0; i < records.size(); ++i) entries.push_back(formats::PhonebookEntryOf(records[i], i + 1));
+  return formats::FindFormat(format)->phonebook->write(entries, nullptr, nullptr);
 }
 
 TEST(PhonebookTelnet, TheProgramsThatTelnetGetATelnetEntry) {
@@ -49,7 +50,7 @@ TEST(PhonebookTelnet, TheProgramsThatTelnetGetATelnetEntry) {
 
   const std::string qodem = Write("qodem", nodes);
   EXPECT_NE(qodem.find("name=Net Only\naddress=bbs.example.org\nport=60177\n"), std::string::npos) << qodem;
-  EXPECT_EQ(exporting::ReadQodemPhonebook(qodem).pieces.size(), 3u);
+  EXPECT_EQ(formats::ReadQodemPhonebook(qodem).pieces.size(), 3u);
   size_t telnet = 0, modem = 0;
   for (size_t at = 0; (at = qodem.find("\nmethod=", at)) != std::string::npos; ++at)
     (qodem.compare(at, 15, "\nmethod=TELNET\n") == 0 ? telnet : modem) += 1;

@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "export/convert_menu.h"
-#include "export/output_file.h"
+#include "formats/output_file.h"
 #include "export_fixture.h"
 #include "platform/errors.h"
 #include "util/text.h"
@@ -59,7 +59,7 @@ TEST_F(TextTableTest, EmptyListGivesTheBannerAndTheCaptions) {
   OpenNumbered(0);
   const std::vector<std::string> lines = Run();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], exporting::ExportBanner());
+  EXPECT_EQ(lines[0], formats::ExportBanner());
   ExpectFrame(lines[1]);
   for (size_t i = 0; i < 27; ++i) EXPECT_EQ(Cell(lines[1], i), Padded(Cp(kColumns[i].caption), i)) << i + 1;
   EXPECT_EQ(lines[1][2], 'H');       // Latin

@@ -13,7 +13,7 @@
 
 #include "db/crc32.h"
 #include "db/list_format.h"
-#include "export/output_file.h"
+#include "formats/output_file.h"
 #include "platform/file.h"
 #include "support/list_tool.h"
 #include "support/test_support.h"
@@ -225,7 +225,7 @@ TEST_F(ExportCommand, ADamagedRecordFarIntoTheListLeavesTheOldOut) {
     EXPECT_EQ(ReadFile(out), "the old file") << f;
     r = Tool({"export", f, List(), out, "--force", "--keep-going"});
     EXPECT_EQ(r.rc, 0) << f << r.err;
-    EXPECT_GT(ReadFile(out).size(), exporting::OutputFile::kBufferSize) << f;
+    EXPECT_GT(ReadFile(out).size(), formats::OutputFile::kBufferSize) << f;
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"list.dat", "old.csv", "old.json"}));
 }

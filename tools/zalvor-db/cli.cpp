@@ -15,7 +15,6 @@
 #include "db/list_source.h"
 #include "db/source_values.h"
 #include "platform/plain_file.h"
-#include "zalvor-db/export_formats.h"
 #include "zalvor-db/import.h"
 #include "zalvor-db/nodelist_commands.h"
 
@@ -23,7 +22,6 @@ namespace listtool {
 
 namespace {
 
-constexpr const char* kTool = "zalvor-db";
 constexpr size_t kMaxErrorsShown = 50;
 constexpr int32_t kDefaultDate = 2450144;  // 01/03/1996
 
@@ -128,11 +126,6 @@ struct Parsed {
   std::optional<std::string> Option(const std::string& name) const { return line.Value(name); }
 };
 
-int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
-  err << kTool << ": " << message << "\n";
-  err << "Try '" << kTool << (command.empty() ? "" : " " + command) << " --help'.\n";
-  return kExitUsage;
-}
 
 int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
   const std::string& source = p.positionals[0];
@@ -276,6 +269,21 @@ bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 }  // namespace
 
 const util::CommandLineRules kRules{true, {"--help", "-h"}, {}};
+
+void Report(std::ostream& err, std::string_view path, std::string_view what) {
+  err << kTool << ": " << path << ": " << what << "\n";
+}
+
+int Fail(std::ostream& err, std::string_view path, std::string_view what) {
+  Report(err, path, what);
+  return kExitFailed;
+}
+
+int UsageError(std::ostream& err, const std::string& command, const std::string& message) {
+  err << kTool << ": " << message << "\n";
+  err << "Try '" << kTool << (command.empty() ? "" : " " + command) << " --help'.\n";
+  return kExitUsage;
+}
 
 std::string OptionFault(const util::CommandLineError& fault) {
   switch (fault.fault) {

@@ -16,6 +16,21 @@ enum ExitCode : int {
   kExitIncomplete = 3,  // dump: the list holds bytes that its source cannot express
 };
 
+inline constexpr const char* kTool = "zalvor-db";
+
+// The tool's one-line reports: "zalvor-db: PATH: what" on err; Fail gives kExitFailed back.
+void Report(std::ostream& err, std::string_view path, std::string_view what);
+int Fail(std::ostream& err, std::string_view path, std::string_view what);
+// "zalvor-db: message" and "Try 'zalvor-db COMMAND --help'." on err; kExitUsage back.
+int UsageError(std::ostream& err, const std::string& command, const std::string& message);
+
+// zalvor-db export FORMAT DATABASE OUT [options]; args are those after "export".
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The text of `zalvor-db export --help`.
+std::string ExportHelp();
+// The words of export for shell completion: its formats and each one's options.
+std::string ExportWords();
+
 // How the tool reads its command lines: options start with "-", and "--help" or "-h" asks for
 // a command's help.
 extern const util::CommandLineRules kRules;

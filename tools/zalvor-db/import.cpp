@@ -11,7 +11,7 @@
 
 #include "db/list_format.h"
 #include "db/source_values.h"
-#include "export/list_import.h"
+#include "formats/list_import.h"
 #include "platform/plain_file.h"
 #include "util/dates.h"
 #include "zalvor-db/cli.h"
@@ -25,7 +25,6 @@ using importing::ImportOptions;
 
 namespace {
 
-constexpr const char* kTool = "zalvor-db";
 // No list's file comes near this: 65535 records of JSON at its most escaped are about 400 MiB.
 constexpr size_t kMaxInput = size_t{1} << 30;
 

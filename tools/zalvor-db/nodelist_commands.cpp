@@ -18,7 +18,6 @@ namespace {
 
 namespace nl = formats::nodelist;
 
-constexpr const char* kTool = "zalvor-db";
 
 int Usage(std::ostream& err, const std::string& command, const std::string& message) {
   err << kTool << ": " << message << "\n";

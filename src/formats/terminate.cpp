@@ -3,12 +3,15 @@
 // left for it at the start of the file.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
-#include "export/formats.h"
+#include "formats/output_file.h"
+#include "formats/registry.h"
+#include "formats/writer.h"
 #include "util/layout.h"
 #include "util/text.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -71,30 +74,75 @@ void FillHeader(uint8_t* header, const char* version, int written) {
   PutWord(header, 99, count);
 }
 
-}  // namespace
+class Terminate final : public ListWriter {
+ public:
+  Terminate(const char* version, const OutputName& name) : version_(version), name_(name) {}
 
-void WriteTerminateDirectory(db::BbsDatabase database, const char* version, const OutputName& name) {
-  const bool old_version = std::strcmp(version, "1.50") == 0;
-  const char* const version_text = old_version ? "1.50" : "3.00";
-  OutputFile out;
-  out.Create(name);
-  database.Rewind();
-
-  uint8_t area[kEntrySize] = {};
-  // Room for the header, which is known only at the end, then the blank entry.
-  out.Write(area, kHeaderSize);
-  out.Write(area, kEntrySize);
-  const int count = std::min<int>(database.RecordCount(), kMaxEntries);
-  for (int n = 1; n <= count; ++n) {
-    database.Select(n);
-    FillEntry(area, database.CurrentRecord);
-    out.Write(area, kEntrySize);
+  void Begin(const ListInfo&) override {
+    out_.Create(name_);
+    // Room for the header, which is known only at the end, then the blank entry.
+    std::memset(area_, 0, sizeof area_);
+    out_.Write(area_, kHeaderSize);
+    out_.Write(area_, kEntrySize);
   }
 
-  FillHeader(area, version_text, count);
-  out.Seek(0);
-  out.Write(area, kHeaderSize);
-  out.Close();
+  void Record(const ListRecord& r) override {
+    FillEntry(area_, *r.record);
+    out_.Write(area_, kEntrySize);
+    ++written_;
+  }
+
+  void End() override {
+    FillHeader(area_, version_, written_);
+    out_.Seek(0);
+    out_.Write(area_, kHeaderSize);
+    out_.Close();
+  }
+
+ private:
+  const char* version_;
+  OutputName name_;
+  OutputFile out_;
+  uint8_t area_[kEntrySize];
+  int written_ = 0;
+};
+
+constexpr const char* kLoses =
+    "every field but the name, the phone after its area code, the top speed, the weekday hours, the SysOp and the "
+    "address; the BBSes after the 500th";
+
+}  // namespace
+
+const Format& Terminate30Format() {
+  static const Format format{
+      .name = "terminate30",
+      .summary = "Terminate 3.0 phone directory (the first 500 BBSes)",
+      .default_name = "TERM30.FON",
+      .example = "zalvor-db export terminate30 RODO_ZEV.DAT TERM30.FON",
+      .menu_label = "Terminate 3.0",
+      .loses = kLoses,
+      .room = kMaxEntries,
+      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<Terminate>("3.00", out);
+      },
+  };
+  return format;
 }
 
-}  // namespace exporting
+const Format& Terminate15Format() {
+  static const Format format{
+      .name = "terminate15",
+      .summary = "Terminate 1.50 phone directory (the first 500 BBSes)",
+      .default_name = "TERM15.FON",
+      .example = "zalvor-db export terminate15 RODO_ZEV.DAT TERM15.FON",
+      .menu_label = "Terminate 1.50",
+      .loses = kLoses,
+      .room = kMaxEntries,
+      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<Terminate>("1.50", out);
+      },
+  };
+  return format;
+}
+
+}  // namespace formats

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/crc32.h"
-#include "export/list_import.h"
+#include "formats/list_import.h"
 
 namespace importing {
 

@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "bbs/phone.h"
-#include "export/formats.h"
+#include "formats/output_file.h"
+#include "formats/registry.h"
+#include "formats/writer.h"
 #include "util/text.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -36,8 +41,7 @@ void PutColumn(char* entry, size_t column, size_t width, std::string_view text) 
   std::copy_n(text.data(), std::min(text.size(), width), entry + column);
 }
 
-}  // namespace
-
+// The memo file of a Telemate directory of that name: beside it, its name part with ".MEM".
 std::string TelemateMemoName(const std::string& directory) {
   // Only the last extension gives way to ".MEM", so that "x.1.fon" and "x.2.fon" keep memo
   // files of their own; a leading dot belongs to the name.
@@ -48,21 +52,19 @@ std::string TelemateMemoName(const std::string& directory) {
   return folder + name + ".MEM";
 }
 
-void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {
-  OutputFile directory;
-  directory.Create(name);
-  // The memo file belongs to the directory file: it lies beside it, under its name part.
-  OutputFile memo;
-  memo.Create(OutputName{TelemateMemoName(name.path)});
-  database.Rewind();
+class Telemate final : public ListWriter {
+ public:
+  explicit Telemate(const OutputName& name) : name_(name) { line_.reserve(64); }
 
-  char entry[kEntrySize];
-  std::string line;
-  line.reserve(64);
-  const int count = std::min<int>(database.RecordCount(), kMaxEntries);
-  for (int n = 1; n <= count; ++n) {
-    database.Select(n);
-    const db::BbsRecord& record = database.CurrentRecord;
+  void Begin(const ListInfo&) override {
+    directory_.Create(name_);
+    // The memo file belongs to the directory file: it lies beside it, under its name part.
+    memo_.Create(OutputName{TelemateMemoName(name_.path)});
+  }
+
+  void Record(const ListRecord& item) override {
+    const db::BbsRecord& record = *item.record;
+    char entry[kEntrySize];
     std::memset(entry, ' ', kSettingsColumn);
     std::memcpy(entry + kSettingsColumn, kSettings.data(), kSettings.size());
     PutColumn(entry, kNameColumn, kNameWidth, FieldText(record.Name));
@@ -73,19 +75,48 @@ void WriteTelemateDirectory(db::BbsDatabase database, const OutputName& name) {
     HoursRangeInto(weekend, record.WorkStartWeekend.Get(), record.WorkEndWeekend.Get());
     const std::string_view w = MemoHours(weekdays), e = MemoHours(weekend);
     char number[12];
-    const auto digits = std::to_chars(number, number + sizeof number, n);
-    line.assign(number, digits.ptr).append(":").append(w);
-    if (e != w) line.append(", WE: ").append(e);
-    memo.WriteLine(line);
+    const auto digits = std::to_chars(number, number + sizeof number, item.number);
+    line_.assign(number, digits.ptr).append(":").append(w);
+    if (e != w) line_.append(", WE: ").append(e);
+    memo_.WriteLine(line_);
 
-    directory.Write(entry, kEntrySize);
+    directory_.Write(entry, kEntrySize);
   }
 
-  // Both files or neither: everything that can fail comes before either takes its place.
-  memo.Finish();
-  directory.Finish();
-  memo.Replace();
-  directory.Replace();
+  void End() override {
+    // Both files or neither: everything that can fail comes before either takes its place.
+    memo_.Finish();
+    directory_.Finish();
+    memo_.Replace();
+    directory_.Replace();
+  }
+
+ private:
+  OutputName name_;
+  OutputFile directory_, memo_;
+  std::string line_;
+};
+
+}  // namespace
+
+const Format& TelemateFormat() {
+  static const Format format{
+      .name = "telemate",
+      .summary = "Telemate 3.10, 4.00 and 4.11 directory and its memo file (OUT's last extension made .MEM; "
+                 "1000 BBSes)",
+      .default_name = "TELE_ZBD.FON",
+      .example = "zalvor-db export telemate RODO_ZEV.DAT TELE_ZBD.FON",
+      .menu_label = "Telemate 3.10, 4.00 and 4.11",
+      .loses = "every field but the name, the phone and the working hours (in the memo file); the BBSes after "
+               "the 1000th",
+      .room = kMaxEntries,
+      .standard_output = false,
+      .companions = [](const std::string& out) { return std::vector<std::string>{TelemateMemoName(out)}; },
+      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<Telemate>(out);
+      },
+  };
+  return format;
 }
 
-}  // namespace exporting
+}  // namespace formats

@@ -1,5 +1,5 @@
 // The modem entry of a BBS and the merge of an export into an existing directory.
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
 
 #include <unordered_map>
 
@@ -8,7 +8,7 @@
 #include "platform/cp866.h"
 #include "util/dates.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -139,24 +139,4 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
   return out;
 }
 
-const std::vector<PhonebookFormat>& PhonebookFormats() {
-  static const std::vector<PhonebookFormat> formats = {
-      {"syncterm", "SyncTERM's dialing directory syncterm.lst (INI)",
-       "the Cyrillic letters of names and notes (written in ASCII by the passport table), name bytes past 30, "
-       "and the case of names that only it tells apart (the later ones get \" 2\", \" 3\")",
-       SynctermDirectory, ReadSynctermDirectory},
-      {"qodem", "qodem's phone book fonebook.txt", "nothing", QodemPhonebook, ReadQodemPhonebook},
-      {"minicom", "minicom's dialing directory .dialdir (binary)",
-       "the notes (minicom has no place for them) and name bytes past 31", MinicomDialdir, ReadMinicomDialdir},
-      {"icyterm", "IcyTerm's phone book phonebook.toml", "nothing", IcytermPhonebook, ReadIcytermPhonebook},
-  };
-  return formats;
-}
-
-const PhonebookFormat* FindPhonebookFormat(std::string_view name) {
-  for (const auto& f : PhonebookFormats())
-    if (name == f.name) return &f;
-  return nullptr;
-}
-
-}  // namespace exporting
+}  // namespace formats

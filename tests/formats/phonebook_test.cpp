@@ -8,16 +8,17 @@
 
 #include <toml++/toml.h>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/registry.h"
 #include "db/crc32.h"
 #include "support/test_support.h"
 
 namespace {
 
-using exporting::PhonebookEntry;
-using exporting::PhonebookFile;
-using exporting::PhonebookFormat;
-using exporting::PhonebookFormatError;
+using formats::PhonebookEntry;
+using formats::PhonebookFile;
+using formats::PhonebookFormat;
+using formats::PhonebookFormatError;
 using testing_support::Cp;
 
 db::BbsRecord Record(const std::string& name, const std::string& phone, void (*more)(db::BbsRecord&) = nullptr) {
@@ -60,7 +61,7 @@ std::vector<db::BbsRecord> AwkwardList() {
 
 std::vector<PhonebookEntry> Entries(const std::vector<db::BbsRecord>& records) {
   std::vector<PhonebookEntry> entries;
-  for (size_t i = 0; i < records.size(); ++i) entries.push_back(exporting::PhonebookEntryOf(records[i], i + 1));
+  for (size_t i = 0; i < records.size(); ++i) entries.push_back(formats::PhonebookEntryOf(records[i], i + 1));
   return entries;
 }
 
@@ -129,10 +130,10 @@ std::vector<FormatCase> Cases() {
   };
 }
 
-const PhonebookFormat& Format(const char* name) { return *exporting::FindPhonebookFormat(name); }
+const PhonebookFormat& Format(const char* name) { return *formats::FindFormat(name)->phonebook; }
 
 std::string Write(const char* format, const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing = nullptr,
-                  exporting::MergeCounts* counts = nullptr) {
+                  formats::MergeCounts* counts = nullptr) {
   return Format(format).write(entries, existing, counts);
 }
 
@@ -171,7 +172,7 @@ TEST(Syncterm, TransliteratesByThePassportTable) {
       {"tab\tend\x7f", "tab end "},
       {"\xC2\xA0nbsp\xFF", " nbsp?"},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(exporting::SynctermText(in), want) << in;
+  for (const auto& [in, want] : cases) EXPECT_EQ(formats::SynctermText(in), want) << in;
 }
 
 class PhonebookFormatTest : public ::testing::TestWithParam<FormatCase> {};
@@ -199,7 +200,7 @@ TEST_P(PhonebookFormatTest, MergeKeepsTheUsersOwnEntriesByteForByte) {
   const FormatCase& c = GetParam();
   const PhonebookFile own = Format(c.format).read(c.own);
   ASSERT_EQ(own.pieces.size(), 4u);
-  exporting::MergeCounts counts;
+  formats::MergeCounts counts;
   const std::string merged = Write(c.format, Entries(AwkwardList()), &own, &counts);
   EXPECT_EQ(counts.kept, 3u);
   EXPECT_EQ(counts.replaced, 1u);
@@ -251,11 +252,11 @@ TEST_P(PhonebookFormatTest, RefusesAFileThatIsNotItsFormatNamingWhere) {
 TEST_P(PhonebookFormatTest, AByteOrderMarkAtTheStartIsReadPastAndKept) {
   const FormatCase& c = GetParam();
   if (std::string(c.format) == "minicom") return;  // a binary file
-  const std::string own = std::string(exporting::kUtf8Bom) + c.own;
+  const std::string own = std::string(formats::kUtf8Bom) + c.own;
   const PhonebookFile file = Format(c.format).read(own);
   EXPECT_EQ(file.pieces.size(), 4u);
   const std::string merged = Write(c.format, Entries(AwkwardList()), &file);
-  EXPECT_EQ(file.head.substr(0, 3), exporting::kUtf8Bom);
+  EXPECT_EQ(file.head.substr(0, 3), formats::kUtf8Bom);
   EXPECT_EQ(merged.rfind(file.head + file.pieces[0].bytes, 0), 0u);
   EXPECT_EQ(Format(c.format).read(merged).pieces.size(), 3 + AwkwardList().size());
 }
@@ -345,7 +346,7 @@ TEST(Qodem, NoteLinesThatStartEndAreKeptFromEndingTheNotes) {
   PhonebookEntry e{"A", "1", {"E", "EN", "END", "ENDE", "x"}, "", 0};
   const std::string written = Write("qodem", {e});
   EXPECT_NE(written.find("notes=<<<END\n E\n EN\n END\nENDE\nx\nEND\n"), std::string::npos);
-  EXPECT_EQ(exporting::ReadQodemPhonebook(written).pieces.size(), 1u);
+  EXPECT_EQ(formats::ReadQodemPhonebook(written).pieces.size(), 1u);
 }
 
 TEST(Minicom, RecordsOf215BytesWithNamesCutAtACharacter) {
@@ -414,11 +415,11 @@ TEST(Icyterm, AKeyNestedBeyondAnyPhoneBookIsRefusedWithItsLineBeforeItIsParsed) 
   for (const auto& [body, reads] : cases) {
     SCOPED_TRACE(body.substr(0, 60));
     if (reads) {
-      EXPECT_NO_THROW(exporting::ReadIcytermPhonebook(head + body));
+      EXPECT_NO_THROW(formats::ReadIcytermPhonebook(head + body));
       continue;
     }
     try {
-      exporting::ReadIcytermPhonebook(head + body);
+      formats::ReadIcytermPhonebook(head + body);
       ADD_FAILURE() << "read";
     } catch (const PhonebookFormatError& e) {
       EXPECT_EQ(e.where(), body.rfind("[addresses]", 0) == 0 ? 3u : 2u) << e.what();

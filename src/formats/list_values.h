@@ -12,10 +12,14 @@
 
 #include "db/list_format.h"
 #include "db/record.h"
-#include "db/source_values.h"
+#include "util/command_line.h"
 #include "util/layout.h"
 
-namespace listtool {
+namespace formats {
+
+// JSON and CSV write a damaged record too when asked, marked.
+inline const util::OptionSpec kKeepGoing = {"--keep-going", util::OptionValue::kNone, "",
+                                            "write a damaged record too, with \"verified\": false, and end with 0"};
 
 // The English day names of a weekday set, Monday first (bit 7 names no day).
 std::vector<std::string> DayNames(uint8_t days);
@@ -66,10 +70,10 @@ inline char* PutFlag(char* p, int64_t byte) {
 }
 
 // The digits that the dial command sends for a record: those of its formatted phone
-// (exporting::FormattedPhone, at most 14 characters).
+// (formats::FormattedPhone, at most 14 characters).
 char* PutDialDigits(char* p, std::string_view formatted_phone);
 
 // The list's date as YYYY-MM-DD; empty when the day number is no date of the years 1 to 9999.
 std::string IsoDate(int32_t day_number);
 
-}  // namespace listtool
+}  // namespace formats

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -99,4 +101,21 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
   return file;
 }
 
-}  // namespace exporting
+const Format& MinicomFormat() {
+  static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir};
+  static const Format format{
+      .name = "minicom",
+      .summary = "minicom dialing directory .dialdir (binary; no notes)",
+      .default_name = ".dialdir",
+      .example =
+          "zalvor-db export minicom RODO_ZEV.DAT ~/.dialdir --merge",
+      .options = {kMerge},
+      .loses = "the notes (minicom has no place for them) and name bytes past 31",
+      .pass = ListPass::kWhole,
+      .phonebook = &phonebook,
+      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadMinicomDialdir, bytes); },
+  };
+  return format;
+}
+
+}  // namespace formats

@@ -1,4 +1,4 @@
-// What the six writers share: the name of an output, the banner line of the text tables, the
+// What the writers share: the name of an output, the banner line of the text tables, the
 // texts made from the working hours, the operator and the address, and a buffered output file.
 #pragma once
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include "db/record.h"
 #include "platform/file.h"
 
-namespace exporting {
+namespace formats {
 
 // Where a writer's bytes go: the file of that name on the file system, or standard output.
 struct OutputName {
@@ -115,4 +115,4 @@ class OutputFile {
   bool flushed_ = false;  // some bytes have been handed over to the file
 };
 
-}  // namespace exporting
+}  // namespace formats

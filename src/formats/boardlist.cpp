@@ -2,13 +2,16 @@
 // 128-character row per BBS with its name, data phone, modem, weekday hours and a code for the
 // weekend hours, first operator, an empty BoardNet address column and the voice phone.
 #include <cstring>
+#include <memory>
 
-#include "export/formats.h"
+#include "formats/output_file.h"
+#include "formats/registry.h"
+#include "formats/writer.h"
 #include "platform/cp866.h"
 
 using namespace platform::literals;
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -47,41 +50,66 @@ std::string_view WeekendCode(const char* weekdays, const char* weekend) {
   return "???";
 }
 
-}  // namespace
+class BoardList final : public ListWriter {
+ public:
+  explicit BoardList(const OutputName& name) : name_(name) {}
 
-void WriteBoardListTable(db::BbsDatabase database, const OutputName& name) {
-  const Pieces& t = Table();
-  OutputFile out;
-  out.Create(name);
-  out.WriteLine(ExportBanner());
-  for (const std::string* line : {&t.top, &t.caption1, &t.caption2, &t.split, &t.region, &t.region_split})
-    out.WriteLine(*line);
-  database.Rewind();
+  void Begin(const ListInfo&) override {
+    const Pieces& t = Table();
+    out_.Create(name_);
+    out_.WriteLine(ExportBanner());
+    for (const std::string* line : {&t.top, &t.caption1, &t.caption2, &t.split, &t.region, &t.region_split})
+      out_.WriteLine(*line);
+  }
 
-  RowBuilder row(kRowLength);
-  const int count = database.RecordCount();
-  for (int n = 1; n <= count; ++n) {
-    database.Select(n);
-    const db::BbsRecord& r = database.CurrentRecord;
+  void Record(const ListRecord& item) override {
+    const Pieces& t = Table();
+    const db::BbsRecord& r = *item.record;
     char weekdays[kHoursRangeLength], weekend[kHoursRangeLength];
     HoursRangeInto(weekdays, r.WorkStart.Get(), r.WorkEnd.Get());
     HoursRangeInto(weekend, r.WorkStartWeekend.Get(), r.WorkEndWeekend.Get());
-    row.Clear();
-    row.Add(t.bar_space).Padded(FieldText(r.Name), 26);
-    row.Add(t.bar_space).Padded(From(FieldText(r.Phone), 2), 12);
-    row.Add(t.space_bar_space).Padded(FieldText(r.Modem), 19);
-    row.Add(t.bar_space).Add(std::string_view(weekdays, kHoursRangeLength));
-    row.Add(t.space_bar_space).Add(WeekendCode(weekdays, weekend));
+    row_.Clear();
+    row_.Add(t.bar_space).Padded(FieldText(r.Name), 26);
+    row_.Add(t.bar_space).Padded(From(FieldText(r.Phone), 2), 12);
+    row_.Add(t.space_bar_space).Padded(FieldText(r.Modem), 19);
+    row_.Add(t.bar_space).Add(std::string_view(weekdays, kHoursRangeLength));
+    row_.Add(t.space_bar_space).Add(WeekendCode(weekdays, weekend));
     // The operator starts right after its bar; the BoardNet address column stays empty.
-    row.Add(t.space_bar).Padded(FirstSysOp(r), 20);
-    row.Add(t.bar).Add(t.empty_address);
-    row.Padded(From(FieldText(r.SysOpPhone), 6).substr(0, 8), 8).Add(t.bar);
-    out.WriteLine(row.Text());
+    row_.Add(t.space_bar).Padded(FirstSysOp(r), 20);
+    row_.Add(t.bar).Add(t.empty_address);
+    row_.Padded(From(FieldText(r.SysOpPhone), 6).substr(0, 8), 8).Add(t.bar);
+    out_.WriteLine(row_.Text());
   }
 
-  out.WriteLine(t.bottom);
-  out.WriteLine("");
-  out.Close();
+  void End() override {
+    const Pieces& t = Table();
+    out_.WriteLine(t.bottom);
+    out_.WriteLine("");
+    out_.Close();
+  }
+
+ private:
+  OutputName name_;
+  OutputFile out_;
+  RowBuilder row_{kRowLength};
+};
+
+}  // namespace
+
+const Format& BoardListFormat() {
+  static const Format format{
+      .name = "boardlist",
+      .summary = "BoardList-style text table, code page 866",
+      .default_name = "BOARDLST.TXT",
+      .example = "zalvor-db export boardlist RODO_ZEV.DAT BOARDLST.TXT",
+      .menu_label = "Формат, схожий с BoardList"_cp,
+      .loses = "the FREQ and mail hours, the weekend hours (but whether they are those of the weekdays, all day or none), "
+               "the speeds, the address, all SysOps but the first and the other fields; texts are cut to their columns",
+      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<BoardList>(out);
+      },
+  };
+  return format;
 }
 
-}  // namespace exporting
+}  // namespace formats

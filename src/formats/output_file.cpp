@@ -1,4 +1,4 @@
-#include "export/output_file.h"
+#include "formats/output_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 
 using namespace platform::literals;
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -155,4 +155,4 @@ void OutputFile::Finish() {
 
 void OutputFile::Replace() { file_.Replace(); }
 
-}  // namespace exporting
+}  // namespace formats

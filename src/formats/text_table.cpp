@@ -1,15 +1,18 @@
 // The plain-text table: every field of every BBS in one 868-character line, 27 columns of fixed
 // width between vertical bars, under a heading row with the Russian field captions.
 #include <array>
+#include <memory>
 
-#include "export/formats.h"
+#include "formats/output_file.h"
+#include "formats/registry.h"
+#include "formats/writer.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
 #include "util/text.h"
 
 using namespace platform::literals;
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -79,38 +82,62 @@ class TableRow {
   size_t column_ = 0;
 };
 
-}  // namespace
+class TextTable final : public ListWriter {
+ public:
+  explicit TextTable(const OutputName& name) : name_(name) {}
 
-void WriteTextTable(db::BbsDatabase database, const OutputName& name) {
-  const Pieces& texts = Texts();
-  OutputFile out;
-  out.Create(name);
-  database.Rewind();
-  out.WriteLine(ExportBanner());
+  void Begin(const ListInfo&) override {
+    const Pieces& texts = Texts();
+    out_.Create(name_);
+    out_.WriteLine(ExportBanner());
 
-  TableRow row(texts);
-  row.Start();
-  for (const std::string& caption : texts.captions) row.Text(caption);
-  out.WriteLine(row.Line());
-
-  const int count = database.RecordCount();
-  for (int n = 1; n <= count; ++n) {
-    database.Select(n);
-    const db::BbsRecord& r = database.CurrentRecord;
-    row.Start();
-    row.Text(FieldText(r.Name)).Text(FieldText(r.Phone)).Text(texts.weekdays[r.WorkDays & 0x7F]);
-    row.Text(FieldText(r.WorkTime)).Text(FieldText(r.FreqTime)).Text(FieldText(r.MailTime));
-    row.Text(FieldText(r.WorkTimeWeekend)).Text(FieldText(r.FreqTimeWeekend)).Text(FieldText(r.MailTimeWeekend));
-    row.Text(FieldText(r.Modem)).Number(r.MinSpeed.Get()).Number(r.MaxSpeed.Get());
-    row.Text(FieldText(r.Orientation)).Text(FieldText(r.SysOpName)).Text(FieldText(r.SysOpPhone));
-    row.Text(FieldText(r.SysOpCallTime)).Text(FieldText(r.Location)).Text(FieldText(r.NetAddress));
-    row.Text(FieldText(r.OnlineAccess)).Text(FieldText(r.BbsSoftware)).Text(FieldText(r.MailSoftware));
-    row.YesNo(r.HasRip).YesNo(r.IsPublic).YesNo(r.HasIemsi);
-    row.Text(FieldText(r.Terminal)).Text(FieldText(r.ValidUntil)).Text(FieldText(r.ExtraInfo));
-    out.WriteLine(row.Line());
+    row_.Start();
+    for (const std::string& caption : texts.captions) row_.Text(caption);
+    out_.WriteLine(row_.Line());
   }
 
-  out.Close();
+  void Record(const ListRecord& item) override {
+    const Pieces& texts = Texts();
+    const db::BbsRecord& r = *item.record;
+    row_.Start();
+    row_.Text(FieldText(r.Name)).Text(FieldText(r.Phone)).Text(texts.weekdays[r.WorkDays & 0x7F]);
+    row_.Text(FieldText(r.WorkTime)).Text(FieldText(r.FreqTime)).Text(FieldText(r.MailTime));
+    row_.Text(FieldText(r.WorkTimeWeekend)).Text(FieldText(r.FreqTimeWeekend)).Text(FieldText(r.MailTimeWeekend));
+    row_.Text(FieldText(r.Modem)).Number(r.MinSpeed.Get()).Number(r.MaxSpeed.Get());
+    row_.Text(FieldText(r.Orientation)).Text(FieldText(r.SysOpName)).Text(FieldText(r.SysOpPhone));
+    row_.Text(FieldText(r.SysOpCallTime)).Text(FieldText(r.Location)).Text(FieldText(r.NetAddress));
+    row_.Text(FieldText(r.OnlineAccess)).Text(FieldText(r.BbsSoftware)).Text(FieldText(r.MailSoftware));
+    row_.YesNo(r.HasRip).YesNo(r.IsPublic).YesNo(r.HasIemsi);
+    row_.Text(FieldText(r.Terminal)).Text(FieldText(r.ValidUntil)).Text(FieldText(r.ExtraInfo));
+    out_.WriteLine(row_.Line());
+  }
+
+  void End() override {
+    out_.Close();
+  }
+
+ private:
+  OutputName name_;
+  OutputFile out_;
+  TableRow row_{Texts()};
+};
+
+}  // namespace
+
+const Format& TextTableFormat() {
+  static const Format format{
+      .name = "text",
+      .summary = "plain-text table of every field, code page 866",
+      .default_name = "ZAL_BBS.TXT",
+      .example = "zalvor-db export text RODO_ZEV.DAT ZAL_BBS.TXT",
+      .menu_label = "Текстовый файл"_cp,
+      .loses = "the working hours as minutes (their texts stay), the flag bits beyond yes or no and the working days' eighth "
+               "bit; texts are cut to their columns",
+      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<TextTable>(out);
+      },
+  };
+  return format;
 }
 
-}  // namespace exporting
+}  // namespace formats

@@ -15,10 +15,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
 #include "platform/utf8.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -224,4 +226,22 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
   return file;
 }
 
-}  // namespace exporting
+const Format& SynctermFormat() {
+  static const PhonebookFormat phonebook{SynctermDirectory, ReadSynctermDirectory};
+  static const Format format{
+      .name = "syncterm",
+      .summary = "SyncTERM dialing directory syncterm.lst (INI; names and notes in ASCII)",
+      .default_name = "syncterm.lst",
+      .example =
+          "mkdir -p ~/.config/syncterm && zalvor-db export syncterm RODO_ZEV.DAT ~/.config/syncterm/syncterm.lst --merge",
+      .options = {kMerge},
+      .loses = "the Cyrillic letters of names and notes (written in ASCII by the passport table), name bytes past 30, "
+               "and the case of names that only it tells apart (the later ones get \" 2\", \" 3\")",
+      .pass = ListPass::kWhole,
+      .phonebook = &phonebook,
+      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadSynctermDirectory, bytes); },
+  };
+  return format;
+}
+
+}  // namespace formats

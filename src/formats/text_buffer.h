@@ -10,17 +10,18 @@
 #include <memory>
 #include <string_view>
 
-#include "export/output_file.h"
+#include "formats/output_file.h"
+#include "formats/writer.h"
 
-namespace listtool {
+namespace formats {
 
 class TextBuffer {
  public:
   // The size of the pieces handed to the file, and how much one call of Room may ask at most.
-  static constexpr size_t kPiece = exporting::OutputFile::kBufferSize;
+  static constexpr size_t kPiece = OutputFile::kBufferSize;
   static constexpr size_t kMaxRoom = 64 * 1024;
 
-  explicit TextBuffer(exporting::OutputFile& out) : out_(out), data_(new char[kPiece + kMaxRoom]) {}
+  explicit TextBuffer(OutputFile& out) : out_(out), data_(new char[kPiece + kMaxRoom]) {}
   TextBuffer(const TextBuffer&) = delete;
   TextBuffer& operator=(const TextBuffer&) = delete;
 
@@ -56,10 +57,29 @@ class TextBuffer {
   }
 
  private:
-  exporting::OutputFile& out_;
+  OutputFile& out_;
   std::unique_ptr<char[]> data_;
   size_t used_ = 0;
   size_t room_end_ = 0;  // where the room of the last Room call ends
+};
+
+// A writer whose text is made in place into one output file: Open creates the file, Finish
+// hands the last of the text on and puts the file in its place.
+class TextFileWriter : public ListWriter {
+ protected:
+  explicit TextFileWriter(const OutputName& name) : name_(name), out_(file_) {}
+  void Open() { file_.Create(name_); }
+  void Finish() {
+    out_.Hand();
+    file_.Close();
+  }
+
+ private:
+  OutputName name_;
+  OutputFile file_;
+
+ protected:
+  TextBuffer out_;
 };
 
 // Writers of text at a pointer: each returns where the text ends.
@@ -70,4 +90,4 @@ inline char* Put(char* p, std::string_view text) {
 // A number in decimal: at most 20 characters.
 inline char* PutNumber(char* p, int64_t value) { return std::to_chars(p, p + 20, value).ptr; }
 
-}  // namespace listtool
+}  // namespace formats

@@ -20,9 +20,11 @@
 
 #include <toml++/toml.h>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -230,4 +232,21 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
   return file;
 }
 
-}  // namespace exporting
+const Format& IcytermFormat() {
+  static const PhonebookFormat phonebook{IcytermPhonebook, ReadIcytermPhonebook};
+  static const Format format{
+      .name = "icyterm",
+      .summary = "IcyTerm phone book phonebook.toml (TOML, UTF-8)",
+      .default_name = "phonebook.toml",
+      .example =
+          "mkdir -p ~/.config/icy_term && zalvor-db export icyterm RODO_ZEV.DAT ~/.config/icy_term/phonebook.toml --merge",
+      .options = {kMerge},
+      .loses = std::nullopt,
+      .pass = ListPass::kWhole,
+      .phonebook = &phonebook,
+      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadIcytermPhonebook, bytes); },
+  };
+  return format;
+}
+
+}  // namespace formats

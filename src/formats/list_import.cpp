@@ -1,4 +1,4 @@
-#include "export/list_import.h"
+#include "formats/list_import.h"
 
 #include <algorithm>
 #include <array>
@@ -204,18 +204,10 @@ std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> c
     if (std::string fault = StoreNumber(field, *minutes, record); !fault.empty()) return fault;
     if (!clock) return {};
     // The exports write the hours past 24 as they come ("25:00"): compare the text.
-    // The export's form: two digits of hours at least, then two of minutes.
-    const auto hours = static_cast<unsigned>(*minutes / 60), rest = static_cast<unsigned>(*minutes % 60);
-    char text[8];
-    size_t n = 0;
-    if (hours >= 1000) text[n++] = static_cast<char>('0' + hours / 1000);
-    if (hours >= 100) text[n++] = static_cast<char>('0' + hours / 100 % 10);
-    text[n++] = static_cast<char>('0' + hours / 10 % 10);
-    text[n++] = static_cast<char>('0' + hours % 10);
-    text[n++] = ':';
-    text[n++] = static_cast<char>('0' + rest / 10);
-    text[n++] = static_cast<char>('0' + rest % 10);
-    if (Trim(*clock) == std::string_view(text, n)) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(*minutes / 60),
+                  static_cast<unsigned>(*minutes % 60));
+    if (Trim(*clock) == text) return {};
     db::BbsRecord given{};
     if (StoreHours(field, clock, std::nullopt, given).empty() &&
         util::ReadLittleEndian(BytesOf(given) + field.offset, 2) == static_cast<uint64_t>(*minutes))

@@ -17,9 +17,11 @@
 // of "END" ("E", "EN", "END").
 #include <stdexcept>
 
-#include "export/phonebook.h"
+#include "formats/phonebook.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
 
-namespace exporting {
+namespace formats {
 
 namespace {
 
@@ -170,4 +172,21 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
   return file;
 }
 
-}  // namespace exporting
+const Format& QodemFormat() {
+  static const PhonebookFormat phonebook{QodemPhonebook, ReadQodemPhonebook};
+  static const Format format{
+      .name = "qodem",
+      .summary = "qodem phone book fonebook.txt (UTF-8, CP866 entries)",
+      .default_name = "fonebook.txt",
+      .example =
+          "mkdir -p ~/.qodem && zalvor-db export qodem RODO_ZEV.DAT ~/.qodem/fonebook.txt --merge",
+      .options = {kMerge},
+      .loses = std::nullopt,
+      .pass = ListPass::kWhole,
+      .phonebook = &phonebook,
+      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadQodemPhonebook, bytes); },
+  };
+  return format;
+}
+
+}  // namespace formats

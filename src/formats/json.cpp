@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "export/formats.h"
-#include "zalvor-db/export_formats.h"
-#include "zalvor-db/list_values.h"
-#include "zalvor-db/text_buffer.h"
+#include "bbs/phone.h"
+#include "formats/list_values.h"
+#include "formats/registry.h"
+#include "formats/text_buffer.h"
 
-namespace listtool {
+namespace formats {
 
 namespace {
 
@@ -74,9 +74,9 @@ char* PutJsonText(char* p, const JsonChars& chars, std::string_view cp866) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
-class Json final : public ListWriter {
+class Json final : public TextFileWriter {
  public:
-  Json(bool compact, TextBuffer& out) : compact_(compact), out_(out), chars_(MakeJsonChars()) {
+  Json(bool compact, const OutputName& output) : TextFileWriter(output), compact_(compact), chars_(MakeJsonChars()) {
     // The keys of a record, each with the comma (but the first), the line break and the
     // indent before it, and the colon after it.
     const std::string space = compact ? "" : " ";
@@ -106,7 +106,9 @@ class Json final : public ListWriter {
     record_close_ = compact ? "}" : "\n    }";
   }
 
-  void Begin(int32_t list_date) override {
+  void Begin(const ListInfo& list) override {
+    Open();
+    const int32_t list_date = list.list_date;
     const std::string date = IsoDate(list_date);
     const char* space = compact_ ? "" : " ";
     const char* indent = compact_ ? "" : "\n  ";
@@ -116,7 +118,7 @@ class Json final : public ListWriter {
     out_.Append(head);
   }
 
-  void Record(const ExportRecord& item) override {
+  void Record(const ListRecord& item) override {
     const db::BbsRecord& r = *item.record;
     char* const start = out_.Room(room_);
     char* p = start;
@@ -156,7 +158,7 @@ class Json final : public ListWriter {
     p = Put(p, keys_[key++]);
     p = Put(p, Bool(item.verified));
     // The formatted phone holds digits, spaces, brackets and dashes only: nothing to escape.
-    const std::string phone = exporting::FormattedPhone(r);
+    const std::string phone = bbs::FormatPhone(r.Phone.View());
     p = Put(p, keys_[key++]);
     *p++ = '"';
     p = Put(p, phone);
@@ -170,11 +172,13 @@ class Json final : public ListWriter {
     ++records_;
   }
 
-  void End() override { out_.Append(compact_ ? "]}\n" : records_ == 0 ? "]\n}\n" : "\n  ]\n}\n"); }
+  void End() override {
+    out_.Append(compact_ ? "]}\n" : records_ == 0 ? "]\n}\n" : "\n  ]\n}\n");
+    Finish();
+  }
 
  private:
   bool compact_;
-  TextBuffer& out_;
   const JsonChars chars_;
   std::vector<std::string> keys_;
   size_t room_ = 0;  // the most that one record can take
@@ -184,8 +188,19 @@ class Json final : public ListWriter {
 
 }  // namespace
 
-std::unique_ptr<ListWriter> JsonWriter(const ExportSettings& settings, TextBuffer& out) {
-  return std::make_unique<Json>(settings.Has("--compact"), out);
+const Format& JsonFormat() {
+  static const Format format{
+      .name = "json",
+      .summary = "JSON, UTF-8: every field of every record, the check, the formatted phone and dial digits",
+      .default_name = "bbs.json",
+      .example = "zalvor-db export json RODO_ZEV.DAT - | jq '.records[].Name'",
+      .options = {{"--compact", util::OptionValue::kNone, "", "all of it on one line"}, kKeepGoing},
+      .pass = ListPass::kStreamed,
+      .writer = [](const OutputName& out, const FormatOptions& options) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<Json>(options.Has("--compact"), out);
+      },
+  };
+  return format;
 }
 
-}  // namespace listtool
+}  // namespace formats

@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/record.h"
+#include "util/command_line.h"
 
-namespace exporting {
+namespace formats {
 
 // One BBS as a modem entry, in UTF-8.
 struct PhonebookEntry {
@@ -20,7 +22,7 @@ struct PhonebookEntry {
   std::vector<std::string> notes;  // "Label: value" lines, no control characters
   // A node reached over the Internet only (no digits, a telnet host among its flags): the
   // programs that can telnet write a telnet entry in place of a modem entry.
-  std::string telnet_host;
+  std::string telnet_host{};
   uint16_t telnet_port = 0;
 };
 
@@ -38,14 +40,21 @@ constexpr size_t kPhonebookMax = size_t{256} << 20;
 class PhonebookFormatError : public std::runtime_error {
  public:
   PhonebookFormatError(std::string unit, size_t where, const std::string& what)
-      : std::runtime_error(unit + " " + std::to_string(where) + ": " + what), where_(where) {}
+      : std::runtime_error(unit + " " + std::to_string(where) + ": " + what),
+        unit_(std::move(unit)),
+        where_(where),
+        reason_(what) {}
   // A fault of a place without a number (a binary file's header): where() is 0.
   PhonebookFormatError(std::string place, const std::string& what)
-      : std::runtime_error(place + ": " + what), where_(0) {}
+      : std::runtime_error(place + ": " + what), unit_(std::move(place)), where_(0), reason_(what) {}
   size_t where() const { return where_; }
+  const std::string& unit() const { return unit_; }
+  const std::string& reason() const { return reason_; }
 
  private:
+  std::string unit_;
   size_t where_;
+  std::string reason_;
 };
 
 // An existing directory as --merge sees it: what comes before the first entry, and each entry
@@ -81,18 +90,19 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
                         std::string (*key)(std::string_view name), bool lines,
                         MergeCounts* counts);
 
-// A directory format of the conversion command.
+// A phone book's two functions: the whole-list writer and the reader of what it wrote.
 struct PhonebookFormat {
-  const char* name;         // the FORMAT argument
-  const char* description;  // one line for --help
-  const char* lost;         // what the format cannot hold, for the summary
-  // The whole file: this export's entries, merged into existing when given. Throws
+  // The whole file: this export's entries, merged into existing when given (--merge). Throws
   // std::invalid_argument when the result would be a file that the program cannot load.
   std::string (*write)(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
                        MergeCounts* counts);
-  // Reads an existing file for --merge; throws PhonebookFormatError.
+  // Reads an existing file; throws PhonebookFormatError.
   PhonebookFile (*read)(std::string_view bytes);
 };
+
+// The phone books' one option.
+inline const util::OptionSpec kMerge = {"--merge", util::OptionValue::kNone, "",
+                                        "add the list to OUT, keeping its own entries (wins over --force)"};
 
 std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
                        MergeCounts* counts = nullptr);
@@ -114,13 +124,9 @@ std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const P
                        MergeCounts* counts = nullptr);
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes);
 
-// The four formats, by their FORMAT names.
-const std::vector<PhonebookFormat>& PhonebookFormats();
-const PhonebookFormat* FindPhonebookFormat(std::string_view name);
-
 // UTF-8 helpers of the writers: the longest start of text of at most max bytes that ends on a
 // character boundary, and text with its spaces trimmed at both ends.
 std::string_view CutUtf8(std::string_view text, size_t max);
 std::string_view TrimAscii(std::string_view text);
 
-}  // namespace exporting
+}  // namespace formats

@@ -1,4 +1,4 @@
-#include "zalvor-db/list_values.h"
+#include "formats/list_values.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "platform/cp866.h"
 #include "util/dates.h"
 
-namespace listtool {
+namespace formats {
 
 std::vector<std::string> DayNames(uint8_t days) {
   static const char* const kNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -85,4 +85,4 @@ std::string IsoDate(int32_t day_number) {
   return text;
 }
 
-}  // namespace listtool
+}  // namespace formats

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "export/formats.h"
-#include "zalvor-db/export_formats.h"
-#include "zalvor-db/list_values.h"
-#include "zalvor-db/text_buffer.h"
+#include "bbs/phone.h"
+#include "formats/list_values.h"
+#include "formats/registry.h"
+#include "formats/text_buffer.h"
 
-namespace listtool {
+namespace formats {
 
 namespace {
 
@@ -131,15 +131,16 @@ char* PutCsvText(char* p, std::string_view cp866) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
-class Csv final : public ListWriter {
+class Csv final : public TextFileWriter {
  public:
-  Csv(bool bom, TextBuffer& out) : bom_(bom), out_(out) {
+  Csv(bool bom, const OutputName& name) : TextFileWriter(name), bom_(bom) {
     room_ = 20;
     for (const db::FieldInfo& f : db::Fields()) room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 : 64);
     room_ += 4 * 24 + 2 * 14 + 2;
   }
 
-  void Begin(int32_t /*list_date*/) override {
+  void Begin(const ListInfo&) override {
+    Open();
     std::string header = bom_ ? "\xEF\xBB\xBF" "number" : "number";
     for (const db::FieldInfo& f : db::Fields()) {
       const std::string name = f.name;
@@ -153,7 +154,7 @@ class Csv final : public ListWriter {
     out_.Append(header);
   }
 
-  void Record(const ExportRecord& item) override {
+  void Record(const ListRecord& item) override {
     const db::BbsRecord& r = *item.record;
     char* p = out_.Room(room_);
     p = PutNumber(p, item.number);
@@ -184,7 +185,7 @@ class Csv final : public ListWriter {
     *p++ = ',';
     p = Put(p, Bool(item.verified));
     // The formatted phone and its digits hold no comma, quote or line break.
-    const std::string phone = exporting::FormattedPhone(r);
+    const std::string phone = bbs::FormatPhone(r.Phone.View());
     *p++ = ',';
     p = Put(p, phone);
     *p++ = ',';
@@ -193,18 +194,29 @@ class Csv final : public ListWriter {
     out_.Took(p);
   }
 
-  void End() override {}
+  void End() override { Finish(); }
 
  private:
   bool bom_;
-  TextBuffer& out_;
   size_t room_;  // the most that one row can take
 };
 
 }  // namespace
 
-std::unique_ptr<ListWriter> CsvWriter(const ExportSettings& settings, TextBuffer& out) {
-  return std::make_unique<Csv>(settings.Has("--bom"), out);
+const Format& CsvFormat() {
+  static const Format format{
+      .name = "csv",
+      .summary = "CSV (RFC 4180), UTF-8: a header row, then one row per record",
+      .default_name = "bbs.csv",
+      .example = "zalvor-db export csv RODO_ZEV.DAT bbs.csv --bom",
+      .options = {{"--bom", util::OptionValue::kNone, "", "start with a byte order mark, for spreadsheets that want one"},
+                  kKeepGoing},
+      .pass = ListPass::kStreamed,
+      .writer = [](const OutputName& out, const FormatOptions& options) -> std::unique_ptr<ListWriter> {
+        return std::make_unique<Csv>(options.Has("--bom"), out);
+      },
+  };
+  return format;
 }
 
-}  // namespace listtool
+}  // namespace formats

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "db/crc32.h"
-#include "export/phonebook.h"
-#include "export/list_import.h"
+#include "formats/phonebook.h"
+#include "formats/registry.h"
+#include "formats/list_import.h"
 
 namespace importing {
 
@@ -67,7 +68,7 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-Entry SynctermEntry(const exporting::PhonebookPiece& piece) {
+Entry SynctermEntry(const formats::PhonebookPiece& piece) {
   Entry e;
   e.name = *piece.name;
   e.kind = "Modem";
@@ -85,7 +86,7 @@ Entry SynctermEntry(const exporting::PhonebookPiece& piece) {
   return e;
 }
 
-Entry QodemEntry(const exporting::PhonebookPiece& piece) {
+Entry QodemEntry(const formats::PhonebookPiece& piece) {
   Entry e;
   e.kind = "MODEM";
   bool notes = false;
@@ -115,7 +116,7 @@ Entry QodemEntry(const exporting::PhonebookPiece& piece) {
 }
 
 // minicom's record: the name at 0 and the number at 32, each 32 bytes ending in a zero.
-Entry MinicomEntry(const exporting::PhonebookPiece& piece) {
+Entry MinicomEntry(const formats::PhonebookPiece& piece) {
   Entry e;
   const auto text = [&](size_t at) {
     const std::string_view field = std::string_view(piece.bytes).substr(at, 32);
@@ -127,7 +128,7 @@ Entry MinicomEntry(const exporting::PhonebookPiece& piece) {
   return e;
 }
 
-Entry IcytermEntry(const exporting::PhonebookPiece& piece) {
+Entry IcytermEntry(const formats::PhonebookPiece& piece) {
   Entry e;
   e.name = *piece.name;
   e.kind = "Modem";
@@ -154,7 +155,7 @@ struct Words {
 };
 
 Words MakeWords(bool ascii) {
-  const auto w = [ascii](const char* utf8) { return ascii ? exporting::SynctermText(utf8) : std::string(utf8); };
+  const auto w = [ascii](const char* utf8) { return ascii ? formats::SynctermText(utf8) : std::string(utf8); };
   return {w("Телефон: "), w("Рабочие дни: "), w("Часы работы: "), "FREQ: ", w("Почта: "), w("Модем: "), "SysOp: ",
           w("Сетевой адрес: "), w("Местонахождение: "), w("ПО: "), w("Направление: "), w("Дополнительно: "),
           w("Действительно до: "), w("пн-пт "), w("сб-вс "), w("до "), w("тел. "), w("звонить "), w("почта ")};
@@ -301,12 +302,12 @@ class EntryReader {
   const Words& words_;
 };
 
-void ReadPhonebook(const char* format, Entry (*entry)(const exporting::PhonebookPiece&), bool ascii,
+void ReadPhonebook(const char* format, Entry (*entry)(const formats::PhonebookPiece&), bool ascii,
                    std::string_view text, ImportedList& out) {
-  exporting::PhonebookFile file;
+  formats::PhonebookFile file;
   try {
-    file = exporting::FindPhonebookFormat(format)->read(text);
-  } catch (const exporting::PhonebookFormatError& e) {
+    file = formats::FindFormat(format)->phonebook->read(text);
+  } catch (const formats::PhonebookFormatError& e) {
     const std::string what = e.what();
     const bool line = what.rfind("line ", 0) == 0;
     const size_t colon = what.find(": ");
@@ -316,7 +317,7 @@ void ReadPhonebook(const char* format, Entry (*entry)(const exporting::Phonebook
   }
   const Words words = MakeWords(ascii);
   EntryReader reader(out, words);
-  for (const exporting::PhonebookPiece& piece : file.pieces) {
+  for (const formats::PhonebookPiece& piece : file.pieces) {
     if (!piece.name) continue;
     if (out.records.size() == db::kMaxRecords) {
       out.Fail({0, 0, "entry " + std::to_string(out.records.size() + 1),
