@@ -322,55 +322,50 @@ TEST(GoldenFiles, EachDialingDirectoryKeepsItsProgramsRules) {
   EXPECT_EQ(MinicomFaults(Golden("awkward.dialdir")), "");
 }
 
+// Each edit of a good file (its first `from` made `to`) gives a fault.
+using Edits = std::vector<std::pair<std::string, std::string>>;
+void ExpectEachEditSeen(std::string (*faults)(const std::string&), const std::string& good,
+                        const Edits& edits) {
+  ASSERT_EQ(faults(good), "");
+  for (const auto& [from, to] : edits) {
+    std::string broken = good;
+    broken.replace(broken.find(from), from.size(), to);
+    EXPECT_NE(faults(broken), "") << broken;
+  }
+}
+
 // The rules above, each shown failing on one broken line of a small file.
 TEST(GoldenFiles, TheRulesSeeABrokenLine) {
   const std::string syncterm =
       "[Good]\n\tConnectionType=Modem\n\tAddress=1\n\tScreenMode=80x25\n\tFont=Codepage 866 "
       "Russian\n";
-  ASSERT_EQ(SynctermFaults(syncterm), "");
-  const std::pair<std::string, std::string> syncterm_cases[] = {
-      {"[Good]", "[A name longer than thirty bytes]"},
-      {"[Good]", "[go|od]"},
-      {"\tAddress=1", "\tAddress=1-2"},
-      {"\tFont=Codepage 866 Russian", "\tFont=Codepage 437 English"},
-      {"\tScreenMode=80x25\n", ""},
-  };
-  for (const auto& [from, to] : syncterm_cases) {
-    std::string broken = syncterm;
-    broken.replace(broken.find(from), from.size(), to);
-    EXPECT_NE(SynctermFaults(broken), "") << broken;
-  }
-  EXPECT_NE(SynctermFaults(syncterm + "\n[good]\n" + syncterm.substr(7)), "")
-      << "names equal ignoring case";
+  ExpectEachEditSeen(SynctermFaults, syncterm,
+                     {{"[Good]", "[A name longer than thirty bytes]"},
+                      {"[Good]", "[go|od]"},
+                      {"\tAddress=1", "\tAddress=1-2"},
+                      {"\tFont=Codepage 866 Russian", "\tFont=Codepage 437 English"},
+                      {"\tScreenMode=80x25\n", ""},
+                      {"\tFont=Codepage 866 Russian\n",
+                       "\tFont=Codepage 866 Russian\n\n[good]\n" + syncterm.substr(7)}});
 
   std::string qodem = Golden("awkward.fonebook.txt");
   qodem = qodem.substr(0, qodem.find("\n[entry]", qodem.find("[entry]")) + 1);
-  ASSERT_EQ(QodemFaults(qodem), "");
-  const std::pair<std::string, std::string> qodem_cases[] = {
-      {"port=\nusername=\n", "username=\nport=\n"},
-      {"keybindings_filename=\n", ""},
-      {"method=MODEM", "method=LOCAL"},
-      {"SysOp: Иван Петров\n", "EN\n"},
-      {"SysOp: Иван Петров\n", "SysOp: Иван Петров \n"},
-  };
-  for (const auto& [from, to] : qodem_cases) {
-    std::string broken = qodem;
-    broken.replace(broken.find(from), from.size(), to);
-    EXPECT_NE(QodemFaults(broken), "") << from;
-  }
+  ExpectEachEditSeen(QodemFaults, qodem,
+                     {{"port=\nusername=\n", "username=\nport=\n"},
+                      {"keybindings_filename=\n", ""},
+                      {"method=MODEM", "method=LOCAL"},
+                      {"SysOp: Иван Петров\n", "EN\n"},
+                      {"SysOp: Иван Петров\n", "SysOp: Иван Петров \n"}});
 
-  const std::string icyterm =
-      "version = \"1.1.0\"\n\n[[addresses]]\nsystem_name = \"A \\\"b\\\" \\\\ \\u00e9\"\naddress = "
-      "\"1\"\n"
-      "protocol = \"Modem\"\nterminal_type = \"Ansi\"\nscreen_mode = \"Vga(80, 25)\"\n";
-  ASSERT_EQ(IcytermFaults(icyterm), "");
-  for (const std::string name :
-       {"\"a \" b\"", "\"a \\ b\"", "\"a \\x41\"", "\"tab\x01\"", "\"a \\u00e\""}) {
-    std::string broken = icyterm;
-    const size_t at = broken.find("system_name = ") + 14;
-    broken.replace(at, broken.find('\n', at) - at, name);
-    EXPECT_NE(IcytermFaults(broken), "") << name;
-  }
+  const std::string name = "\"A \\\"b\\\" \\\\ \\u00e9\"";
+  const std::string icyterm = "version = \"1.1.0\"\n\n[[addresses]]\nsystem_name = " + name +
+                              "\naddress = \"1\"\nprotocol = \"Modem\"\nterminal_type = \"Ansi\"\n"
+                              "screen_mode = \"Vga(80, 25)\"\n";
+  Edits names;
+  for (const char* broken :
+       {"\"a \" b\"", "\"a \\ b\"", "\"a \\x41\"", "\"tab\x01\"", "\"a \\u00e\""})
+    names.emplace_back(name, broken);
+  ExpectEachEditSeen(IcytermFaults, icyterm, names);
 
   std::string minicom = Golden("awkward.dialdir").substr(0, 14 + 215);
   ASSERT_EQ(MinicomFaults(minicom), "");
