@@ -52,6 +52,7 @@ const char* const kUsage =
     "  nodelist apply OLD NODEDIFF NEW [--force]\n"
     "                        this week's nodelist from last week's and its NODEDIFF\n"
     "\n"
+    "A DATABASE of '-' is standard input: the list through a pipe, checked as a file is.\n"
     "'zalvor-db COMMAND --help' tells more about a command; 'zalvor-db --version' gives the version.\n"
     "\n"
     "Exit codes: 0 done; 1 a bad source, a damaged or unreadable list, or a file that cannot be\n"
