@@ -21,7 +21,9 @@ namespace {
 // The control characters that CSV cannot carry as they are (all but the tab and the line
 // breaks, which a quoted value holds): written as the Unicode pictures of control characters,
 // ␀ to ␟ and ␡, which the import reads back as the bytes they stand for.
-constexpr bool IsControlPictured(uint8_t b) { return (b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F; }
+constexpr bool IsControlPictured(uint8_t b) {
+  return (b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F;
+}
 
 // What a character asks of a CSV value: quotes around it (a comma, a double quote or a line
 // break), and its quotes doubled (a double quote).
@@ -73,8 +75,9 @@ constexpr bool HasControlByte(uint64_t w) {
 // Whether eight bytes are all printable ASCII and none of them a comma or a double quote.
 constexpr bool PlainAscii(uint64_t w) {
   constexpr uint64_t kEach = 0x0101010101010101ull;
-  return (w & 0x8080808080808080ull) == 0 && !HasControlByte(w) && !HasZeroByte(w ^ (kEach * ',')) &&
-         !HasZeroByte(w ^ (kEach * '"')) && !HasZeroByte(w ^ (kEach * 0x7F));
+  return (w & 0x8080808080808080ull) == 0 && !HasControlByte(w) &&
+         !HasZeroByte(w ^ (kEach * ',')) && !HasZeroByte(w ^ (kEach * '"')) &&
+         !HasZeroByte(w ^ (kEach * 0x7F));
 }
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
@@ -135,13 +138,14 @@ class Csv final : public TextFileWriter {
  public:
   Csv(bool bom, const OutputName& name) : TextFileWriter(name), bom_(bom) {
     room_ = 20;
-    for (const db::FieldInfo& f : db::Fields()) room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 : 64);
+    for (const db::FieldInfo& f : db::Fields())
+      room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 : 64);
     room_ += 4 * 24 + 2 * 14 + 2;
   }
 
   void Begin(const ListInfo&) override {
     Open();
-    std::string header = bom_ ? "\xEF\xBB\xBF" "number" : "number";
+    std::string header = bom_ ? "\xEF\xBB\xBFnumber" : "number";  // a byte order mark first
     for (const db::FieldInfo& f : db::Fields()) {
       const std::string name = f.name;
       switch (f.kind) {
@@ -191,7 +195,7 @@ class Csv final : public TextFileWriter {
     *p++ = ',';
     p = PutDialDigits(p, phone);
     p = Put(p, "\r\n");
-    out_.Took(p);
+    out_.Commit(p);
   }
 
   void End() override { Finish(); }
@@ -209,10 +213,12 @@ const Format& CsvFormat() {
       .summary = "CSV (RFC 4180), UTF-8: a header row, then one row per record",
       .default_name = "bbs.csv",
       .example = "zalvor-db export csv RODO_ZEV.DAT bbs.csv --bom",
-      .options = {{"--bom", util::OptionValue::kNone, "", "start with a byte order mark, for spreadsheets that want one"},
+      .options = {{"--bom", util::OptionValue::kNone, "",
+                   "start with a byte order mark, for spreadsheets that want one"},
                   kKeepGoing},
       .pass = ListPass::kStreamed,
-      .writer = [](const OutputName& out, const FormatOptions& options) -> std::unique_ptr<ListWriter> {
+      .writer = [](const OutputName& out,
+                   const FormatOptions& options) -> std::unique_ptr<ListWriter> {
         return std::make_unique<Csv>(options.Has("--bom"), out);
       },
   };

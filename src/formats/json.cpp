@@ -47,7 +47,8 @@ JsonChars MakeJsonChars() {
       case '\t': n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\t")); break;
       default:
         if (b < 0x20) {
-          n = static_cast<size_t>(std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(b)));
+          n = static_cast<size_t>(
+              std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(b)));
         } else {
           const char c = static_cast<char>(b);
           n = static_cast<size_t>(PutCp866AsUtf8(text, std::string_view(&c, 1)) - text);
@@ -76,7 +77,8 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 
 class Json final : public TextFileWriter {
  public:
-  Json(bool compact, const OutputName& output) : TextFileWriter(output), compact_(compact), chars_(MakeJsonChars()) {
+  Json(bool compact, const OutputName& output)
+      : TextFileWriter(output), compact_(compact), chars_(MakeJsonChars()) {
     // The keys of a record, each with the comma (but the first), the line break and the
     // indent before it, and the colon after it.
     const std::string space = compact ? "" : " ";
@@ -112,8 +114,9 @@ class Json final : public TextFileWriter {
     const std::string date = IsoDate(list_date);
     const char* space = compact_ ? "" : " ";
     const char* indent = compact_ ? "" : "\n  ";
-    std::string head = std::string("{") + indent + "\"list_date\":" + space + (date.empty() ? "null" : '"' + date + '"') +
-                       "," + indent + "\"list_day_number\":" + space + std::to_string(list_date) + "," + indent +
+    std::string head = std::string("{") + indent + "\"list_date\":" + space +
+                       (date.empty() ? "null" : '"' + date + '"') + "," + indent +
+                       "\"list_day_number\":" + space + std::to_string(list_date) + "," + indent +
                        "\"records\":" + space + "[";
     out_.Append(head);
   }
@@ -168,7 +171,7 @@ class Json final : public TextFileWriter {
     p = PutDialDigits(p, phone);
     *p++ = '"';
     p = Put(p, record_close_);
-    out_.Took(p);
+    out_.Commit(p);
     ++records_;
   }
 
@@ -191,12 +194,15 @@ class Json final : public TextFileWriter {
 const Format& JsonFormat() {
   static const Format format{
       .name = "json",
-      .summary = "JSON, UTF-8: every field of every record, the check, the formatted phone and dial digits",
+      .summary =
+          "JSON, UTF-8: every field of every record, the check, the formatted phone and dial "
+          "digits",
       .default_name = "bbs.json",
       .example = "zalvor-db export json RODO_ZEV.DAT - | jq '.records[].Name'",
       .options = {{"--compact", util::OptionValue::kNone, "", "all of it on one line"}, kKeepGoing},
       .pass = ListPass::kStreamed,
-      .writer = [](const OutputName& out, const FormatOptions& options) -> std::unique_ptr<ListWriter> {
+      .writer = [](const OutputName& out,
+                   const FormatOptions& options) -> std::unique_ptr<ListWriter> {
         return std::make_unique<Json>(options.Has("--compact"), out);
       },
   };

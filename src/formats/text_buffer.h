@@ -27,29 +27,30 @@ class TextBuffer {
 
   // Where at least n more bytes (n at most kMaxRoom) may be written.
   char* Room(size_t n) {
-    if (kPiece + kMaxRoom - used_ < n) Hand();
+    if (kPiece + kMaxRoom - used_ < n) Flush();
     room_end_ = used_ + n;
     return data_.get() + used_;
   }
-  // The bytes up to end (a pointer from Room, moved on by what was written) are the text's.
+  // The bytes up to end (a pointer from Room, moved on by what was written) are the text's
+  // from now on.
   // A writer that wrote more than it asked room for has a wrong bound: the program stops
   // rather than go on with what it may have overwritten.
-  void Took(const char* end) {
+  void Commit(const char* end) {
     used_ = static_cast<size_t>(end - data_.get());
     if (used_ > room_end_) std::abort();
-    if (used_ >= kPiece) Hand();
+    if (used_ >= kPiece) Flush();
   }
   void Append(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
       const size_t n = text.size() - at < kMaxRoom ? text.size() - at : kMaxRoom;
       char* p = Room(n);
       std::memcpy(p, text.data() + at, n);
-      Took(p + n);
+      Commit(p + n);
       at += n;
     }
   }
   // Hands what is here on to the file.
-  void Hand() {
+  void Flush() {
     if (used_ == 0) return;
     const size_t n = used_;
     used_ = 0;
@@ -64,13 +65,13 @@ class TextBuffer {
 };
 
 // A writer whose text is made in place into one output file: Open creates the file, Finish
-// hands the last of the text on and puts the file in its place.
+// flushes the last of the text and puts the file in its place.
 class TextFileWriter : public ListWriter {
  protected:
   explicit TextFileWriter(const OutputName& name) : name_(name), out_(file_) {}
   void Open() { file_.Create(name_); }
   void Finish() {
-    out_.Hand();
+    out_.Flush();
     file_.Close();
   }
 
