@@ -22,35 +22,13 @@ namespace listtool {
 
 namespace {
 
-constexpr size_t kMaxErrorsShown = 50;
-constexpr int32_t kDefaultDate = 2450144;  // 01/03/1996
-
-std::string Bbses(size_t n) { return std::to_string(n) + (n == 1 ? " BBS" : " BBSes"); }
-
-// "list of 01/03/1996", or the day number when it is no date of the years 1 to 9999.
-std::string ListOf(int32_t date) {
-  const std::string text = db::FormatListDate(date);
-  return text.find('/') != std::string::npos ? "list of " + text : "list date: day number " + text;
-}
-
-const char* const kUsage =
+constexpr const char* kUsageHead =
     "Usage: zalvor-db COMMAND [ARGUMENTS]\n"
     "\n"
     "The list tool of the Zalvor BBS DataBase: makes, prints and checks list files (RODO_ZEV.DAT).\n"
     "\n"
-    "Commands:\n"
-    "  build SOURCE OUT      make the list file OUT from the text source SOURCE\n"
-    "  dump DATABASE         print the source of a list file\n"
-    "  check DATABASE        verify the header and every record's check value\n"
-    "  generate COUNT OUT [--seed N] [--date DD/MM/YYYY]\n"
-    "                        write a list of COUNT invented BBSes\n"
-    "  export FORMAT DATABASE OUT [--force] [options]\n"
-    "                        convert a list: the viewer's six formats, json or csv\n"
-    "  import FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]\n"
-    "                        make a list from json, csv, a terminal program's phone book or\n"
-    "                        a FidoNet nodelist (import nodelist --help)\n"
-    "  nodelist apply OLD NODEDIFF NEW [--force]\n"
-    "                        this week's nodelist from last week's and its NODEDIFF\n"
+    "Commands:\n";
+constexpr const char* kUsageTail =
     "\n"
     "A DATABASE of '-' is standard input: the list through a pipe, checked as a file is.\n"
     "'zalvor-db COMMAND --help' tells more about a command; 'zalvor-db --version' gives the version.\n"
@@ -59,210 +37,48 @@ const char* const kUsage =
     "written (export: or an OUT that exists); 2 bad arguments; 3 (dump) the list holds bytes that\n"
     "its source cannot express.\n";
 
-const char* const kBuildHelp =
-    "Usage: zalvor-db build SOURCE OUT\n"
-    "\n"
-    "Makes the list file OUT from SOURCE, a UTF-8 text:\n"
-    "\n"
-    "  ListDate: 01/03/1996        the header: the list's date, DD/MM/YYYY\n"
-    "  [BBS]                       each BBS starts at a line [BBS]\n"
-    "  Name: Северная Звезда       then its fields, one per line: Field: value\n"
-    "  WorkDays: Пн-Пт Сб\n"
-    "  WorkStart: 22:00\n"
-    "\n"
-    "Blank lines and lines starting with # are passed over. A value is taken without the spaces\n"
-    "around it; in double quotes it keeps everything between them. Fields left out are empty or\n"
-    "zero. Texts are stored in code page 866, character by character. Working days: Пн Вт Ср Чт\n"
-    "Пт Сб Вс (or Сp with a Latin p, or Mon..Sun), ranges such as Пн-Пт, or a byte such as 0x80.\n"
-    "Hours: HH:MM from 00:00 to 24:00 (or a minute count such as 0x05A0). Speeds: whole numbers.\n"
-    "Flags: yes or no (or a byte value 0 to 255).\n"
-    "\n"
-    "Every error is reported with its line and field, and then nothing is written: OUT appears\n"
-    "whole or not at all, and an existing OUT stays as it was.\n";
-
-const char* const kDumpHelp =
-    "Usage: zalvor-db dump DATABASE\n"
-    "\n"
-    "Prints the source of the list file DATABASE; building that source gives the same file,\n"
-    "byte for byte. Where the file holds bytes that a source cannot express (a text's length\n"
-    "byte beyond its field, nonzero bytes behind a text or in unread places, a damaged check\n"
-    "value, missing records, bytes after the last record), each is named in a # WARNING line of\n"
-    "the source and on standard error, and the exit code is 3.\n";
-
-const char* const kCheckHelp =
-    "Usage: zalvor-db check DATABASE\n"
-    "\n"
-    "Verifies that the 88-byte header is present and that every record it counts is present and\n"
-    "carries a matching check value. Each damaged or missing record is reported on a line of its\n"
-    "own, by number. The exit code is 0 only when all are good.\n";
-
-const char* const kGenerateHelp =
-    "Usage: zalvor-db generate COUNT OUT [--seed N] [--date DD/MM/YYYY]\n"
-    "\n"
-    "Writes a list of COUNT (0 to 65535) invented, varied BBSes to OUT, for tests and\n"
-    "measurements. The same seed (default 1) gives the same file. The list's date is 01/03/1996\n"
-    "unless --date gives another.\n";
-
-struct Command {
-  const char* name;
-  const char* help;
-  size_t positionals;
-  std::vector<util::OptionSpec> options;
-  std::vector<std::string> arguments;  // their names, for shell completion
-};
-
-const std::vector<Command> kCommands = {
-    {"build", kBuildHelp, 2, {}, {"SOURCE", "OUT"}},
-    {"dump", kDumpHelp, 1, {}, {"DATABASE"}},
-    {"check", kCheckHelp, 1, {}, {"DATABASE"}},
-    {"generate", kGenerateHelp, 2,
-     {{"--seed", util::OptionValue::kNumber, "N", "the seed", 0, UINT64_MAX},
-      {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date"}},
-     {"COUNT", "OUT"}},
-};
-
-struct Parsed {
-  std::vector<std::string> positionals;
-  util::ParsedCommandLine line;
-  std::optional<std::string> Option(const std::string& name) const { return line.Value(name); }
-};
-
-
-int Build(const Parsed& p, std::ostream& out, std::ostream& err) {
-  const std::string& source = p.positionals[0];
-  const std::string& target = p.positionals[1];
-  std::string text, reason;
-  if (!platform::ReadWholeFile(source, text, reason)) {
-    err << kTool << ": " << source << ": cannot read: " << reason << "\n";
-    return kExitFailed;
-  }
-  db::ParsedSource parsed = db::ParseSource(text);
-  if (!parsed.errors.empty()) {
-    for (size_t i = 0; i < parsed.errors.size() && i < kMaxErrorsShown; ++i)
-      err << db::FormatError(source, parsed.errors[i]) << "\n";
-    if (parsed.errors.size() > kMaxErrorsShown)
-      err << source << ": " << parsed.errors.size() - kMaxErrorsShown << " more errors\n";
-    err << kTool << ": " << parsed.errors.size() << (parsed.errors.size() == 1 ? " error" : " errors") << "; "
-        << target << " is not written\n";
-    return kExitFailed;
-  }
-  if (!platform::WriteFileWhole(target, db::ListBytes(parsed.list), reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
-    return kExitFailed;
-  }
-  out << Printable(target) << ": " << Bbses(parsed.list.records.size()) << ", " << ListOf(parsed.list.header.ListDate.Get())
-      << "\n";
-  return kExitOk;
+int RunImportCommand(const Command&, const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  return RunImport(words, out, err);
+}
+int RunNodelistCommand(const Command&, const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  return RunNodelist(words, out, err);
 }
 
-bool Load(const std::string& path, db::ListFileContents& file, std::ostream& err) {
-  std::string reason;
-  if (db::ReadListContents(path, file, reason)) return true;
-  err << kTool << ": " << path << ": cannot read: " << reason << "\n";
-  return false;
+const Command& ImportCommand() {
+  static const Command command{
+      .name = "import",
+      .usage = "FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]",
+      .summary = "make a list from json, csv, a terminal program's phone book or\n"
+                 "a FidoNet nodelist (import nodelist --help)",
+      .help = ImportHelp,
+      .run = RunImportCommand,
+      .words = ImportWords,
+  };
+  return command;
 }
 
-int Dump(const Parsed& p, std::ostream& out, std::ostream& err) {
-  const std::string& path = p.positionals[0];
-  db::ListFileContents file;
-  if (!Load(path, file, err)) return kExitFailed;
-  if (!file.has_header) {
-    err << kTool << ": " << path << ": not a list: " << file.size << " bytes, fewer than its 88-byte header\n";
-    return kExitFailed;
-  }
-  db::DumpedSource dumped = db::DumpSource(file);
-  out << dumped.text;
-  if (dumped.warnings.empty()) return kExitOk;
-  for (size_t i = 0; i < dumped.warnings.size() && i < kMaxErrorsShown; ++i)
-    err << kTool << ": " << path << ": warning: " << dumped.warnings[i] << "\n";
-  if (dumped.warnings.size() > kMaxErrorsShown)
-    err << kTool << ": " << path << ": " << dumped.warnings.size() - kMaxErrorsShown
-        << " more warnings, each in a # WARNING line of the source\n";
-  err << kTool << ": " << path << ": building this source does not give back the same file\n";
-  return kExitIncomplete;
+const Command& NodelistCommand() {
+  static const Command command{
+      .name = "nodelist",
+      .usage = "apply OLD NODEDIFF NEW [--force]",
+      .summary = "this week's nodelist from last week's and its NODEDIFF",
+      .help = NodelistHelp,
+      .run = RunNodelistCommand,
+      .words = NodelistWords,
+  };
+  return command;
 }
 
-int Check(const Parsed& p, std::ostream& out, std::ostream& err) {
-  const std::string& path = p.positionals[0];
-  db::ListFileContents file;
-  if (!Load(path, file, err)) return kExitFailed;
-  if (!file.has_header) {
-    out << Printable(path) << ": header: missing (the file holds " << file.size << " of its 88 bytes)\n";
-    return kExitFailed;
+// The tool's usage: each command with its arguments and what it does, from the table.
+std::string Usage() {
+  std::string u = kUsageHead;
+  for (const Command* c : Commands()) {
+    std::string line = "  " + std::string(c->name) + " " + c->usage;
+    line += line.size() <= 21 ? std::string(24 - line.size(), ' ') : "\n" + std::string(24, ' ');
+    for (const char ch : std::string_view(c->summary)) line += ch == '\n' ? "\n" + std::string(24, ' ') : std::string(1, ch);
+    u += line + "\n";
   }
-  const uint32_t count = file.header.RecordCount.Get();
-  uint32_t damaged = 0;
-  for (uint32_t i = 0; i < file.records.size(); ++i)
-    if (file.records[i].CheckValue.Get() != db::RecordCheckValue(file.records[i])) {
-      out << Printable(path) << ": record " << i + 1 << ": damaged: its check value does not match\n";
-      ++damaged;
-    }
-  const auto whole = static_cast<uint32_t>(file.records.size());
-  for (uint32_t n = whole + 1; n <= count; ++n) {
-    out << Printable(path) << ": record " << n << ": missing";
-    if (n == whole + 1 && file.size > db::ListSize(whole))
-      out << " (the file ends inside it)";
-    out << "\n";
-  }
-  const uint32_t missing = count - whole;
-  out << Printable(path) << ": " << count << " records, " << ListOf(file.header.ListDate.Get()) << ": ";
-  if (damaged == 0 && missing == 0) {
-    out << "all good";
-    if (file.trailing > 0) out << " (" << file.trailing << " bytes after the last record are not read)";
-    out << "\n";
-    return kExitOk;
-  }
-  out << damaged << " damaged, " << missing << " missing\n";
-  return kExitFailed;
-}
-
-int Generate(const Parsed& p, std::ostream& out, std::ostream& err) {
-  const std::string& count_text = p.positionals[0];
-  const std::string& target = p.positionals[1];
-  const std::optional<uint64_t> wanted = util::ParseWholeNumber(count_text, 0, db::kMaxRecords);
-  if (!wanted) return UsageError(err, "generate", "COUNT must be a number from 0 to 65535, not '" + count_text + "'");
-  const auto count = static_cast<uint32_t>(*wanted);
-  const uint64_t seed = p.line.Number("--seed").value_or(1);
-  int32_t date = kDefaultDate;
-  if (auto d = p.Option("--date")) {
-    auto n = db::ParseListDate(*d);
-    if (!n || d->find_first_of("/.") == std::string::npos)
-      return UsageError(err, "generate", "--date must be a date DD/MM/YYYY, not '" + *d + "'");
-    date = *n;
-  }
-  db::ListImage list = db::GenerateList(count, seed, date);
-  std::string reason;
-  if (!platform::WriteFileWhole(target, db::ListBytes(list), reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
-    return kExitFailed;
-  }
-  out << Printable(target) << ": " << Bbses(count) << ", " << ListOf(date) << ", seed " << seed << "\n";
-  return kExitOk;
-}
-
-// A command's help; that of build ends with every field and its kind.
-void PrintHelp(const Command& c, std::ostream& out) {
-  out << c.help;
-  if (std::string(c.name) != "build") return;
-  out << "\nThe fields of a BBS, in the order of the record:\n";
-  std::string line = " ";
-  for (const auto& f : db::Fields()) {
-    std::string item = " " + std::string(f.name) + " (";
-    switch (f.kind) {
-      case db::FieldKind::kText: item += "text " + std::to_string(f.capacity); break;
-      case db::FieldKind::kDays: item += "days"; break;
-      case db::FieldKind::kSpeed: item += "number"; break;
-      case db::FieldKind::kMinutes: item += "hours"; break;
-      case db::FieldKind::kFlag: item += "flag"; break;
-    }
-    item += ")";
-    if (line.size() + item.size() > 90) {  // lines within 90 columns
-      out << line << "\n";
-      line = " ";
-    }
-    line += item;
-  }
-  out << line << "\n";
+  return u + kUsageTail;
 }
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
@@ -270,6 +86,61 @@ bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 }  // namespace
 
 const util::CommandLineRules kRules{true, {"--help", "-h"}, {}};
+
+// The commands, in the order of the usage: each line names the function of its file that
+// gives its entry.
+#define ZALVOR_COMMANDS(X) \
+  X(Build)                 \
+  X(Dump)                  \
+  X(Check)                 \
+  X(Generate)              \
+  X(Export)                \
+  X(Import)                \
+  X(Nodelist)
+
+const std::vector<const Command*>& Commands() {
+#define ZALVOR_ENTRY(c) &c##Command(),
+  static const std::vector<const Command*> commands = {ZALVOR_COMMANDS(ZALVOR_ENTRY)};
+#undef ZALVOR_ENTRY
+  return commands;
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command* c : Commands())
+    if (name == c->name) return c;
+  return nullptr;
+}
+
+std::optional<int> ReadArguments(const Command& command, const std::vector<std::string>& words, std::ostream& out,
+                                 std::ostream& err, util::ParsedCommandLine& line) {
+  if (const auto fault = util::ReadCommandLine(words, kRules, command.options, line))
+    return UsageError(err, command.name, OptionFault(*fault));
+  if (line.help) {
+    out << command.help();
+    return kExitOk;
+  }
+  const size_t wanted = command.arguments.size();
+  if (line.arguments.size() != wanted)
+    return UsageError(err, command.name,
+                      std::string(command.name) + " takes " + std::to_string(wanted) +
+                          (wanted == 1 ? " argument" : " arguments") + ", not " +
+                          std::to_string(line.arguments.size()));
+  return std::nullopt;
+}
+
+std::string Bbses(size_t n) { return std::to_string(n) + (n == 1 ? " BBS" : " BBSes"); }
+
+std::string ListOf(int32_t date) {
+  const std::string text = db::FormatListDate(date);
+  return text.find('/') != std::string::npos ? "list of " + text : "list date: day number " + text;
+}
+
+bool Load(const std::string& path, db::ListFileContents& file, std::ostream& err) {
+  std::string reason;
+  if (db::ReadListContents(path, file, reason)) return true;
+  Report(err, path, "cannot read: " + reason);
+  return false;
+}
 
 void Report(std::ostream& err, std::string_view path, std::string_view what) {
   err << kTool << ": " << path << ": " << what << "\n";
@@ -399,8 +270,9 @@ std::string OptionWords(const std::string& where, const std::vector<util::Option
 
 std::string ListWords() {
   std::string words;
-  for (const Command& c : kCommands) words += CommandWords(c.name, c.arguments) + OptionWords(c.name, c.options);
-  return words + ExportWords() + ImportWords() + NodelistWords();
+  for (const Command* c : Commands())
+    words += c->words ? c->words() : CommandWords(c->name, c->arguments) + OptionWords(c->name, c->options);
+  return words;
 }
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -416,7 +288,7 @@ namespace {
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << kUsage;
+    err << Usage();
     return kExitUsage;
   }
   if (args[0] == "--list-words") {
@@ -428,51 +300,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitOk;
   }
   if (IsHelp(args[0]) || args[0] == "help") {
-    if (args.size() > 1 && args[1] == "export") {
-      out << ExportHelp();
-      return kExitOk;
-    }
-    if (args.size() > 1 && (args[1] == "import" || args[1] == "nodelist")) {
-      out << (args[1] == "import" ? ImportHelp() : NodelistHelp());
-      return kExitOk;
-    }
-    if (args.size() > 1)
-      for (const auto& c : kCommands)
-        if (args[1] == c.name) {
-          PrintHelp(c, out);
-          return kExitOk;
-        }
-    out << kUsage;
+    const Command* c = args.size() > 1 ? FindCommand(args[1]) : nullptr;
+    out << (c ? c->help() : Usage());
     return kExitOk;
   }
-  // export parses its own arguments: its options depend on the format.
-  if (args[0] == "export") return RunExport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
-  if (args[0] == "import") return RunImport(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
-  if (args[0] == "nodelist") return RunNodelist(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
-  const Command* cmd = nullptr;
-  for (const auto& c : kCommands)
-    if (args[0] == c.name) cmd = &c;
-  if (!cmd) return UsageError(err, "", "unknown command '" + args[0] + "'");
-
-  Parsed p;
-  if (const auto fault = util::ReadCommandLine({args.begin() + 1, args.end()}, kRules, cmd->options, p.line))
-    return UsageError(err, cmd->name, OptionFault(*fault));
-  if (p.line.help) {
-    PrintHelp(*cmd, out);
-    return kExitOk;
-  }
-  p.positionals = p.line.arguments;
-  if (p.positionals.size() != cmd->positionals)
-    return UsageError(err, cmd->name,
-                      std::string(cmd->name) + " takes " + std::to_string(cmd->positionals) +
-                          (cmd->positionals == 1 ? " argument" : " arguments") + ", not " +
-                          std::to_string(p.positionals.size()));
-
-  const std::string name = cmd->name;
-  if (name == "build") return Build(p, out, err);
-  if (name == "dump") return Dump(p, out, err);
-  if (name == "check") return Check(p, out, err);
-  return Generate(p, out, err);
+  const Command* c = FindCommand(args[0]);
+  if (!c) return UsageError(err, "", "unknown command '" + args[0] + "'");
+  return c->run(*c, {args.begin() + 1, args.end()}, out, err);
 }
 
 }  // namespace

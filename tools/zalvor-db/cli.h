@@ -1,10 +1,16 @@
-// The commands of zalvor-db: build, dump, check and generate.
+// What the commands of zalvor-db share: the table they stand in (each command's entry in its
+// own file, cmd_NAME.cpp), the common reading of their arguments, the one-line reports and the
+// exit codes. A new command is its file, with a function returning its entry, and a line in
+// the table of cli.cpp.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/list_reader.h"
 #include "util/command_line.h"
 
 namespace listtool {
@@ -24,12 +30,42 @@ int Fail(std::ostream& err, std::string_view path, std::string_view what);
 // "zalvor-db: message" and "Try 'zalvor-db COMMAND --help'." on err; kExitUsage back.
 int UsageError(std::ostream& err, const std::string& command, const std::string& message);
 
-// zalvor-db export FORMAT DATABASE OUT [options]; args are those after "export".
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-// The text of `zalvor-db export --help`.
-std::string ExportHelp();
-// The words of export for shell completion: its formats and each one's options.
-std::string ExportWords();
+// One command: its entry in the table that the dispatch looks it up in.
+struct Command {
+  const char* name;
+  const char* usage;    // its arguments and options, after its name, for the tool's usage
+  const char* summary;  // what it does, for the tool's usage (lines after the first behind "\n")
+  std::string (*help)();  // the text of `zalvor-db NAME --help`
+  std::vector<util::OptionSpec> options{};   // its options (export's also depend on its format)
+  std::vector<std::string> arguments{};      // the names of its arguments, as many as it takes
+  // Runs it on the words after its name; a command whose arguments are read as its table says
+  // starts with ReadArguments.
+  int (*run)(const Command& self, const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+  // Its words for shell completion, where they are more than its arguments and options.
+  std::string (*words)() = nullptr;
+};
+
+// Every command, in the order of the usage, and the one of a name (nullptr: none).
+const std::vector<const Command*>& Commands();
+const Command* FindCommand(std::string_view name);
+// The entries of the commands' own files.
+const Command& BuildCommand();
+const Command& DumpCommand();
+const Command& CheckCommand();
+const Command& GenerateCommand();
+const Command& ExportCommand();
+
+// Reads a command's words as its table says: its options, --help (then the help is shown),
+// as many arguments as it takes. The exit code when the command is done (help shown, or a
+// usage error reported), nothing when it goes on with line.
+std::optional<int> ReadArguments(const Command& command, const std::vector<std::string>& words, std::ostream& out,
+                                 std::ostream& err, util::ParsedCommandLine& line);
+
+// Pieces of the commands' reports: "48 BBSes", "list of 01/03/1996" (or the day number when it
+// is no date of the years 1 to 9999), and a list file read whole (false: reported on err).
+std::string Bbses(size_t n);
+std::string ListOf(int32_t date);
+bool Load(const std::string& path, db::ListFileContents& file, std::ostream& err);
 
 // How the tool reads its command lines: options start with "-", and "--help" or "-h" asks for
 // a command's help.

@@ -30,6 +30,8 @@
 
 namespace listtool {
 
+namespace {
+
 std::string ExportHelp() {
   std::string h =
       "Usage: zalvor-db export FORMAT DATABASE OUT [--force] [options]\n"
@@ -79,8 +81,6 @@ std::string ExportHelp() {
   return h;
 }
 
-namespace {
-
 const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace an OUT that exists"};
 
 // What an export was asked for.
@@ -105,8 +105,6 @@ std::string Damaged(int32_t n) { return "record " + std::to_string(n) + ": damag
 std::string Missing(uint64_t whole) {
   return "record " + std::to_string(whole + 1) + ": missing (the file ends inside it or before it)";
 }
-
-std::string Bbses(uint32_t n) { return std::to_string(n) + (n == 1 ? " BBS" : " BBSes"); }
 
 // Where a failed operation on an output names its file: the output's own name, or the name of
 // the file of the format that failed (the Telemate memo file).
@@ -358,8 +356,6 @@ bool RegularFileAt(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
 std::string ExportWords() {
   std::string words = CommandWords("export", {"FORMAT", "DATABASE", "OUT"}) + OptionWords("export", {kForce});
   for (const formats::Format* f : formats::Formats()) {
@@ -369,7 +365,7 @@ std::string ExportWords() {
   return words;
 }
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunExport(const Command&, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // The options are known once the format is: the format comes first.
   const auto lookup = [](std::string_view name, const util::ParsedCommandLine& so_far) -> const util::OptionSpec* {
     if (name == kForce.name) return &kForce;
@@ -447,6 +443,22 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     case formats::ListPass::kWhole: return RunWhole(call, err);
   }
   return kExitFailed;
+}
+
+}  // namespace
+
+const Command& ExportCommand() {
+  static const Command command{
+      .name = "export",
+      .usage = "FORMAT DATABASE OUT [--force] [options]",
+      .summary = "convert a list: the viewer's six formats, json or csv",
+      .help = ExportHelp,
+      .options = {kForce},
+      .arguments = {"FORMAT", "DATABASE", "OUT"},
+      .run = RunExport,
+      .words = ExportWords,
+  };
+  return command;
 }
 
 }  // namespace listtool
