@@ -59,6 +59,31 @@ def lintian_findings(path):
     return [line for line in out.splitlines() if line.startswith(("E:", "W:"))]
 
 
+# The tools of the package's own build, which debian/control does not name as what it needs.
+PACKAGING_TOOLS = {"dpkg-dev", "debhelper", "lintian"}
+
+
+@suite.test
+def debian_control_names_every_package_of_the_deps_list(build):
+    """Build-Depends holds every package of scripts/deps.list that the build or its tests use:
+    what the programs need as it is, what the tests need with <!nocheck>."""
+    with open(os.path.join(SOURCE, "debian", "control")) as f:
+        control = f.read()
+    field = re.search(r"^Build-Depends:(.*?)^\S", control, re.M | re.S).group(1)
+    named = {}
+    for item in field.split(","):
+        words = item.split()
+        if words:
+            named[words[0]] = "<!nocheck>" in item
+    with open(os.path.join(SOURCE, "scripts", "deps.list")) as f:
+        deps = [line.split()[:2] for line in f if line.strip() and not line.startswith("#")]
+    for package, need in deps:
+        if need == "bench" or package in PACKAGING_TOOLS:
+            continue
+        check(package in named, f"{package} ({need}) of scripts/deps.list is not in Build-Depends")
+        check_equal(named[package], need != "build", f"<!nocheck> on {package} ({need})")
+
+
 @suite.test
 def the_package_from_debian_builds_lintian_clean_with_cpacks_files(build):
     if os.environ.get("ZALVOR_IN_PACKAGE_BUILD"):
