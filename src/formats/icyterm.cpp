@@ -92,7 +92,17 @@ size_t LineOf(const toml::node& n) { return static_cast<size_t>(n.source().begin
 constexpr size_t kKeyPartsMax = 64;
 constexpr size_t kDepthMax = 256;
 
-void CheckKeyDepth(std::string_view bytes) {
+// What a line is that starts at `at` outside a string: blank, a comment, or one of its own.
+LineKind KindAt(std::string_view bytes, size_t at) {
+  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t')) ++at;
+  if (at == bytes.size() || bytes[at] == '\n' || bytes.substr(at, 2) == "\r\n") return LineKind::kBlank;
+  return bytes[at] == '#' ? LineKind::kComment : LineKind::kOwn;
+}
+
+// Checks the depth of the keys (above), and tells what each line is (a line that starts inside
+// a string of several lines is one of its own, whatever it holds).
+std::vector<LineKind> ScanLines(std::string_view bytes) {
+  std::vector<LineKind> kinds = {KindAt(bytes, 0)};
   size_t line = 1, dots = 0, key_dots = 0, depth = 0;
   std::vector<size_t> open;  // what each open bracket added to depth
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -107,6 +117,7 @@ void CheckKeyDepth(std::string_view bytes) {
         if (bytes[j] == '\n') {
           if (!multi) break;  // not closed on its line: toml++ will say so
           ++line;
+          kinds.push_back(LineKind::kOwn);
         }
         if (c == '"' && bytes[j] == '\\' && j + 1 < bytes.size() && bytes[j + 1] != '\n') {
           j += 2;  // an escaped character (a line end after a backslash is counted above)
@@ -148,6 +159,7 @@ void CheckKeyDepth(std::string_view bytes) {
         break;
       case '\n':
         ++line;
+        kinds.push_back(KindAt(bytes, i + 1));
         key_dots = dots = 0;
         break;
       default: {
@@ -160,6 +172,7 @@ void CheckKeyDepth(std::string_view bytes) {
       throw PhonebookFormatError("line", line, "keys, tables and arrays nested more than " +
                                                    std::to_string(kDepthMax) + " deep, deeper than any phone book goes");
   }
+  return kinds;
 }
 
 }  // namespace
@@ -167,7 +180,7 @@ void CheckKeyDepth(std::string_view bytes) {
 std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
                        MergeCounts* counts) {
   std::vector<WrittenEntry> written;
-  for (const auto& e : entries) written.push_back({e.name, Table(e)});
+  for (const auto& e : entries) written.push_back({e.name, Table(e), KindWritten(e)});
   PhonebookFile none;
   none.head = kHead;
   const bool empty = !existing || (existing->head.find_first_not_of(" \t\r\n") == std::string::npos &&
@@ -177,7 +190,7 @@ std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const P
 
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
   PhonebookFile file;
-  CheckKeyDepth(bytes);
+  const std::vector<LineKind> kinds = ScanLines(bytes);
   toml::table root;
   try {
     root = toml::parse(bytes);
@@ -191,11 +204,19 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
   if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
 
   // Where each table starts: those of the addresses by their names, the others kept as they are.
-  std::map<size_t, std::optional<std::string>> starts;
+  struct Start {
+    std::optional<std::string> name;
+    EntryKind kind = EntryKind::kOther;
+  };
+  std::map<size_t, Start> starts;
   for (const auto& [key, node] : root) {
     if (key.str() == "addresses") {
       const toml::array* list = node.as_array();
       if (!list) throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
+      // An array written inline, even an empty one, cannot be followed by [[addresses]] tables.
+      if (list->empty())
+        throw PhonebookFormatError("line", LineOf(node),
+                                   "addresses written as an inline array; merging needs [[addresses]] tables");
       for (const auto& item : *list) {
         const toml::table* t = item.as_table();
         if (!t) throw PhonebookFormatError("line", LineOf(item), "an address that is not a table");
@@ -203,10 +224,13 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
           throw PhonebookFormatError("line", LineOf(item), "an address written inline; merging needs [[addresses]] tables");
         const auto name = (*t)["system_name"].value<std::string>();
         if (!name) throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
-        starts[LineOf(item)] = *name;
+        const auto protocol = (*t)["protocol"].value<std::string>();
+        starts[LineOf(item)] = {*name, protocol == "Modem"    ? EntryKind::kModem
+                                       : protocol == "Telnet" ? EntryKind::kTelnet
+                                                              : EntryKind::kOther};
       }
     } else if (const toml::table* t = node.as_table(); t && !t->is_inline()) {
-      starts.emplace(LineOf(node), std::nullopt);
+      starts.emplace(LineOf(node), Start{});
     }
   }
 
@@ -218,16 +242,22 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
     lines.push_back(bytes.substr(at, next - at));
     at = next;
   }
-  auto text_of = [&](size_t from, size_t to) {  // lines from .. to - 1
-    std::string s;
-    for (size_t i = from; i < to && i <= lines.size(); ++i) s += lines[i - 1];
-    return s;
-  };
-  size_t first = starts.empty() ? lines.size() + 1 : starts.begin()->first;
-  file.head = text_of(1, first);
+  const size_t first = starts.empty() ? lines.size() + 1 : starts.begin()->first;
+  for (size_t i = 1; i < first && i <= lines.size(); ++i) file.head += lines[i - 1];
   for (auto it = starts.begin(); it != starts.end(); ++it) {
     const auto next = std::next(it);
-    file.pieces.push_back({it->second, text_of(it->first, next == starts.end() ? lines.size() + 1 : next->first)});
+    const size_t to = std::min(next == starts.end() ? lines.size() + 1 : next->first, lines.size() + 1);
+    if (!it->second.name) {
+      PhonebookPiece table;
+      for (size_t i = it->first; i < to; ++i) table.bytes += lines[i - 1];
+      file.pieces.push_back(std::move(table));
+      continue;
+    }
+    std::vector<EntryLine> entry;
+    for (size_t i = it->first; i < to; ++i)
+      entry.push_back({lines[i - 1], i - 1 < kinds.size() ? kinds[i - 1] : LineKind::kOwn});
+    if (!entry.empty()) entry[0].kind = LineKind::kOwn;  // its [[addresses]] line
+    AddEntry(file, it->second.name, it->second.kind, entry);
   }
   return file;
 }

@@ -68,7 +68,7 @@ std::string NameKey(std::string_view name) { return std::string(name); }
 std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
                        MergeCounts* counts) {
   std::vector<WrittenEntry> written;
-  for (const auto& e : entries) written.push_back({Name(e), Record(e)});
+  for (const auto& e : entries) written.push_back({Name(e), Record(e), EntryKind::kModem});
   PhonebookFile none;
   none.head = Header();
   return MergePieces(existing && !existing->head.empty() ? *existing : none, written, NameKey, false, counts);
@@ -96,7 +96,8 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
       throw PhonebookFormatError("record", n, "cut short: " + std::to_string(bytes.size() - at) + " of its 215 bytes");
     const std::string_view record = bytes.substr(at, kRecordSize);
     const std::string_view name = record.substr(0, 32);
-    file.pieces.push_back({std::string(name.substr(0, name.find('\0'))), std::string(record)});
+    // Every entry of minicom's is a modem entry.
+    file.pieces.push_back({std::string(name.substr(0, name.find('\0'))), std::string(record), EntryKind::kModem, ""});
   }
   return file;
 }

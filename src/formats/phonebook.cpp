@@ -1,6 +1,7 @@
 // The modem entry of a BBS and the merge of an export into an existing directory.
 #include "formats/phonebook.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "bbs/phone.h"
@@ -102,16 +103,33 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
 std::string MergePieces(const PhonebookFile& existing, const std::vector<WrittenEntry>& entries,
                         std::string (*key)(std::string_view name), bool lines, MergeCounts* counts) {
   MergeCounts tally;
-  // The export's entries of each name, in their order, and how many of them are placed.
-  std::unordered_map<std::string, std::vector<size_t>> by_name;
-  for (size_t i = 0; i < entries.size(); ++i) by_name[key(entries[i].name)].push_back(i);
-  std::unordered_map<std::string, size_t> placed;
+  // The export's entries of each name, by their kind, in their order, and how many of them
+  // have a place.
+  struct Queue {
+    std::vector<size_t> entries;
+    size_t placed = 0;
+  };
+  std::unordered_map<std::string, std::array<Queue, 2>> by_name;  // [0] modem, [1] telnet
+  auto slot = [](EntryKind kind) { return kind == EntryKind::kTelnet ? 1 : 0; };
+  for (size_t i = 0; i < entries.size(); ++i) by_name[key(entries[i].name)][slot(entries[i].kind)].entries.push_back(i);
   std::vector<bool> used(entries.size(), false);
+  std::unordered_map<std::string, size_t> bearers;  // how many entries of the result bear a name
   std::string out = existing.head;
   auto append = [&](const std::string& bytes) {
     if (lines && !out.empty() && out.back() != '\n' && !bytes.empty())
       out += '\n';  // the existing file's last line had no line end
     out += bytes;
+  };
+  // The next of the export's entries that may take the place of an entry of this name and kind.
+  auto take = [&](const std::string& k, EntryKind kind) -> Queue* {
+    if (kind == EntryKind::kOther) return nullptr;
+    const auto same = by_name.find(k);
+    if (same == by_name.end()) return nullptr;
+    Queue* q[2] = {&same->second[0], &same->second[1]};
+    auto open = [](Queue* x) { return x->placed < x->entries.size(); };
+    if (kind != EntryKind::kAny) return open(q[slot(kind)]) ? q[slot(kind)] : nullptr;
+    if (open(q[0]) && open(q[1])) return q[0]->entries[q[0]->placed] < q[1]->entries[q[1]->placed] ? q[0] : q[1];
+    return open(q[0]) ? q[0] : open(q[1]) ? q[1] : nullptr;
   };
   for (const auto& piece : existing.pieces) {
     if (!piece.name) {
@@ -119,24 +137,46 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
       continue;
     }
     const std::string k = key(*piece.name);
-    const auto same = by_name.find(k);
-    if (same == by_name.end()) {
+    ++bearers[k];
+    Queue* q = take(k, piece.kind);
+    if (q == nullptr) {
       append(piece.bytes);
       ++tally.kept;
       continue;
     }
+    const size_t i = q->entries[q->placed++];
+    append(entries[i].bytes);
+    append(piece.comments);
+    used[i] = true;
     ++tally.replaced;
-    size_t& n = placed[k];
-    if (n < same->second.size()) {
-      const size_t i = same->second[n++];
-      append(entries[i].bytes);
-      used[i] = true;
-    }
   }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (used[i]) continue;
+    append(entries[i].bytes);
+    ++bearers[key(entries[i].name)];
+  }
+  for (const auto& [name, n] : bearers) tally.twice += n > 1 ? 1 : 0;
   if (counts) *counts = tally;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!used[i]) append(entries[i].bytes);
   return out;
+}
+
+void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
+              const std::vector<EntryLine>& lines) {
+  size_t last_own = 0;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].kind == LineKind::kOwn) last_own = i;
+  size_t end = last_own + 1;
+  while (end < lines.size() && lines[end].kind == LineKind::kBlank) ++end;
+  PhonebookPiece entry{std::move(name), "", kind, ""};
+  for (size_t i = 0; i < end; ++i) {
+    entry.bytes += lines[i].text;
+    if (lines[i].kind == LineKind::kComment) entry.comments += lines[i].text;
+  }
+  file.pieces.push_back(std::move(entry));
+  if (end == lines.size()) return;
+  PhonebookPiece after;
+  for (size_t i = end; i < lines.size(); ++i) after.bytes += lines[i].text;
+  file.pieces.push_back(std::move(after));
 }
 
 }  // namespace formats

@@ -57,11 +57,23 @@ class PhonebookFormatError : public std::runtime_error {
   std::string reason_;
 };
 
+// The kinds of entry that a merge tells apart.
+enum class EntryKind { kOther, kModem, kTelnet, kAny };
+
 // An existing directory as --merge sees it: what comes before the first entry, and each entry
-// (or other piece) with the name the program knows it by and its bytes as they stand.
+// (or other piece) with the name the program knows it by and its bytes as they stand. The
+// comment lines (and blank lines) that follow an entry's last line are a piece of their own,
+// which is no entry and always stays; so does every comment line among an entry's own lines.
 struct PhonebookPiece {
   std::optional<std::string> name;  // none: a piece that is no entry, always kept
   std::string bytes;
+  // What kind of entry it is: the list's entry of the same name and kind may take its place (a
+  // modem entry; a telnet entry where the list writes one). For SyncTERM any section may,
+  // since SyncTERM keeps one section of a name whatever its kind. Every other entry stays,
+  // whatever its name.
+  EntryKind kind = EntryKind::kOther;
+  // The comment lines among its own lines, which stay (after the entry that replaces it).
+  std::string comments;
 };
 struct PhonebookFile {
   std::string head;
@@ -71,24 +83,45 @@ struct PhonebookFile {
 // What a merge did with the existing file's entries.
 struct MergeCounts {
   size_t kept = 0;      // entries of its own, left as they were
-  size_t replaced = 0;  // entries of names that this export writes
+  size_t replaced = 0;  // modem entries of names that this export writes, each replaced by one
+  size_t twice = 0;     // names that more than one entry of the result bears
 };
 
 // One entry of this export, as written, under its name in the directory.
 struct WrittenEntry {
   std::string name;
   std::string bytes;
+  EntryKind kind = EntryKind::kModem;
 };
+// The kind of entry a writer makes of a list's entry: telnet for one with a telnet host where
+// the program can telnet, else modem.
+inline EntryKind KindWritten(const PhonebookEntry& e, bool telnets = true) {
+  return telnets && !e.telnet_host.empty() ? EntryKind::kTelnet : EntryKind::kModem;
+}
 
-// The existing pieces in their order, each entry whose name this export writes replaced by it
-// (key is the name as the program compares names: equal keys, the same entry), then this
-// export's other entries. Two
-// entries of the same name replace two; one of the export's names that the file holds fewer
-// times is added at the end for the rest. In a text of lines, a piece that does not end its
-// last line gets its line end before anything follows it.
+// The existing pieces in their order, then this export's entries that took no piece's place.
+// Each entry of a name and kind that this export writes (key is the name as the program
+// compares names) takes the next of the export's entries of that name and kind, one for one; the
+// export's entries are matched in their order, so that merging the same list again changes
+// nothing. Every other piece stays byte for byte, as do the comments of a replaced one, right
+// after its replacement. In a text of lines, a piece that does not end its last line gets its
+// line end before anything follows it.
 std::string MergePieces(const PhonebookFile& existing, const std::vector<WrittenEntry>& entries,
                         std::string (*key)(std::string_view name), bool lines,
                         MergeCounts* counts);
+
+// The lines of one entry of a text directory, each as it stands and what it is.
+enum class LineKind { kOwn, kBlank, kComment };
+struct EntryLine {
+  std::string_view text;  // with its line end
+  LineKind kind;
+};
+// Adds an entry of these lines (the first is its start) to the file, and what follows its last
+// line of its own as a piece that is no entry: from the first comment line after it on (the
+// blank lines right after it stay with the entry, which ends in one as the program writes it).
+// The comment lines among its own lines become its comments.
+void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
+              const std::vector<EntryLine>& lines);
 
 // A phone book's two functions: the whole-list writer and the reader of what it wrote.
 struct PhonebookFormat {

@@ -101,7 +101,7 @@ std::string_view Trimmed(std::string_view s) {
 std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
                        MergeCounts* counts) {
   std::vector<WrittenEntry> written;
-  for (const auto& e : entries) written.push_back({Value(e.name), Entry(e)});
+  for (const auto& e : entries) written.push_back({Value(e.name), Entry(e), KindWritten(e)});
   PhonebookFile none;
   none.head = kHead;
   bool any = !entries.empty();
@@ -115,13 +115,23 @@ std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const Pho
 PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
   enum class State { kBetween, kEntry, kNotes } state = State::kBetween;
   PhonebookFile file;
-  std::string* into = &file.head;
   // A byte order mark at the start (which some editors write) is no part of the first line;
   // it is kept where it stands.
   if (bytes.substr(0, 3) == kUtf8Bom) {
     file.head = std::string(kUtf8Bom);
     bytes.remove_prefix(kUtf8Bom.size());
   }
+  // The entry being read, with the blank lines and comments after it.
+  bool in_entry = false;
+  EntryKind kind_of_entry = EntryKind::kOther;
+  std::string name;
+  std::vector<EntryLine> lines;
+  auto close_entry = [&] {
+    if (in_entry) AddEntry(file, name, kind_of_entry, lines);
+    name.clear();
+    lines.clear();
+    kind_of_entry = EntryKind::kOther;
+  };
   size_t number = 0, entry_line = 0, notes_line = 0;
   for (size_t at = 0; at < bytes.size();) {
     const size_t end = bytes.find('\n', at);
@@ -129,19 +139,21 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
     const std::string_view line = bytes.substr(at, next - at);
     const std::string_view text = Trimmed(line);
     ++number;
+    LineKind kind = LineKind::kOwn;
     if (state == State::kNotes) {
       std::string_view tail = line;  // qodem trims only the end of a note line
       while (!tail.empty() && Trimmed(tail.substr(tail.size() - 1)).empty()) tail.remove_suffix(1);
       if (!tail.empty() && std::string_view("END").substr(0, tail.size()) == tail) state = State::kEntry;
     } else if (text.empty() || text[0] == '#') {
       // blank lines and comments are passed over everywhere
+      kind = text.empty() ? LineKind::kBlank : LineKind::kComment;
     } else if (state == State::kBetween) {
       if (text.substr(0, 7) != "[entry]")
         throw PhonebookFormatError("line", number, "text outside an entry (an entry starts with [entry])");
+      close_entry();
+      in_entry = true;
       state = State::kEntry;
       entry_line = number;
-      file.pieces.push_back({std::string(), ""});
-      into = &file.pieces.back().bytes;
     } else {
       const size_t eq = text.find('=');
       if (eq == std::string_view::npos) {
@@ -153,14 +165,19 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
       }
       const std::string_view key = text.substr(0, eq);
       const std::string_view value = text.substr(eq + 1);
-      if (key.substr(0, 4) == "name") *file.pieces.back().name = std::string(value);
+      if (key.substr(0, 4) == "name") name = std::string(value);
+      if (key.substr(0, 6) == "method")
+        kind_of_entry = Trimmed(value) == "MODEM"    ? EntryKind::kModem
+                        : Trimmed(value) == "TELNET" ? EntryKind::kTelnet
+                                                     : EntryKind::kOther;
       if (key.substr(0, 5) == "notes") {
         state = State::kNotes;
         notes_line = number;
       }
       if (key.substr(0, 20) == "keybindings_filename") state = State::kBetween;
     }
-    *into += line;
+    if (in_entry) lines.push_back({line, kind});
+    else file.head += line;
     at = next;
   }
   if (state == State::kNotes)
@@ -169,6 +186,7 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
     throw PhonebookFormatError("line", entry_line,
                                "an entry without its keybindings_filename= line: qodem would read the next "
                                "entry into it");
+  close_entry();
   return file;
 }
 

@@ -11,6 +11,7 @@
 // keeps one section of names equal ignoring case; a value is cut at its first byte 0xFF and
 // at 1023 bytes. Its menus show code page 437, so names and comments are written in ASCII.
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -185,20 +186,22 @@ std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const 
                        MergeCounts* counts) {
   const std::vector<std::string> names = UniqueNames(entries);
   std::vector<WrittenEntry> written;
-  for (size_t i = 0; i < entries.size(); ++i) written.push_back({names[i], Section(names[i], entries[i])});
+  for (size_t i = 0; i < entries.size(); ++i) written.push_back({names[i], Section(names[i], entries[i]), KindWritten(entries[i])});
   const PhonebookFile none;
   return MergePieces(existing ? *existing : none, written, NameKey, true, counts);
 }
 
 PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
   PhonebookFile file;
-  std::string* into = &file.head;
   // A byte order mark at the start (which some editors write) is no part of the first line;
   // it is kept where it stands.
   if (bytes.substr(0, 3) == kUtf8Bom) {
     file.head = std::string(kUtf8Bom);
     bytes.remove_prefix(kUtf8Bom.size());
   }
+  // The section being read: its name and its lines.
+  std::optional<std::string> name;
+  std::vector<EntryLine> lines;
   size_t number = 0;
   for (size_t at = 0; at < bytes.size();) {
     const size_t end = bytes.find('\n', at);
@@ -208,21 +211,28 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
     size_t first = 0;
     while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
     const std::string_view text = line.substr(first);
+    LineKind kind = LineKind::kOwn;
     if (!text.empty() && text[0] == '[') {
       const size_t close = text.rfind(']');
       if (close == std::string_view::npos) throw PhonebookFormatError("line", number, "a section without its closing ]");
-      std::string_view name = text.substr(1, close - 1);
-      while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
-      while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
-      file.pieces.push_back({std::string(name.substr(0, kNameMax)), ""});
-      into = &file.pieces.back().bytes;
-    } else if (!text.empty() && text[0] != ';' && text[0] != '!' && text.find('=') == std::string_view::npos &&
-               text.find(':') == std::string_view::npos) {
+      std::string_view section = text.substr(1, close - 1);
+      while (!section.empty() && std::isspace(static_cast<unsigned char>(section.front()))) section.remove_prefix(1);
+      while (!section.empty() && std::isspace(static_cast<unsigned char>(section.back()))) section.remove_suffix(1);
+      if (name) AddEntry(file, std::move(name), EntryKind::kAny, lines);
+      name = std::string(section.substr(0, kNameMax));
+      lines.clear();
+    } else if (text.empty()) {
+      kind = LineKind::kBlank;
+    } else if (text[0] == ';' || text[0] == '!') {
+      kind = LineKind::kComment;  // a comment, or a directive: the user's own lines either way
+    } else if (text.find('=') == std::string_view::npos && text.find(':') == std::string_view::npos) {
       throw PhonebookFormatError("line", number, "neither a [section], a Key=value line nor a ; comment");
     }
-    *into += line;
+    if (name) lines.push_back({line, kind});
+    else file.head += line;
     at = next;
   }
+  if (name) AddEntry(file, std::move(name), EntryKind::kAny, lines);
   return file;
 }
 

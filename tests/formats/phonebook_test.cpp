@@ -2,6 +2,7 @@
 // the awkward cases, what each program's loader needs of every entry, and --merge.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -19,6 +20,7 @@ using formats::PhonebookEntry;
 using formats::PhonebookFile;
 using formats::PhonebookFormat;
 using formats::PhonebookFormatError;
+using formats::PhonebookPiece;
 using testing_support::Cp;
 
 db::BbsRecord Record(const std::string& name, const std::string& phone, void (*more)(db::BbsRecord&) = nullptr) {
@@ -74,10 +76,14 @@ std::string GoldenPath(const std::string& name) {
 struct FormatCase {
   const char* format;
   const char* golden;
-  // A directory of the user's own: two entries, then one of a name the list writes, then one more.
+  // A directory of the user's own: entries of their own, comments after and among them, a
+  // modem entry of a name the list writes (replaced) beside an entry of that name of another
+  // kind (kept), and no line end after the last line. The awkward list's two names cut alike
+  // stand twice in every format but SyncTERM's, which makes its names unique.
   std::string own;
-  std::vector<std::string> own_names;  // the names of the entries the merge keeps
-  std::string replaced_name;
+  size_t own_pieces;                    // as read: entries and the comments after them
+  size_t kept, replaced, twice;         // what the merge with the awkward list counts
+  std::vector<std::string> comments;    // the user's comment lines, each to stand in the result
   std::string bad;   // a file that cannot be read as the format
   size_t bad_where;  // its line or record number
 };
@@ -101,31 +107,39 @@ const std::string kMinicomHeader("\xAA\x55\x06\x00\x00\xD7\0\0\0\0\0\0\0\0", 14)
 std::vector<FormatCase> Cases() {
   return {
       {"syncterm", "awkward.syncterm.lst",
-       "; my own list\n[Vertrauen]\n\tConnectionType=Telnet\n\tAddress=vert.synchro.net\n\n"
-       "[Local Shell]\n  ConnectionType = Shell\n  Address = bash\n\n"
-       "[severnyi veter]\nConnectionType=Modem\nAddress=999\n\n[Last One]\nAddress=1\n",
-       {"Vertrauen", "Local Shell", "Last One"}, "severnyi veter",
+       "; my own list\n[Vertrauen]\n\tConnectionType=Telnet\n\tAddress=vert.synchro.net\n; its old address: x.org\n\n"
+       "[Local Shell]\n  ConnectionType = Shell\n  ; runs bash\n  Address = bash\n\n"
+       "[severnyi veter]\nConnectionType=Telnet\n; about severnyi veter\nAddress=999\n; after it\n!eof\n\n"
+       "[Last One]\nAddress=1",
+       6, 3, 1, 0,
+       {"; my own list\n", "; its old address: x.org\n", "  ; runs bash\n", "; about severnyi veter\n", "; after it\n",
+        "!eof\n"},
        "[Good]\nAddress=1\nthis line is no key\n", 3},
       {"qodem", "awkward.fonebook.txt",
        "# Qodem Phonebook\n#\n[entry]\nname=Local shell\naddress=\nmethod=LOCAL\nusername=\npassword=\n"
-       "notes=<<<END\nmy notes\nEND\nkeybindings_filename=\n\n"
-       "[entry]\nname=SDF\naddress=sdf.org\nmethod=SSH\nusername=me\npassword=\nkeybindings_filename=\n\n"
-       "[entry]\nname=Северный Ветер\naddress=999\nusername=\npassword=\nkeybindings_filename=\n"
-       "[entry]\nname=Last One\naddress=1\nusername=\npassword=\nkeybindings_filename=\n",
-       {"Local shell", "SDF", "Last One"}, "Северный Ветер",
+       "notes=<<<END\n# a note, no comment\n\nmy notes\nEND\nkeybindings_filename=\n# after local shell\n\n"
+       "[entry]\nname=Северный Ветер\naddress=sv.example\nmethod=TELNET\nusername=\npassword=\nkeybindings_filename=\n\n"
+       "[entry]\nname=Северный Ветер\naddress=999\n# among its lines\nmethod=MODEM\nusername=\npassword=\n"
+       "keybindings_filename=\n# after the modem one\n"
+       "[entry]\nname=Last One\naddress=1\nusername=\npassword=\nkeybindings_filename=",
+       6, 3, 1, 2, {"# Qodem Phonebook\n", "# after local shell\n", "# among its lines\n", "# after the modem one\n"},
        "[entry]\nname=A\nusername=\npassword=\n[entry]\nname=B\nkeybindings_filename=\n", 5},
       {"minicom", "awkward.dialdir",
-       kMinicomHeader + MinicomRecord("My modem pool", "5551234") + MinicomRecord("Work", "5559876") +
+       kMinicomHeader + MinicomRecord("My modem pool", "5551234") + MinicomRecord("Северный Ветер", "555") +
            MinicomRecord("Северный Ветер", "999") + MinicomRecord("Last One", "1"),
-       {"My modem pool", "Work", "Last One"}, "Северный Ветер",
+       // Every entry is a modem entry: the first of the name is replaced, the second stays.
+       4, 3, 1, 2, {},
        kMinicomHeader + MinicomRecord("A", "1") + std::string(100, '\0'), 2},
       {"icyterm", "awkward.phonebook.toml",
-       "version = \"1.1.0\"\n\n[[addresses]]\nsystem_name = \"Telnet BBS\"\naddress = \"bbs.example:23\"\n"
+       "version = \"1.1.0\"\n# my phone book\n\n[[addresses]]\nsystem_name = \"Telnet BBS\"\naddress = \"bbs.example:23\"\n"
        "is_favored = true\n# mine\n\n[[addresses]]\nsystem_name = 'Literal'\naddress = \"x\"\ncomment = \"\"\"\n"
-       "[[addresses]] inside a string\"\"\"\n\n"
-       "[[addresses]]\nsystem_name = \"Северный Ветер\"\naddress = \"999\"\n\n"
-       "[[addresses]]\nsystem_name = \"Last One\"\naddress = \"1\"\n",
-       {"Telnet BBS", "Literal", "Last One"}, "Северный Ветер",
+       "# no comment, inside a string\n[[addresses]] inside a string\"\"\"\n\n"
+       "[[addresses]]\nsystem_name = \"Северный Ветер\"\naddress = \"sv.example:23\"\nprotocol = \"Telnet\"\n\n"
+       "[[addresses]]\nsystem_name = \"Северный Ветер\"\n  # among its lines\naddress = \"999\"\nprotocol = \"Modem\"\n"
+       "# after the modem one\n\n"
+       "[[addresses]]\nsystem_name = \"Last One\"\naddress = \"1\"",
+       7, 4, 1, 2, {"# my phone book\n", "# mine\n", "# no comment, inside a string\n", "  # among its lines\n",
+                    "# after the modem one\n"},
        "version = \"1.1.0\"\n\n[[addresses]]\nsystem_name = \"A\"\naddress = = \"1\"\n", 5},
   };
 }
@@ -196,25 +210,57 @@ TEST_P(PhonebookFormatTest, ReadsBackItsOwnFileEntryByEntry) {
   EXPECT_EQ(joined, written);
 }
 
-TEST_P(PhonebookFormatTest, MergeKeepsTheUsersOwnEntriesByteForByte) {
+// Whether python's own TOML reader (tomllib) reads the text, as IcyTerm's would.
+bool TomllibReads(const std::string& toml) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir.File("p.toml"), toml);
+  const std::string command = "python3 -c 'import sys, tomllib; tomllib.load(open(sys.argv[1], \"rb\"))' '" +
+                              dir.File("p.toml") + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_P(PhonebookFormatTest, MergeKeepsEveryLineOfTheUsersButTheModemEntriesItReplaces) {
   const FormatCase& c = GetParam();
   const PhonebookFile own = Format(c.format).read(c.own);
-  ASSERT_EQ(own.pieces.size(), 4u);
+  ASSERT_EQ(own.pieces.size(), c.own_pieces);
   formats::MergeCounts counts;
   const std::string merged = Write(c.format, Entries(AwkwardList()), &own, &counts);
-  EXPECT_EQ(counts.kept, 3u);
-  EXPECT_EQ(counts.replaced, 1u);
+  EXPECT_EQ(counts.kept, c.kept);
+  EXPECT_EQ(counts.replaced, c.replaced);
+  EXPECT_EQ(counts.twice, c.twice);
 
+  // It reads back as the format (and as TOML by another reader), with every entry.
   const PhonebookFile back = Format(c.format).read(merged);
+  if (std::string(c.format) == "icyterm") {
+    EXPECT_TRUE(TomllibReads(merged));
+  }
+  size_t named = 0;
+  for (const auto& p : back.pieces) named += p.name.has_value();
+  EXPECT_EQ(named, c.kept + AwkwardList().size());
   EXPECT_EQ(back.head, own.head);
-  ASSERT_EQ(back.pieces.size(), 3 + AwkwardList().size());
-  // The user's entries in their order, the list's first entry where the same-named one stood.
-  EXPECT_EQ(back.pieces[0].bytes, own.pieces[0].bytes);
-  EXPECT_EQ(back.pieces[1].bytes, own.pieces[1].bytes);
-  EXPECT_NE(back.pieces[2].bytes, own.pieces[2].bytes);
-  EXPECT_EQ(back.pieces[3].name, c.own_names[2]);
-  const std::string last = own.pieces[3].bytes;
-  EXPECT_EQ(back.pieces[3].bytes.substr(0, last.size()), last);  // a missing last line end is added
+  // Every piece of the user's but the replaced entries stands byte for byte, in its order (the
+  // last with the line end it lacked); the replaced one is the list's now.
+  size_t at = 0, replaced = 0;
+  for (size_t i = 0; i < own.pieces.size(); ++i) {
+    const PhonebookPiece& p = own.pieces[i];
+    std::string bytes = p.bytes;
+    if (i + 1 == own.pieces.size() && std::string(c.format) != "minicom") bytes += "\n";
+    const size_t found = merged.find(bytes, at);
+    if (found == std::string::npos) {
+      EXPECT_TRUE(p.kind != formats::EntryKind::kOther && p.name) << "lost: " << p.bytes;
+      ++replaced;
+      continue;
+    }
+    at = found + bytes.size();
+  }
+  EXPECT_EQ(replaced, c.replaced);
+  // Every comment stands, in its order.
+  at = 0;
+  for (const std::string& comment : c.comments) {
+    const size_t found = merged.find(comment, at);
+    EXPECT_NE(found, std::string::npos) << comment;
+    if (found != std::string::npos) at = found + comment.size();
+  }
   // Merging the same list again changes nothing.
   EXPECT_EQ(Write(c.format, Entries(AwkwardList()), &back), merged);
 }
@@ -226,17 +272,16 @@ TEST(PhonebookMerge, AFileWithoutItsLastLineEndMergesAsWithIt) {
   for (const FormatCase& c : Cases()) {
     if (std::string(c.format) == "minicom") continue;  // records, not lines
     SCOPED_TRACE(c.format);
-    ASSERT_EQ(c.own.back(), '\n');
-    const std::string cut = c.own.substr(0, c.own.size() - 1);
-    const PhonebookFile own = Format(c.format).read(cut), whole = Format(c.format).read(c.own);
+    ASSERT_NE(c.own.back(), '\n');  // the users' books end without their last line end
+    const PhonebookFile own = Format(c.format).read(c.own), whole = Format(c.format).read(c.own + "\n");
     const std::string merged = Write(c.format, Entries(AwkwardList()), &own);
     EXPECT_EQ(merged, Write(c.format, Entries(AwkwardList()), &whole));
     const PhonebookFile back = Format(c.format).read(merged);
-    ASSERT_EQ(back.pieces.size(), 3 + AwkwardList().size());
-    EXPECT_EQ(back.pieces[3].name, c.own_names[2]);
-    ASSERT_EQ(own.pieces.size(), 4u);
-    const std::string last = own.pieces[3].bytes;  // without its line end
-    EXPECT_EQ(back.pieces[3].bytes.substr(0, last.size() + 1), last + "\n");
+    ASSERT_EQ(own.pieces.size(), c.own_pieces);
+    const std::string last = own.pieces.back().bytes;  // without its line end
+    const size_t at = merged.find(last);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(merged.substr(at, last.size() + 1), last + "\n");
   }
 }
 
@@ -254,11 +299,11 @@ TEST_P(PhonebookFormatTest, AByteOrderMarkAtTheStartIsReadPastAndKept) {
   if (std::string(c.format) == "minicom") return;  // a binary file
   const std::string own = std::string(formats::kUtf8Bom) + c.own;
   const PhonebookFile file = Format(c.format).read(own);
-  EXPECT_EQ(file.pieces.size(), 4u);
+  EXPECT_EQ(file.pieces.size(), c.own_pieces);
   const std::string merged = Write(c.format, Entries(AwkwardList()), &file);
   EXPECT_EQ(file.head.substr(0, 3), formats::kUtf8Bom);
   EXPECT_EQ(merged.rfind(file.head + file.pieces[0].bytes, 0), 0u);
-  EXPECT_EQ(Format(c.format).read(merged).pieces.size(), 3 + AwkwardList().size());
+  EXPECT_NO_THROW(Format(c.format).read(merged));
 }
 
 TEST_P(PhonebookFormatTest, EmptyListIsRefusedOnlyWhereTheProgramCannotLoadIt) {

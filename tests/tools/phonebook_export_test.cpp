@@ -85,6 +85,24 @@ TEST_F(PhonebookExport, AnExistingFileIsRefusedUnlessForcedOrMerged) {
   EXPECT_EQ(ReadFile(out).find("name=Mine"), std::string::npos);
 }
 
+// A book with two entries of a name the list writes, one of another kind: only the modem one is
+// the list's to replace, and the summary says that the name now stands twice.
+TEST_F(PhonebookExport, AMergeReplacesOnlyTheModemEntryOfANameAndSaysWhatStandsTwice) {
+  const std::string out = dir_.File("fonebook.txt");
+  const std::string telnet = "[entry]\nname=Orbit\naddress=orbit.example\nmethod=TELNET\nusername=\npassword=\n"
+                             "keybindings_filename=\n# the one I use\n";
+  const std::string modem = "[entry]\nname=Orbit\naddress=1\nmethod=MODEM\nusername=\npassword=\nkeybindings_filename=\n";
+  WriteFile(out, telnet + modem);
+  const Outcome r = Tool({"export", "qodem", list_, out, "--merge"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("of its own 1 entry kept, 1 replaced; 1 name stands more than once\n"), std::string::npos)
+      << r.err;
+  const std::string merged = ReadFile(out);
+  EXPECT_EQ(merged.rfind(telnet, 0), 0u);
+  EXPECT_EQ(merged.find(modem), std::string::npos);
+  EXPECT_NE(merged.find("name=Orbit\naddress=2741908\n"), std::string::npos);
+}
+
 TEST_F(PhonebookExport, AFileNotOfTheFormatIsLeftAsItWas) {
   std::string deep_key = "a";
   for (int i = 1; i < 50000; ++i) deep_key += ".a";
@@ -95,6 +113,8 @@ TEST_F(PhonebookExport, AFileNotOfTheFormatIsLeftAsItWas) {
       {"icyterm", "version = \"1.1.0\"\n[[addresses]\n"},
       // A key of 50 000 dotted parts crashed the TOML parser.
       {"icyterm", "version = \"1.1.0\"\n" + deep_key + " = 1\n"},
+      // An empty inline array, after which the list's [[addresses]] tables would not be TOML.
+      {"icyterm", "version = \"1.1.0\"\naddresses = []\n"},
   };
   for (const auto& [format, bytes] : cases) {
     const std::string out = dir_.File(std::string("mine.") + format);

@@ -62,10 +62,13 @@ std::string ExportHelp() {
       "entry per BBS whose number is what the viewer dials; what the entry has no field for (the\n"
       "phone as written, days and hours, modem and speeds, SysOp, address, location, software,\n"
       "orientation, extra information, valid-until) goes into its notes. --merge adds the list to\n"
-      "an existing OUT: its entries of other names stay as they are, in their order, those of the\n"
-      "names written are replaced, the rest are added; an OUT that is not of the format is refused\n"
-      "with its line (or record) number and left as it was. --merge and --force together merge:\n"
-      "--merge wins, and OUT is never replaced by the list alone.\n"
+      "an existing OUT: every line of its own stays as it is, in its order, its comments too, but\n"
+      "each modem entry of a name the list writes, which the list's entry of that name replaces\n"
+      "one for one (syncterm: any section of the name, ignoring case, as SyncTERM keeps one); the\n"
+      "rest are added. The result must read back as the format, and an OUT that is not of the\n"
+      "format is refused with its line (or record) number; either way it is left as it was.\n"
+      "--merge and --force together merge: --merge wins, and OUT is never replaced by the list\n"
+      "alone.\n"
       "\n"
       "A summary goes to standard error, so that OUT '-' holds the export alone.\n"
       "\n"
@@ -320,6 +323,14 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
     return Fail(err, format.name, e.what() + std::string("; ") + (call.ToStandardOutput() ? "nothing" : call.out) +
                                       " is not written");
   }
+  // A merge puts the user's bytes together with the list's: what comes of it must read back as
+  // the format before it takes the old file's place, or the file stays as it was.
+  if (existing) {
+    const formats::ReadResult back = format.reader(bytes);
+    if (!back.faults.empty())
+      return Fail(err, call.out, "merged with the list it would not read back as " + std::string(format.name) + " (" +
+                                     back.faults[0].Text() + "); it is left as it was");
+  }
   try {
     formats::OutputFile output;
     output.Create(call.Output());
@@ -343,8 +354,12 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
   if (telnet > 0 && telnets) summary += ", " + std::to_string(telnet) + " telnet";
   if (telnet > 0 && !telnets)
     summary += " (" + std::to_string(telnet) + " of them with a telnet host only, which minicom cannot dial)";
-  if (existing)
+  if (existing) {
     summary += "; of its own " + Entries(counts.kept) + " kept, " + std::to_string(counts.replaced) + " replaced";
+    if (counts.twice > 0)
+      summary += "; " + std::to_string(counts.twice) + (counts.twice == 1 ? " name stands" : " names stand") +
+                 " more than once";
+  }
   Report(err, call.Shown(), summary);
   if (format.loses) err << kTool << ": " << format.name << " loses " << *format.loses << "\n";
   return kExitOk;
