@@ -40,6 +40,30 @@ Setup& TheSetup() {
   return setup;
 }
 
+// Names that stay alike once cut to leave room for a suffix: 'P' * 28 and two characters, each
+// five times, 63375 records. SyncTERM's names made unique took quadratic time over them.
+struct CraftedSetup {
+  testing_support::TempDir dir;
+  std::string list = dir.File("CRAFTED.DAT");
+  CraftedSetup() {
+    std::string chars;
+    for (char c = '!'; c <= '~'; ++c)
+      if (c != '[' && c != ']' && c != '|') chars += c;
+    std::vector<db::BbsRecord> records;
+    for (size_t i = 0; i < 63375; ++i) {
+      const size_t pair = (i / 5) % (chars.size() * chars.size());
+      const std::string name = std::string(28, 'P') + chars[pair / chars.size()] + chars[pair % chars.size()];
+      records.push_back(testing_support::MakeRecord(name, "274-19-08"));
+    }
+    testing_support::WriteList(list, 2450144, records);
+  }
+};
+
+CraftedSetup& TheCraftedSetup() {
+  static CraftedSetup setup;
+  return setup;
+}
+
 void Command(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   if (listtool::RunTool(args, out, err) != 0) {
@@ -50,21 +74,22 @@ void Command(const std::vector<std::string>& args) {
 
 // Each iteration runs the command, then its limits, so that both meet the same load of the
 // machine; the time kept is the command's.
-void Phonebook(benchmark::State& state, const char* format, bool merge) {
+void Phonebook(benchmark::State& state, const char* format, bool merge, bool crafted) {
   Setup& s = TheSetup();
+  const std::string list = crafted ? TheCraftedSetup().list : s.list;
   const std::string out = s.dir.File(std::string(format) + (merge ? ".merged" : ".out"));
-  Command({"export", format, s.list, out, "--force"});  // the bytes the limit writes
+  Command({"export", format, list, out, "--force"});  // the bytes the limit writes
   const std::string bytes = testing_support::ReadFile(out);
   // The command, one write alone, and the limit: milliseconds over all iterations.
   double spent[3] = {0, 0, 0};
   for (auto _ : state) {
     perf::Clock::time_point at[4];
     at[0] = perf::Clock::now();
-    Command({"export", format, s.list, out, merge ? "--merge" : "--force"});
+    Command({"export", format, list, out, merge ? "--merge" : "--force"});
     at[1] = perf::Clock::now();
     perf::WriteFileReplacing(s.dir.File("limit.out"), bytes);
     at[2] = perf::Clock::now();
-    perf::ReadAndCheckRecords(s.list);
+    perf::ReadAndCheckRecords(list);
     if (merge) {
       std::string existing, reason;
       platform::ReadWholeFile(out, existing, reason);
@@ -87,10 +112,14 @@ int main(int argc, char** argv) {
   for (const char* f : kFormats)
     for (bool merge : {false, true})
       benchmark::RegisterBenchmark((std::string("Phonebook/") + f + (merge ? "/merge" : "/export")).c_str(),
-                                   Phonebook, f, merge)
+                                   Phonebook, f, merge, false)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
           ->MinTime(1.0);
+  benchmark::RegisterBenchmark("Phonebook/syncterm/crafted-names", Phonebook, "syncterm", false, true)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   TheSetup();
   benchmark::RunSpecifiedBenchmarks();

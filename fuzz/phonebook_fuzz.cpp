@@ -1,11 +1,19 @@
 // The dialing directories that --merge reads, from arbitrary bytes: a user's file in any state.
 //
 // Input: one byte that picks the format (SyncTERM, qodem, minicom, IcyTerm), then the file.
-// A file that reads is merged with a small export, and the result must read again, with every
-// entry of the user's that the export does not write byte for byte as it stood, in its order.
+// A file that reads is merged with a small export, and then:
+// - the result reads again, with the export's entries and the user's kept ones;
+// - every piece of the user's but the entries replaced stands byte for byte in its order (a
+//   text file's last line may have gained its line end), and so does every comment of a
+//   replaced entry, right after the entry that took its place;
+// - only entries of the export's names and kinds (modem, telnet; any SyncTERM section) are
+//   replaced, one for one;
+// - merging the same export into the result changes nothing.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/phonebook.h"
@@ -18,18 +26,51 @@ const std::vector<formats::PhonebookEntry>& Export() {
       {"Северный Ветер", "1234567", {"Телефон: (095) 123-45-67", "END"}},
       {"Nova", "", {}},
       {"nova", "2741908", {"E"}},
+      {"Nova", "2741909", {"# no comment"}},
+      {"Nova", "", {}, "nova.example", 2323},  // a telnet entry, where the program can telnet
   };
   return entries;
+}
+
+// How many of the export's entries bear each name and kind, as written in the format: the
+// entries a merge may replace. The export is written alone and read back to learn them.
+std::unordered_map<std::string, size_t> ExportNames(const formats::PhonebookFormat& format,
+                                                    std::string (*key)(const std::string&)) {
+  std::unordered_map<std::string, size_t> names;
+  for (const auto& p : format.read(format.write(Export(), nullptr, nullptr)).pieces)
+    if (p.name) ++names[key(*p.name) + '\n' + std::to_string(static_cast<int>(p.kind))];
+  return names;
+}
+
+std::string Exact(const std::string& name) { return name; }
+std::string Folded(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// A broken promise: what it was, for the finding's log.
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "phonebook_fuzz: %s\n", what);
+  std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  std::vector<const formats::PhonebookFormat*> books;
-  for (const formats::Format* f : formats::Formats())
-    if (f->phonebook) books.push_back(f->phonebook);
-  const formats::PhonebookFormat& format = *books[data[0] % books.size()];
+  static const std::vector<const formats::Format*> books = [] {
+    std::vector<const formats::Format*> found;
+    for (const formats::Format* f : formats::Formats())
+      if (f->phonebook) found.push_back(f);
+    return found;
+  }();
+  const size_t which = data[0] % books.size();
+  const formats::PhonebookFormat& format = *books[which]->phonebook;
+  const std::string name = books[which]->name;
+  const bool text = name != "minicom";
+  std::string (*const key)(const std::string&) = name == "syncterm" ? Folded : Exact;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   formats::PhonebookFile file;
   try {
@@ -37,33 +78,67 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const formats::PhonebookFormatError&) {
     return 0;
   }
+  // What is read is the file, every byte of it.
+  std::string joined = file.head;
+  for (const auto& p : file.pieces) joined += p.bytes;
+  if (joined != bytes) Broken("the pieces read are not the file");
+
   formats::MergeCounts counts;
   const std::string merged = format.write(Export(), &file, &counts);
   formats::PhonebookFile again;
   try {
     again = format.read(merged);
   } catch (const formats::PhonebookFormatError&) {
-    std::abort();  // a merge must give a file of the format
+    Broken("the merge does not read back");
   }
-  // Every entry of this export is in the file, beside the user's kept ones.
-  size_t named = 0, unnamed = 0;
+  size_t named = 0, own_named = 0;
   for (const auto& p : again.pieces) named += p.name ? 1 : 0;
-  for (const auto& p : file.pieces) unnamed += p.name ? 0 : 1;
-  if (named != counts.kept + Export().size()) std::abort();
-  if (!file.pieces.empty() && again.head.compare(0, file.head.size(), file.head) != 0) std::abort();
-  // The kept entries and the pieces that are no entries come back in their order, each as it
-  // stood (a text file's last line may have gained its line end).
-  size_t matched = 0, at = 0;
-  for (const auto& piece : file.pieces) {
-    for (size_t i = at; i < again.pieces.size(); ++i) {
-      const std::string& b = again.pieces[i].bytes;
-      if (b == piece.bytes || b == piece.bytes + "\n") {
-        ++matched;
-        at = i + 1;
-        break;
+  for (const auto& p : file.pieces) own_named += p.name ? 1 : 0;
+  if (counts.kept + counts.replaced != own_named) Broken("kept and replaced are not the entries");
+  if (named != counts.kept + Export().size()) Broken("entries missing from the result");
+  // A file of nothing but blank lines is written anew; any other keeps its start.
+  if (!file.pieces.empty() && merged.compare(0, file.head.size(), file.head) != 0) Broken("the head changed");
+
+  // The user's pieces in their order: each kept one byte for byte, each replaced one a
+  // replaceable entry of one of the export's names, its comments right after the new entry.
+  static std::vector<std::unordered_map<std::string, size_t>> names_of(books.size());
+  auto& names = names_of[which];
+  if (names.empty()) names = ExportNames(format, key);
+  std::unordered_map<std::string, size_t> left = names;
+  size_t at = file.pieces.empty() ? 0 : file.head.size(), replaced = 0;
+  for (size_t i = 0; i < file.pieces.size(); ++i) {
+    const formats::PhonebookPiece& p = file.pieces[i];
+    std::string expected = p.bytes;
+    const bool last = i + 1 == file.pieces.size();
+    // The export's entries of its name that it may give way to: of its kind, or (a SyncTERM
+    // section) of any kind.
+    size_t* of_name = nullptr;
+    if (p.name && p.kind != formats::EntryKind::kOther)
+      for (const formats::EntryKind kind :
+           {formats::EntryKind::kModem, formats::EntryKind::kTelnet, formats::EntryKind::kAny}) {
+        if (p.kind != formats::EntryKind::kAny && kind != p.kind) continue;
+        const auto it = left.find(key(*p.name) + '\n' + std::to_string(static_cast<int>(kind)));
+        if (it != left.end() && it->second > 0 && of_name == nullptr) of_name = &it->second;
       }
+    if (of_name) {
+      --*of_name;
+      ++replaced;
+      if (p.comments.empty()) continue;
+      const size_t found = merged.find(p.comments, at);
+      if (found == std::string::npos) Broken("a comment of a replaced entry lost");
+      at = found + p.comments.size();
+      continue;
+    }
+    const size_t found = merged.find(expected, at);
+    if (found == std::string::npos) Broken("a piece lost, changed or out of its order");
+    at = found + expected.size();
+    if (text && last && !expected.empty() && expected.back() != '\n' && at < merged.size()) {
+      if (merged[at] != '\n') Broken("the last line's end not added");
+      ++at;
     }
   }
-  if (matched < counts.kept + unnamed) std::abort();
+  if (replaced != counts.replaced) Broken("other entries replaced than the export's names");
+  // Merging the same export again changes nothing.
+  if (format.write(Export(), &again, nullptr) != merged) Broken("a second merge changes the file");
   return 0;
 }

@@ -13,6 +13,12 @@
 #                                   # each target until it has run 10^7 inputs in all, the two
 #                                   # slowest with several workers on one corpus
 # --workers N gives every target N workers; TARGET=N[,TARGET=N] gives those targets theirs.
+# Without --workers, a long run (--long, --seconds over 60, or --runs) chooses them itself:
+# every target runs alone for a probe (--probe SECONDS, 20 by default; all at once, so under
+# the load the run will meet), and each gets the workers that its speed needs to reach the goal
+# (--runs, else 10^7 executions) within the time with a margin of a half, as many as the
+# machine's cores allow (--cores N, nproc by default): when they do not suffice, each keeps
+# one and the rest go where they are needed most. The chosen counts are printed first.
 # ZALVOR_WERROR=ON in the environment builds them with warnings as errors (as CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +26,10 @@ cd "$(dirname "$0")/.."
 seconds=60
 only=""
 runs=""
-workers_spec="1"
+workers_spec=""
 timed=""
+probe=20
+cores="$(nproc)"
 while [ $# -gt 0 ]; do
   case "$1" in
     --long) seconds="${2:-3600}"; timed=1; [ $# -gt 1 ] && shift ;;
@@ -29,6 +37,8 @@ while [ $# -gt 0 ]; do
     --only) only="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --workers) workers_spec="$2"; shift ;;
+    --probe) probe="$2"; shift ;;
+    --cores) cores="$2"; shift ;;
     *) echo "fuzz.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -71,6 +81,68 @@ workers_of() {
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# The executions a target's logs report, all workers together.
+executions_of() {
+  local total=0 log n
+  for log in "$build/$1".*.log; do
+    [ -e "$log" ] || continue
+    n="$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)"
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
+
+# Workers chosen by the targets' speeds: a probe of each, then the counts the goal needs.
+if [ -z "$workers_spec" ] && { [ -n "$runs" ] || { [ -n "$timed" ] && [ "$seconds" -gt 60 ]; }; }; then
+  goal="${runs:-10000000}"
+  probe_pids=()
+  for t in "${targets[@]}"; do
+    corpus="$build/corpus/${t%_fuzz}"
+    mkdir -p "$corpus" "$build/probe/$t"
+    cp -n fuzz/corpus/"${t%_fuzz}"/* "$corpus"/ 2>/dev/null || true
+    rm -f "$build/$t".*.log
+    "$PWD/$build/$t" -max_total_time="$probe" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$PWD/$build/probe/$t/" "$PWD/$corpus" >"$build/$t.1.log" 2>&1 &
+    probe_pids+=("$!")
+  done
+  for pid in "${probe_pids[@]}"; do wait "$pid" || true; done
+  rates=""
+  for t in "${targets[@]}"; do rates+="$t $(executions_of "$t")"$'\n'; done
+  # need = goal * 1.5 / (rate * time), at least 1; when the cores do not suffice, each target
+  # keeps 1 and the rest of the cores are dealt one by one to the one furthest from its need.
+  workers_spec="$(printf '%s' "$rates" | awk -v goal="$goal" -v probe="$probe" -v time="${timed:+$seconds}" \
+      -v cores="$cores" '
+    NF == 2 {
+      name[++n] = $1
+      rate = $2 / probe; if (rate < 1) rate = 1
+      t = time != "" ? time : goal / rate
+      need[n] = int(goal * 1.5 / (rate * t)) + 1
+      if (need[n] < 1) need[n] = 1
+      total += need[n]
+    }
+    END {
+      if (total > cores) {
+        spare = cores - n
+        for (i = 1; i <= n; ++i) got[i] = 1
+        while (spare > 0) {
+          best = 0
+          for (i = 1; i <= n; ++i)
+            if (got[i] < need[i] && (best == 0 || need[i] / got[i] > need[best] / got[best])) best = i
+          if (best == 0) break
+          ++got[best]; --spare
+        }
+      } else {
+        for (i = 1; i <= n; ++i) got[i] = need[i]
+      }
+      for (i = 1; i <= n; ++i) printf "%s%s=%d", (i > 1 ? "," : ""), name[i], got[i]
+    }')"
+  echo "fuzz: workers chosen from $cores cores and a ${probe} s probe of each target: ${workers_spec//,/, }"
+  printf '%s' "$rates" | while read -r t n; do
+    [ -n "$t" ] && echo "fuzz: $t: $((n / probe)) executions a second in the probe"
+  done
+fi
+[ -n "$workers_spec" ] || workers_spec=1
 # A run count alone (no --seconds or --long) runs without a time limit.
 limits=()
 if [ -n "$runs" ]; then
@@ -109,11 +181,7 @@ for entry in "${pids[@]}"; do
 done
 for t in "${targets[@]}"; do
   rc="${rc_of[$t]:-0}"
-  total=0
-  for log in "$build/$t".*.log; do
-    n="$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)"
-    total=$((total + ${n:-0}))
-  done
+  total="$(executions_of "$t")"
   found="$(find "$build/findings/$t" -type f | wc -l)"
   label=""
   if [ -z "$runs" ] || [ -n "$timed" ]; then label="${seconds}s"; fi

@@ -10,6 +10,7 @@
 // SyncTERM takes the section's text up to its last "]" as the name, cut to 30 bytes, and
 // keeps one section of names equal ignoring case; a value is cut at its first byte 0xFF and
 // at 1023 bytes. Its menus show code page 437, so names and comments are written in ASCII.
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <stdexcept>
@@ -106,21 +107,28 @@ std::string Lower(std::string_view s) {
 std::string NameKey(std::string_view name) { return Lower(name); }
 
 // The names as SyncTERM reads them, made unique ignoring case: a later one of the same name
-// gets " 2", " 3" … within the 30 bytes.
+// gets " 2", " 3" … within the 30 bytes. The names with a suffix of d digits are a stem (the
+// name cut to leave room for it) and the number; many names can share a stem (cut alike), so
+// where the search for a free number of a stem goes on is kept for the stem and d, not for
+// the name, and every number is tried once at most: linear time for any list.
 std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries) {
   std::vector<std::string> names;
+  names.reserve(entries.size());
   std::unordered_set<std::string> taken{std::string(kReservedName)};
+  taken.reserve(entries.size() * 2);
   auto is_taken = [&](const std::string& name) { return taken.count(Lower(name)) > 0; };
-  std::unordered_map<std::string, size_t> next_suffix;
+  std::unordered_map<std::string, size_t> next_number;  // by the stem in lower case and d
   for (const auto& e : entries) {
     std::string base(TrimAscii(CutUtf8(SynctermText(e.name), kNameMax)));
     if (base.empty()) base = "BBS";
     std::string name = base;
-    size_t& n = next_suffix[Lower(base)];  // where the search for a free " n" goes on
-    if (n < 2) n = 2;
-    while (is_taken(name)) {
-      const std::string suffix = " " + std::to_string(n++);
-      name = std::string(TrimAscii(base.substr(0, kNameMax - suffix.size()))) + suffix;
+    size_t first = 2, end = 10;  // the numbers of d digits
+    for (size_t digits = 1; is_taken(name); ++digits, first = end, end *= 10) {
+      const std::string stem(TrimAscii(base.substr(0, kNameMax - 1 - digits)));
+      size_t& n = next_number[Lower(stem) + '\n' + std::to_string(digits)];
+      n = std::max(n, first);
+      while (n < end && is_taken(name = stem + " " + std::to_string(n))) ++n;
+      if (n < end) ++n;  // taken now
     }
     taken.insert(Lower(name));
     names.push_back(name);
