@@ -23,10 +23,10 @@ namespace {
 
 const std::vector<formats::PhonebookEntry>& Export() {
   static const std::vector<formats::PhonebookEntry> entries = {
-      {"Северный Ветер", "1234567", {"Телефон: (095) 123-45-67", "END"}},
-      {"Nova", "", {}},
-      {"nova", "2741908", {"E"}},
-      {"Nova", "2741909", {"# no comment"}},
+      {"Северный Ветер", "1234567", {"Телефон: (095) 123-45-67", "END"}, "", 0},
+      {"Nova", "", {}, "", 0},
+      {"nova", "2741908", {"E"}, "", 0},
+      {"Nova", "2741909", {"# no comment"}, "", 0},
       {"Nova", "", {}, "nova.example", 2323},  // a telnet entry, where the program can telnet
   };
   return entries;
