@@ -63,11 +63,8 @@ void ConfigFile::SaveConfig(const ConfigRecord& record) {
     file_.Write(&record, sizeof record);
     return;
   }
-  // What follows the record stays; the new version is whole before it takes the old one's place.
-  file_.Seek(sizeof record);
-  std::vector<char> rest(static_cast<size_t>(
-      std::max<int64_t>(file_.Size() - static_cast<int64_t>(sizeof record), 0)));
-  if (!rest.empty()) file_.ReadExact(rest.data(), rest.size());
+  // The new version is whole before it takes the old one's place; what follows the record in
+  // the old one follows it in the new one, copied a piece at a time.
   const std::string target = Target(path_);
   if (!platform::FolderWritable(target.substr(0, target.find_last_of('/') + 1))) {
     // A file the user may write in a folder where no new file may be made: written in place.
@@ -75,11 +72,18 @@ void ConfigFile::SaveConfig(const ConfigRecord& record) {
     file_.Write(&record, sizeof record);
     return;
   }
+  file_.Seek(sizeof record);
+  int64_t rest = file_.Size() - static_cast<int64_t>(sizeof record);
   platform::File next;
   next.CreateBeside(target);
   next.TakeModeAndOwnerOf(file_);
   next.Write(&record, sizeof record);
-  if (!rest.empty()) next.Write(rest.data(), rest.size());
+  std::vector<char> piece(static_cast<size_t>(std::clamp<int64_t>(rest, 0, 1 << 16)));
+  for (; rest > 0; rest -= static_cast<int64_t>(piece.size())) {
+    piece.resize(static_cast<size_t>(std::min<int64_t>(rest, static_cast<int64_t>(piece.size()))));
+    file_.ReadExact(piece.data(), piece.size());
+    next.Write(piece.data(), piece.size());
+  }
   next.Commit();
   file_.Swap(next);  // the old version closes with next
 }

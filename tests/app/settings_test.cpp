@@ -121,7 +121,9 @@ TEST_F(ConfigFileTest, ASaveReplacesTheFileWholeKeepingItsModeItsTailAndItsLink)
   // record.
   std::filesystem::create_directory(dir_.File("real"));
   const std::string real = dir_.File("real/settings");
-  WriteFile(real, std::string(176, '\x01') + "tail");
+  std::string tail(150000, '\0');  // more than one piece of the copy
+  for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>(i * 31 + i / 7);
+  WriteFile(real, std::string(176, '\x01') + tail);
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   ASSERT_EQ(::symlink("real/settings", Path().c_str()), 0);
   struct stat before {};
@@ -140,7 +142,7 @@ TEST_F(ConfigFileTest, ASaveReplacesTheFileWholeKeepingItsModeItsTailAndItsLink)
   f.Close();
   ASSERT_EQ(::stat(real.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadFile(real), Bytes(Sample()) + "tail");
+  EXPECT_EQ(ReadFile(real), Bytes(Sample()) + tail);
   EXPECT_TRUE(std::filesystem::is_symlink(Path()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("real")), {}), 1);
 }
