@@ -13,9 +13,14 @@
 #                                                       one write of the same bytes, synced and renamed
 #   peak resident size with 32767 records             vs the size of the list's names
 #
+#   peak resident memory of every command         getrusage of the real zalvor-db run alone
+#
 # Usage: scripts/perf.sh [--quick]
-#   --quick  shorter runs (for a look, not for figures to keep)
-# Environment: PERF_BUILD (default build-bench), PERF_JOBS (default nproc).
+#   --quick  one short round (for a look, not for figures to keep)
+# Environment: PERF_BUILD (default build-bench), PERF_JOBS (default nproc), PERF_ROUNDS (the
+# rounds of every benchmark, default 9: each figure is the median of its rounds, and the rounds
+# are interleaved, every benchmark once per round, so that a change of the machine's load
+# meets all of them alike).
 # Results: the table on standard output, also in $PERF_BUILD/perf/summary.md, and every
 # benchmark's JSON beside it. Each ratio is taken within one run, so a slow or busy machine
 # slows both sides alike. A missed goal is marked in the table, named on standard error, and
@@ -44,31 +49,75 @@ out="$build/perf"
 rm -rf "$out"
 mkdir -p "$out"
 
-run_bench() {  # name, extra benchmark arguments...
-  local name=$1
-  shift
-  echo "== $name" >&2
-  "$build/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >"$out/$name.log" 2>&1 || {
+run_bench() {  # name, round, extra benchmark arguments...
+  local name=$1 round=$2
+  shift 2
+  echo "== $name, round $round" >&2
+  "$build/$name" --benchmark_out="$out/$name.$round.json" --benchmark_out_format=json "$@" >"$out/$name.log" 2>&1 || {
     echo "$name failed; its output:" >&2
     cat "$out/$name.log" >&2
     exit 1
   }
 }
 
-# Timed figures are taken three times and the median kept; each ratio is taken within one run.
+rounds=${PERF_ROUNDS:-9}
+timed=()
 if ((quick)); then
+  rounds=1
   timed=(--benchmark_min_time=0.1)
-else
-  timed=(--benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
 fi
-run_bench startup_bench "${timed[@]}"
-run_bench keys_bench "${timed[@]}"
-run_bench terminal_output_bench
-run_bench memory_bench
-run_bench export_bench "${timed[@]}"
-run_bench phonebook_bench "${timed[@]}"
-run_bench import_bench "${timed[@]}"
-run_bench nodelist_bench "${timed[@]}"
+cut -d' ' -f1-3 /proc/loadavg >"$out/load-start.txt"
+for round in $(seq 1 "$rounds"); do
+  for name in startup_bench keys_bench terminal_output_bench memory_bench export_bench phonebook_bench import_bench \
+    nodelist_bench; do
+    run_bench "$name" "$round" "${timed[@]}"
+  done
+done
+
+# Peak resident memory of each command as a user runs it: the real zalvor-db, one process a
+# command, its figure from getrusage when it has ended (the median of three runs). GNU time
+# (Debian's package time) is needed for it.
+echo "== peak memory of every command" >&2
+python3 - "$build/zalvor-db" "$build/memory_bench" "$out" <<'PY'
+import json, os, statistics, subprocess, sys
+
+tool, maker, out = sys.argv[1:]
+work = os.path.join(out, "rss")
+os.makedirs(work, exist_ok=True)
+subprocess.run([maker, "--make-folder", work, "32767"], check=True)
+db = os.path.join(work, "RODO_ZEV.DAT")
+
+# Through GNU time, whose own few pages are all the child starts with: a child forked from
+# this script would count the script's resident size as its own (the kernel keeps the peak
+# across exec).
+figure = os.path.join(work, "maxrss")
+if not os.access("/usr/bin/time", os.X_OK):
+    sys.exit("the peak memory is taken by GNU time: /usr/bin/time is missing (Debian's package time)")
+def peak_kb(args):
+    with open(os.devnull, "wb") as null:
+        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", figure, tool] + args, stdout=null, stderr=null)
+    if status != 0:
+        sys.exit("zalvor-db %s failed" % " ".join(args))
+    return int(open(figure).read().split()[-1])
+
+def median_kb(args):
+    return statistics.median(peak_kb(args) for _ in range(3))
+
+peaks = {}
+exports = ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv",
+           "syncterm", "qodem", "minicom", "icyterm"]
+for fmt in exports:
+    target = os.path.join(work, "out." + fmt)
+    peaks["export " + fmt] = median_kb(["export", fmt, db, target, "--force"])
+for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
+    target = os.path.join(work, "out." + fmt)
+    peaks["export %s --merge" % fmt] = median_kb(["export", fmt, db, target, "--merge"])
+    peaks["user file " + fmt] = os.path.getsize(target) // 1024
+for fmt in ["json", "csv", "syncterm", "qodem", "minicom", "icyterm"]:
+    peaks["import " + fmt] = median_kb(["import", fmt, os.path.join(work, "out." + fmt),
+                                        os.path.join(work, "imported.dat"), "--force"])
+json.dump(peaks, open(os.path.join(out, "peaks.json"), "w"))
+PY
 
 # System calls of one start-up, counted by strace (when it is there): the headless program up
 # to its first frame on a list of 32767 records.
@@ -116,29 +165,39 @@ fi
   echo "memory=$(awk '/^MemTotal:/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
   echo "kernel=$(uname -r)"
   echo "compiler=$(${CXX:-c++} --version | head -1)"
+  echo "load_start=$(cat "$out/load-start.txt")"
   echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "rounds=$rounds"
 } >"$out/machine.txt"
 
 python3 - "$out" <<'PY'
-import json, os, re, sys
+import json, os, re, statistics, sys
 
 out = sys.argv[1]
+peaks = json.load(open(os.path.join(out, "peaks.json")))
 
 def runs(name):
-    """The iteration runs of a benchmark program by name (the median when repeated)."""
-    path = os.path.join(out, name + ".json")
-    with open(path) as f:
-        data = json.load(f)
+    """The iteration runs of a benchmark program by name, each figure the median over the rounds."""
+    rounds = []
+    k = 1
+    while os.path.exists(os.path.join(out, "%s.%d.json" % (name, k))):
+        with open(os.path.join(out, "%s.%d.json" % (name, k))) as f:
+            rounds.append(json.load(f))
+        k += 1
+    seen = {}
+    for data in rounds:
+        for b in data["benchmarks"]:
+            if b.get("error_occurred"):
+                continue
+            seen.setdefault(b.get("run_name", b["name"]), []).append(b)
     found = {}
-    for b in data["benchmarks"]:
-        if b.get("error_occurred"):
-            continue
-        base = b.get("run_name", b["name"])
-        if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
-                found[base] = b
-        elif base not in found or found[base].get("run_type") != "aggregate":
-            found[base] = b
+    for base, runs_of in seen.items():
+        merged = dict(runs_of[0])
+        for key, value in runs_of[0].items():
+            if isinstance(value, (int, float)) and not isinstance(value, bool):
+                merged[key] = statistics.median(r[key] for r in runs_of if key in r)
+        merged["rounds"] = len(runs_of)
+        found[base] = merged
     return found
 
 def find(r, prefix):
@@ -152,9 +211,22 @@ def ms(b):
     return b["real_time"] * unit
 
 rows = []
-def row(figure, value, limit, ratio, goal=None):
+memory_missed = []
+def peak(command, bound_mb=None):
+    """The peak resident memory of a command, with its goal when it has one."""
+    kb = peaks[command]
+    text = "%.1f MB" % (kb * 1024 / 1e6)
+    if bound_mb is not None:
+        met = kb * 1024 / 1e6 <= bound_mb
+        text += " (≤ %.1f MB: %s)" % (bound_mb, "yes" if met else "**no**")
+        if not met:
+            memory_missed.append("%s: %.1f MB, goal %.1f MB" % (command, kb * 1024 / 1e6, bound_mb))
+    return text
+
+def row(figure, value, limit, ratio, goal=None, memory=""):
     met = "" if goal is None else ("yes" if ratio <= goal else "**no**")
-    rows.append((figure, value, limit, "%.2f" % ratio if ratio is not None else "", "" if goal is None else "≤ %.2f" % goal, met))
+    rows.append((figure, value, limit, "%.2f" % ratio if ratio is not None else "", "" if goal is None else "≤ %.2f" % goal, met,
+                 memory))
 
 lines = []
 # Start-up.
@@ -217,7 +289,8 @@ for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "Te
 for fmt in ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv"]:
     x = find(e, "Command/%s" % fmt)
     row("zalvor-db export %s, 32767 records" % fmt, "%.1f ms" % x["command_ms"],
-        "%.1f ms (the same reads, one buffered write, fsync and rename)" % x["limit_ms"], x["ratio"], 1.5)
+        "%.1f ms (the same reads, one buffered write, fsync and rename)" % x["limit_ms"], x["ratio"], 1.5,
+        peak("export " + fmt, 16))
 
 # The dialing directories: the whole command, against reading and checking every record and
 # one write of the same bytes, synced and renamed (for --merge, the existing file read once besides).
@@ -225,9 +298,11 @@ p = runs("phonebook_bench")
 for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
     for kind in ["export", "merge"]:
         x = find(p, "Phonebook/%s/%s" % (fmt, kind))
-        row("zalvor-db export %s%s, 32767 records" % (fmt, " --merge over itself" if kind == "merge" else ""),
+        merge = kind == "merge"
+        bound = 16 + (2 * peaks["user file " + fmt] * 1024 / 1e6 if merge else 0)
+        row("zalvor-db export %s%s, 32767 records" % (fmt, " --merge over itself" if merge else ""),
             "%.0f ms" % x["command_ms"], "%.0f ms (reads, checks, one write of %.1f MB, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
-            x["ratio"])
+            x["ratio"], 1.5, peak("export %s%s" % (fmt, " --merge" if merge else ""), bound))
 
 # The list back from JSON and CSV: the whole command, against reading the file whole and one
 # write of the list's bytes, synced and renamed.
@@ -236,7 +311,7 @@ for fmt in ["json", "csv"]:
     x = find(i, "Import/%s" % fmt)
     row("zalvor-db import %s, 32767 records" % fmt, "%.0f ms" % x["command_ms"],
         "%.0f ms (the %.1f MB file read whole, one write of the list, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
-        x["ratio"], 2.0)
+        x["ratio"], 2.0, peak("import " + fmt))
 
 # A nodelist's import: the whole command, against reading the nodelist once and checking its
 # CRC, then one write of a list of as many records, synced and renamed.
@@ -262,10 +337,10 @@ if os.path.exists(real):
 machine = dict(line.rstrip("\n").split("=", 1) for line in open(os.path.join(out, "machine.txt")))
 
 md = []
-md.append("| Figure | Measured | Limit | Ratio | Goal | Met |")
-md.append("| --- | --- | --- | --- | --- | --- |")
+md.append("| Figure | Measured | Limit | Ratio | Goal | Met | Peak memory |")
+md.append("| --- | --- | --- | --- | --- | --- | --- |")
 for r in rows:
-    md.append("| %s | %s | %s | %s | %s | %s |" % r)
+    md.append("| %s | %s | %s | %s | %s | %s | %s |" % r)
 md.append("")
 md.append("| Key | 30 entries | 32767 entries | Growth | Bytes sent, 30 | Bytes sent, 32767 |")
 md.append("| --- | --- | --- | --- | --- | --- |")
@@ -275,13 +350,22 @@ md.append("")
 for x in extra:
     md.append("- " + x)
 md.append("")
-md.append("Machine: %s CPUs (nproc), %s, %s memory; Linux %s; %s; load average at the end %s."
-          % (machine["nproc"], machine["cpu"], machine["memory"], machine["kernel"], machine["compiler"], machine["load"]))
+md.append("Peak memory: the real zalvor-db run alone, its ru_maxrss by getrusage (GNU time's wait4) when it has ended, "
+          "median of three; "
+          "the phone books' import of their own export: %s."
+          % ", ".join("%s %s" % (f, peak("import " + f)) for f in ["syncterm", "qodem", "minicom", "icyterm"]))
+md.append("")
+md.append("Machine: %s CPUs (nproc), %s, %s memory; Linux %s; %s. Every time is the median of %s interleaved rounds; "
+          "load average (1, 5, 15 minutes) at the start %s, at the end %s."
+          % (machine["nproc"], machine["cpu"], machine["memory"], machine["kernel"], machine["compiler"], machine["rounds"],
+             machine["load_start"], machine["load"]))
 text = "\n".join(md) + "\n"
 open(os.path.join(out, "summary.md"), "w").write(text)
 print(text)
 missed = [r for r in rows if r[5] == "**no**"]
 for r in missed:
     print("perf: goal missed: %s: ratio %s, goal %s" % (r[0].strip(), r[3], r[4]), file=sys.stderr)
-sys.exit(1 if missed else 0)
+for m in memory_missed:
+    print("perf: memory goal missed: " + m, file=sys.stderr)
+sys.exit(1 if missed or memory_missed else 0)
 PY
