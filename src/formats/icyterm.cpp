@@ -263,7 +263,13 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
 }
 
 const Format& IcytermFormat() {
-  static const PhonebookFormat phonebook{IcytermPhonebook, ReadIcytermPhonebook};
+  static const PhonebookStream stream{
+      .head = kHead,
+      .names = [](std::vector<std::string>&) {},
+      .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Table(e); },
+      .check = [](size_t) {},
+  };
+  static const PhonebookFormat phonebook{IcytermPhonebook, ReadIcytermPhonebook, &stream};
   static const Format format{
       .name = "icyterm",
       .summary = "IcyTerm phone book phonebook.toml (TOML, UTF-8)",

@@ -103,7 +103,17 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
 }
 
 const Format& MinicomFormat() {
-  static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir};
+  static const std::string header = Header();
+  static const PhonebookStream stream{
+      .head = header,
+      .names =
+          [](std::vector<std::string>& names) {
+            for (std::string& name : names) name = std::string(CutUtf8(name, 31));
+          },
+      .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Record(e); },
+      .check = [](size_t) {},
+  };
+  static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir, &stream};
   static const Format format{
       .name = "minicom",
       .summary = "minicom dialing directory .dialdir (binary; no notes)",

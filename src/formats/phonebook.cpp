@@ -67,10 +67,15 @@ std::string_view CutUtf8(std::string_view text, size_t max) {
   return text.substr(0, n);
 }
 
+std::string PhonebookNameOf(const db::BbsRecord& record, size_t number) {
+  std::string name = Plain(record.Name);
+  if (name.empty()) name = "BBS " + std::to_string(number);
+  return name;
+}
+
 PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
   PhonebookEntry e;
-  e.name = Plain(record.Name);
-  if (e.name.empty()) e.name = "BBS " + std::to_string(number);
+  e.name = PhonebookNameOf(record, number);
   e.digits = bbs::DialDigits(record.Phone.Get());
   if (e.digits.empty())
     if (const auto telnet = formats::nodelist::TelnetOf(record)) {

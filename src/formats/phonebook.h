@@ -28,6 +28,8 @@ struct PhonebookEntry {
 
 // The entry of record number n (counted from 1).
 PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number);
+// Its name alone, as PhonebookEntryOf gives it.
+std::string PhonebookNameOf(const db::BbsRecord& record, size_t number);
 
 // A UTF-8 byte order mark, which a text phone book may start with.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -123,7 +125,22 @@ struct EntryLine {
 void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
               const std::vector<EntryLine>& lines);
 
-// A phone book's two functions: the whole-list writer and the reader of what it wrote.
+// A phone book written as the list is read, where there is no file to merge into: every name
+// is known before the first byte (to make them unique), then each entry is made and written in
+// turn. The same bytes as the whole-list writer's.
+struct PhonebookStream {
+  std::string_view head;  // the file's start
+  // The names the directory gives the list's names, in their order (made in place).
+  void (*names)(std::vector<std::string>& names);
+  // Appends the entry's bytes under its name (one of those names) to out.
+  void (*entry)(const std::string& name, const PhonebookEntry& e, std::string& out);
+  // Throws std::invalid_argument when a directory of this many entries is a file that the
+  // program cannot load.
+  void (*check)(size_t entries);
+};
+
+// A phone book's functions: the whole-list writer, the reader of what it wrote and the
+// writer as the list is read.
 struct PhonebookFormat {
   // The whole file: this export's entries, merged into existing when given (--merge). Throws
   // std::invalid_argument when the result would be a file that the program cannot load.
@@ -131,6 +148,7 @@ struct PhonebookFormat {
                        MergeCounts* counts);
   // Reads an existing file; throws PhonebookFormatError.
   PhonebookFile (*read)(std::string_view bytes);
+  const PhonebookStream* stream;
 };
 
 // The phone books' one option.

@@ -29,6 +29,7 @@ namespace {
 constexpr size_t kLineMax = 1000;
 
 constexpr std::string_view kHead = "# Qodem Phonebook\n#\n";
+constexpr const char* kNoEntries = "qodem cannot load a phone book without entries, and the list has no BBS";
 
 // A note line as qodem gives it back: trailing spaces go, and a line that is a start of "END"
 // is kept from ending the notes by a leading space.
@@ -107,7 +108,7 @@ std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const Pho
   bool any = !entries.empty();
   if (existing)
     for (const auto& p : existing->pieces) any = any || p.name.has_value();
-  if (!any) throw std::invalid_argument("qodem cannot load a phone book without entries, and the list has no BBS");
+  if (!any) throw std::invalid_argument(kNoEntries);
   const bool empty = !existing || (existing->head.empty() && existing->pieces.empty());
   return MergePieces(empty ? none : *existing, written, NameKey, true, counts);
 }
@@ -191,7 +192,19 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
 }
 
 const Format& QodemFormat() {
-  static const PhonebookFormat phonebook{QodemPhonebook, ReadQodemPhonebook};
+  static const PhonebookStream stream{
+      .head = kHead,
+      .names =
+          [](std::vector<std::string>& names) {
+            for (std::string& name : names) name = Value(name);
+          },
+      .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Entry(e); },
+      .check =
+          [](size_t entries) {
+            if (entries == 0) throw std::invalid_argument(kNoEntries);
+          },
+  };
+  static const PhonebookFormat phonebook{QodemPhonebook, ReadQodemPhonebook, &stream};
   static const Format format{
       .name = "qodem",
       .summary = "qodem phone book fonebook.txt (UTF-8, CP866 entries)",

@@ -106,20 +106,18 @@ std::string Lower(std::string_view s) {
 
 std::string NameKey(std::string_view name) { return Lower(name); }
 
-// The names as SyncTERM reads them, made unique ignoring case: a later one of the same name
-// gets " 2", " 3" … within the 30 bytes. The names with a suffix of d digits are a stem (the
-// name cut to leave room for it) and the number; many names can share a stem (cut alike), so
-// where the search for a free number of a stem goes on is kept for the stem and d, not for
-// the name, and every number is tried once at most: linear time for any list.
-std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries) {
-  std::vector<std::string> names;
-  names.reserve(entries.size());
+// The list's names as SyncTERM reads them, made unique ignoring case (in place): a later one
+// of the same name gets " 2", " 3" … within the 30 bytes. The names with a suffix of d digits
+// are a stem (the name cut to leave room for it) and the number; many names can share a stem
+// (cut alike), so where the search for a free number of a stem goes on is kept for the stem
+// and d, not for the name, and every number is tried once at most: linear time for any list.
+void MakeNamesUnique(std::vector<std::string>& names) {
   std::unordered_set<std::string> taken{std::string(kReservedName)};
-  taken.reserve(entries.size() * 2);
+  taken.reserve(names.size() * 2);
   auto is_taken = [&](const std::string& name) { return taken.count(Lower(name)) > 0; };
   std::unordered_map<std::string, size_t> next_number;  // by the stem in lower case and d
-  for (const auto& e : entries) {
-    std::string base(TrimAscii(CutUtf8(SynctermText(e.name), kNameMax)));
+  for (std::string& list_name : names) {
+    std::string base(TrimAscii(CutUtf8(SynctermText(list_name), kNameMax)));
     if (base.empty()) base = "BBS";
     std::string name = base;
     size_t first = 2, end = 10;  // the numbers of d digits
@@ -131,8 +129,15 @@ std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries)
       if (n < end) ++n;  // taken now
     }
     taken.insert(Lower(name));
-    names.push_back(name);
+    list_name = std::move(name);
   }
+}
+
+std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const auto& e : entries) names.push_back(e.name);
+  MakeNamesUnique(names);
   return names;
 }
 
@@ -245,7 +250,13 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
 }
 
 const Format& SynctermFormat() {
-  static const PhonebookFormat phonebook{SynctermDirectory, ReadSynctermDirectory};
+  static const PhonebookStream stream{
+      .head = "",
+      .names = MakeNamesUnique,
+      .entry = [](const std::string& name, const PhonebookEntry& e, std::string& out) { out += Section(name, e); },
+      .check = [](size_t) {},
+  };
+  static const PhonebookFormat phonebook{SynctermDirectory, ReadSynctermDirectory, &stream};
   static const Format format{
       .name = "syncterm",
       .summary = "SyncTERM dialing directory syncterm.lst (INI; names and notes in ASCII)",

@@ -5,6 +5,10 @@
 #include <cstdio>
 
 #include "db/crc32.h"
+#include "db/list_format.h"
+#include "db/list_generator.h"
+#include "formats/phonebook.h"
+#include "formats/registry.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 
@@ -147,6 +151,30 @@ TEST_F(PhonebookExport, ADamagedListOrAnEmptyQodemBookWritesNothing) {
   r = Tool({"export", "minicom", list_, dir_.File("dialdir")});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(ReadFile(dir_.File("dialdir")).size(), 14u);
+}
+
+// The export is written as the list is read, each entry as its record comes: its bytes are the
+// whole-list writer's, names made unique across the list included (a generated list, and names
+// that SyncTERM, minicom and qodem take as one: equal ignoring case, after the transliteration
+// or after the cut, and none at all).
+TEST_F(PhonebookExport, WrittenAsTheListIsReadItIsTheWholeListsBytes) {
+  db::ListImage list = db::GenerateList(300, 7, 2450144);
+  for (const std::string& name : {Cp("Северный Ветер"), std::string("SEVERNYI VETER"), std::string("severnyi veter 2"),
+                                  Cp("Щедрый Хуторок Цветущих Яблонь №1"), Cp("Щедрый Хуторок Цветущих Яблонь №2"),
+                                  std::string(), std::string("BBS 307")})
+    list.records.push_back(testing_support::MakeRecord(name, "123-45-67"));
+  for (auto& r : list.records) db::SealRecord(r);
+  testing_support::WriteFile(list_, db::ListBytes(list));
+  std::vector<formats::PhonebookEntry> entries;
+  for (size_t i = 0; i < list.records.size(); ++i)
+    entries.push_back(formats::PhonebookEntryOf(list.records[i], i + 1));
+  for (const char* format : {"syncterm", "qodem", "minicom", "icyterm"}) {
+    const std::string out = dir_.File(std::string("out.") + format);
+    const Outcome r = Tool({"export", format, list_, out});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find(": " + std::to_string(entries.size()) + " entries written"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), formats::FindFormat(format)->phonebook->write(entries, nullptr, nullptr)) << format;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // zalvor-db export: the list converted without a terminal, into any format of the registry.
 // The formats of the viewer's conversion menu run as the viewer runs them; JSON and CSV
-// convert each record as it is read and checked, straight into the output; the phone books
-// are made whole and merged into the user's own. Every output is written as a new version that
+// convert each record as it is read and checked, straight into the output; so do the phone
+// books once their names are known, unless they are merged into the user's own. Every output is written as a new version that
 // replaces OUT only when whole (or to standard output), and an existing OUT is replaced only
 // with --force (a phone book's also merged into with --merge).
 #include <sys/stat.h>
@@ -280,11 +280,62 @@ bool ReadPhonebook(const std::string& path, std::string& bytes, std::string& rea
   }
 }
 
-// A terminal program's dialing directory: the list read and checked whole; with --merge the
-// existing OUT read as its format first, and a file that is not refuses the export and stays
-// as it was; the directory written beside OUT and renamed over it, the summary on err.
+// What the summary counts of the entries written.
+struct EntryTally {
+  size_t entries = 0, without_number = 0, telnet = 0;
+  void Count(const formats::PhonebookEntry& e) {
+    ++entries;
+    without_number += e.digits.empty() && e.telnet_host.empty() ? 1 : 0;
+    telnet += e.telnet_host.empty() ? 0 : 1;
+  }
+};
+
+// A list that would make a directory the program cannot load.
+int NotLoadable(const ExportCall& call, const std::invalid_argument& e, std::ostream& err) {
+  return Fail(err, call.format.name,
+              e.what() + std::string("; ") + (call.ToStandardOutput() ? "nothing" : call.out) + " is not written");
+}
+
+int WriteFailed(const ExportCall& call, const platform::RuntimeError& e, std::ostream& err) {
+  return Fail(err, call.ToStandardOutput() ? "standard output" : e.Path().empty() ? call.out : e.Path(),
+              platform::SystemErrorText(e));
+}
+
+// The summary of a phone book written, and of the merge when it was one.
+void ReportPhonebook(const ExportCall& call, const EntryTally& tally, const formats::MergeCounts* merged,
+                     std::ostream& err) {
+  const formats::Format& format = call.format;
+  size_t without_number = tally.without_number;
+  // minicom dials modems only: a node reached by telnet alone gets an entry without a number.
+  const bool telnets = std::string_view(format.name) != "minicom";
+  if (!telnets) without_number += tally.telnet;
+  std::string summary = std::string(format.name) + ": " + Entries(tally.entries) + " written, " +
+                        std::to_string(without_number) + " without a number";
+  if (tally.telnet > 0 && telnets) summary += ", " + std::to_string(tally.telnet) + " telnet";
+  if (tally.telnet > 0 && !telnets)
+    summary += " (" + std::to_string(tally.telnet) + " of them with a telnet host only, which minicom cannot dial)";
+  if (merged) {
+    summary += "; of its own " + Entries(merged->kept) + " kept, " + std::to_string(merged->replaced) + " replaced";
+    if (merged->twice > 0)
+      summary += "; " + std::to_string(merged->twice) + (merged->twice == 1 ? " name stands" : " names stand") +
+                 " more than once";
+  }
+  Report(err, call.Shown(), summary);
+  if (format.loses) err << kTool << ": " << format.name << " loses " << *format.loses << "\n";
+}
+
+int RunPhonebookStreamed(const ExportCall& call, std::ostream& err);
+
+// A terminal program's dialing directory, written as the list is read unless it is merged into
+// an existing OUT: then the list is read and checked whole, the existing OUT read as its format
+// first, and a file that is not refuses the export and stays as it was; the directory written
+// beside OUT and renamed over it, the summary on err.
 int RunWhole(const ExportCall& call, std::ostream& err) {
   const formats::Format& format = call.format;
+  struct stat st {};
+  const bool merge = call.options.Has(formats::kMerge.name) && !call.ToStandardOutput() &&
+                     ::stat(call.out.c_str(), &st) == 0;
+  if (!merge) return RunPhonebookStreamed(call, err);
   db::ListReader list;
   if (!OpenExportList(call, list, err)) return kExitFailed;
   std::vector<db::BbsRecord> records;
@@ -303,8 +354,7 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
   for (size_t i = 0; i < records.size(); ++i) entries.push_back(formats::PhonebookEntryOf(records[i], i + 1));
 
   std::optional<formats::PhonebookFile> existing;
-  struct stat st {};
-  if (call.options.Has(formats::kMerge.name) && !call.ToStandardOutput() && ::stat(call.out.c_str(), &st) == 0) {
+  {
     std::string bytes, reason;
     if (!ReadPhonebook(call.out, bytes, reason)) return Fail(err, call.out, "cannot read: " + reason + "; it is left as it was");
     formats::ReadResult read = format.reader(bytes);
@@ -320,8 +370,7 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
   try {
     bytes = format.phonebook->write(entries, existing ? &*existing : nullptr, &counts);
   } catch (const std::invalid_argument& e) {
-    return Fail(err, format.name, e.what() + std::string("; ") + (call.ToStandardOutput() ? "nothing" : call.out) +
-                                      " is not written");
+    return NotLoadable(call, e, err);
   }
   // A merge puts the user's bytes together with the list's: what comes of it must read back as
   // the format before it takes the old file's place, or the file stays as it was.
@@ -337,31 +386,69 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
     output.Write(bytes);
     output.Close();
   } catch (const platform::RuntimeError& e) {
-    return Fail(err, call.ToStandardOutput() ? "standard output" : e.Path().empty() ? call.out : e.Path(),
-                platform::SystemErrorText(e));
+    return WriteFailed(call, e, err);
   }
 
-  size_t without_number = 0, telnet = 0;
-  for (const auto& e : entries) {
-    without_number += e.digits.empty() && e.telnet_host.empty() ? 1 : 0;
-    telnet += e.telnet_host.empty() ? 0 : 1;
+  EntryTally tally;
+  for (const auto& e : entries) tally.Count(e);
+  ReportPhonebook(call, tally, existing ? &counts : nullptr, err);
+  return kExitOk;
+}
+
+// A phone book where there is no file to merge into: the list read and checked once for the
+// names, then read again with each entry written as its record comes, so that only the names
+// are held. A record that reads differently the second time (the list changed in between)
+// ends the export, and nothing of it stays.
+int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
+  const formats::PhonebookStream& stream = *call.format.phonebook->stream;
+  db::ListReader list;
+  if (!OpenExportList(call, list, err)) return kExitFailed;
+  std::vector<std::string> names;
+  std::vector<uint32_t> checks;  // each record's check value, to know it again
+  names.reserve(list.Count());
+  checks.reserve(list.Count());
+  size_t damaged = 0;
+  for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
+    if (!Verified(*r)) {
+      Report(err, call.database, Damaged(number));
+      ++damaged;
+    }
+    names.push_back(formats::PhonebookNameOf(*r, static_cast<size_t>(number)));
+    checks.push_back(r->CheckValue.Get());
   }
-  // minicom dials modems only: a node reached by telnet alone gets an entry without a number.
-  const bool telnets = std::string_view(format.name) != "minicom";
-  if (!telnets) without_number += telnet;
-  std::string summary = std::string(format.name) + ": " + Entries(entries.size()) + " written, " +
-                        std::to_string(without_number) + " without a number";
-  if (telnet > 0 && telnets) summary += ", " + std::to_string(telnet) + " telnet";
-  if (telnet > 0 && !telnets)
-    summary += " (" + std::to_string(telnet) + " of them with a telnet host only, which minicom cannot dial)";
-  if (existing) {
-    summary += "; of its own " + Entries(counts.kept) + " kept, " + std::to_string(counts.replaced) + " replaced";
-    if (counts.twice > 0)
-      summary += "; " + std::to_string(counts.twice) + (counts.twice == 1 ? " name stands" : " names stand") +
-                 " more than once";
+  if (!ReadToTheEnd(call, list, err)) return kExitFailed;
+  if (damaged > 0) return DamagedTotal(call, damaged, false, err);
+  try {
+    stream.check(names.size());
+  } catch (const std::invalid_argument& e) {
+    return NotLoadable(call, e, err);
   }
-  Report(err, call.Shown(), summary);
-  if (format.loses) err << kTool << ": " << format.name << " loses " << *format.loses << "\n";
+  stream.names(names);
+  if (!list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
+
+  EntryTally tally;
+  try {
+    formats::OutputFile output;
+    output.Create(call.Output());
+    output.Write(stream.head);
+    std::string bytes;
+    size_t n = 0;
+    for (const db::BbsRecord* r; (r = list.Next()) != nullptr; ++n) {
+      if (n == names.size() || r->CheckValue.Get() != checks[n] || !Verified(*r))
+        return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+      const formats::PhonebookEntry entry = formats::PhonebookEntryOf(*r, n + 1);
+      tally.Count(entry);
+      bytes.clear();
+      stream.entry(names[n], entry, bytes);
+      output.Write(bytes);
+    }
+    if (!ReadToTheEnd(call, list, err)) return kExitFailed;
+    if (n != names.size()) return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+    output.Close();
+  } catch (const platform::RuntimeError& e) {
+    return WriteFailed(call, e, err);
+  }
+  ReportPhonebook(call, tally, nullptr, err);
   return kExitOk;
 }
 
