@@ -105,9 +105,7 @@ const Format& BoardListFormat() {
       .menu_label = "Формат, схожий с BoardList"_cp,
       .loses = "the FREQ and mail hours, the weekend hours (but whether they are those of the weekdays, all day or none), "
                "the speeds, the address, all SysOps but the first and the other fields; texts are cut to their columns",
-      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
-        return std::make_unique<BoardList>(out);
-      },
+      .writer = WriterOf<BoardList>,
   };
   return format;
 }

@@ -280,7 +280,7 @@ const Format& IcytermFormat() {
       .loses = std::nullopt,
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
-      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadIcytermPhonebook, bytes); },
+      .reader = PhonebookReader<ReadIcytermPhonebook>,
   };
   return format;
 }

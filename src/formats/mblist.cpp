@@ -92,9 +92,7 @@ const Format& MbListFormat() {
       .menu_label = "Формат, схожий с MBList"_cp,
       .loses = "the FREQ and mail hours (but whether it serves file requests), the top speed, all SysOps but the first, the "
                "address's domain and the other fields; texts are cut to their columns",
-      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
-        return std::make_unique<MbList>(out);
-      },
+      .writer = WriterOf<MbList>,
   };
   return format;
 }

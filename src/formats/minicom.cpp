@@ -124,7 +124,7 @@ const Format& MinicomFormat() {
       .loses = "the notes (minicom has no place for them) and name bytes past 31",
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
-      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadMinicomDialdir, bytes); },
+      .reader = PhonebookReader<ReadMinicomDialdir>,
   };
   return format;
 }

@@ -215,7 +215,7 @@ const Format& QodemFormat() {
       .loses = std::nullopt,
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
-      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadQodemPhonebook, bytes); },
+      .reader = PhonebookReader<ReadQodemPhonebook>,
   };
   return format;
 }

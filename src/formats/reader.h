@@ -41,5 +41,9 @@ using FormatReader = ReadResult (*)(std::string_view bytes);
 
 // A phone book's reader as a FormatReader: its pieces, or the fault it stopped at.
 ReadResult ReadPhonebook(PhonebookFile (*read)(std::string_view bytes), std::string_view bytes);
+template <PhonebookFile (*Read)(std::string_view bytes)>
+ReadResult PhonebookReader(std::string_view bytes) {
+  return ReadPhonebook(Read, bytes);
+}
 
 }  // namespace formats

@@ -268,7 +268,7 @@ const Format& SynctermFormat() {
                "and the case of names that only it tells apart (the later ones get \" 2\", \" 3\")",
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
-      .reader = [](std::string_view bytes) { return ReadPhonebook(ReadSynctermDirectory, bytes); },
+      .reader = PhonebookReader<ReadSynctermDirectory>,
   };
   return format;
 }

@@ -112,9 +112,7 @@ const Format& TelemateFormat() {
       .room = kMaxEntries,
       .standard_output = false,
       .companions = [](const std::string& out) { return std::vector<std::string>{TelemateMemoName(out)}; },
-      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
-        return std::make_unique<Telemate>(out);
-      },
+      .writer = WriterOf<Telemate>,
   };
   return format;
 }

@@ -133,9 +133,7 @@ const Format& TextTableFormat() {
       .menu_label = "Текстовый файл"_cp,
       .loses = "the working hours as minutes (their texts stay), the flag bits beyond yes or no and the working days' eighth "
                "bit; texts are cut to their columns",
-      .writer = [](const OutputName& out, const FormatOptions&) -> std::unique_ptr<ListWriter> {
-        return std::make_unique<TextTable>(out);
-      },
+      .writer = WriterOf<TextTable>,
   };
   return format;
 }

@@ -46,6 +46,12 @@ using FormatOptions = util::ParsedCommandLine;
 // Makes a format's writer for an output.
 using MakeListWriter = std::unique_ptr<ListWriter> (*)(const OutputName& out, const FormatOptions& options);
 
+// The MakeListWriter of a writer made from its output alone.
+template <typename Writer>
+std::unique_ptr<ListWriter> WriterOf(const OutputName& out, const FormatOptions&) {
+  return std::make_unique<Writer>(out);
+}
+
 // Writes the list on its own copy of the database as the viewer does: each record selected,
 // so read and verified, in turn (the first `room` of them when room is not 0). A damaged
 // record raises db::DamagedRecord and a failed read its run-time error; either way nothing
