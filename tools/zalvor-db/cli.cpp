@@ -7,14 +7,9 @@
 #define ZALVOR_VERSION "0"
 #endif
 
-#include "db/crc32.h"
-#include "util/command_line.h"
-#include "db/list_format.h"
-#include "db/list_generator.h"
 #include "db/list_reader.h"
-#include "db/list_source.h"
 #include "db/source_values.h"
-#include "platform/plain_file.h"
+#include "util/command_line.h"
 #include "zalvor-db/import.h"
 #include "zalvor-db/nodelist_commands.h"
 
@@ -75,7 +70,8 @@ std::string Usage() {
   for (const Command* c : Commands()) {
     std::string line = "  " + std::string(c->name) + " " + c->usage;
     line += line.size() <= 21 ? std::string(24 - line.size(), ' ') : "\n" + std::string(24, ' ');
-    for (const char ch : std::string_view(c->summary)) line += ch == '\n' ? "\n" + std::string(24, ' ') : std::string(1, ch);
+    for (const char ch : std::string_view(c->summary))
+      line += ch == '\n' ? "\n" + std::string(24, ' ') : std::string(1, ch);
     u += line + "\n";
   }
   return u + kUsageTail;

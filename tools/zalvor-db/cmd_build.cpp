@@ -66,10 +66,7 @@ int Run(const Command& self, const std::vector<std::string>& words, std::ostream
   const std::string& source = line.arguments[0];
   const std::string& target = line.arguments[1];
   std::string text, reason;
-  if (!platform::ReadWholeFile(source, text, reason)) {
-    err << kTool << ": " << source << ": cannot read: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!platform::ReadWholeFile(source, text, reason)) return Fail(err, source, "cannot read: " + reason);
   db::ParsedSource parsed = db::ParseSource(text);
   if (!parsed.errors.empty()) {
     for (size_t i = 0; i < parsed.errors.size() && i < kMaxErrorsShown; ++i)
@@ -80,10 +77,8 @@ int Run(const Command& self, const std::vector<std::string>& words, std::ostream
         << target << " is not written\n";
     return kExitFailed;
   }
-  if (!platform::WriteFileWhole(target, db::ListBytes(parsed.list), reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!platform::WriteFileWhole(target, db::ListBytes(parsed.list), reason))
+    return Fail(err, target, "cannot write: " + reason);
   out << Printable(target) << ": " << Bbses(parsed.list.records.size()) << ", " << ListOf(parsed.list.header.ListDate.Get())
       << "\n";
   return kExitOk;

@@ -29,19 +29,18 @@ int Run(const Command& self, const std::vector<std::string>& words, std::ostream
   const std::string& path = line.arguments[0];
   db::ListFileContents file;
   if (!Load(path, file, err)) return kExitFailed;
-  if (!file.has_header) {
-    err << kTool << ": " << path << ": not a list: " << file.size << " bytes, fewer than its 88-byte header\n";
-    return kExitFailed;
-  }
+  if (!file.has_header)
+    return Fail(err, path, "not a list: " + std::to_string(file.size) + " bytes, fewer than its 88-byte header");
   db::DumpedSource dumped = db::DumpSource(file);
   out << dumped.text;
   if (dumped.warnings.empty()) return kExitOk;
   for (size_t i = 0; i < dumped.warnings.size() && i < kMaxErrorsShown; ++i)
-    err << kTool << ": " << path << ": warning: " << dumped.warnings[i] << "\n";
+    Report(err, path, "warning: " + dumped.warnings[i]);
   if (dumped.warnings.size() > kMaxErrorsShown)
-    err << kTool << ": " << path << ": " << dumped.warnings.size() - kMaxErrorsShown
-        << " more warnings, each in a # WARNING line of the source\n";
-  err << kTool << ": " << path << ": building this source does not give back the same file\n";
+    Report(err, path,
+           std::to_string(dumped.warnings.size() - kMaxErrorsShown) +
+               " more warnings, each in a # WARNING line of the source");
+  Report(err, path, "building this source does not give back the same file");
   return kExitIncomplete;
 }
 

@@ -42,10 +42,7 @@ int Run(const Command& self, const std::vector<std::string>& words, std::ostream
   }
   db::ListImage list = db::GenerateList(count, seed, date);
   std::string reason;
-  if (!platform::WriteFileWhole(target, db::ListBytes(list), reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!platform::WriteFileWhole(target, db::ListBytes(list), reason)) return Fail(err, target, "cannot write: " + reason);
   out << Printable(target) << ": " << Bbses(count) << ", " << ListOf(date) << ", seed " << seed << "\n";
   return kExitOk;
 }
