@@ -71,7 +71,7 @@ class CsvReader {
     if (!Header()) return;
     const size_t width = columns_.size();
     // Enough room for the records that a file of this size can hold, made once.
-    out_.records.reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 256 + 1));
+    out_.Reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 256 + 1));
     while (NextRow()) {
       ++row_;
       if (cells_.size() == 1 && cells_[0].size() == 0) {  // a blank line
@@ -90,7 +90,7 @@ class CsvReader {
         ++out_.passed_over;
         continue;
       }
-      if (out_.records.size() == db::kMaxRecords) {
+      if (out_.Count() == db::kMaxRecords) {
         FaultAt(row_start_, "row " + std::to_string(row_),
                 "more than " + std::to_string(db::kMaxRecords) + " records, all that a list holds");
         return;
@@ -231,7 +231,7 @@ class CsvReader {
   }
 
   void Record() {
-    db::BbsRecord& record = out_.records.emplace_back();
+    db::BbsRecord& record = out_.NewRecord();
     // The two parts of the days and the hours, gathered before they are stored; only the
     // entries of the fields of two parts are ever set, and they are cleared below.
     std::array<std::optional<std::string_view>, kMaxFields>& texts = texts_;
@@ -276,6 +276,7 @@ class CsvReader {
       numbers[k].reset();
     }
     db::SealRecord(record);
+    out_.RecordDone();
   }
 
   std::string_view text_;

@@ -358,7 +358,7 @@ class JsonReader {
     if (error_code e = value.get_array().get(array)) return Syntax(e, doc, "records"), false;
     size_t index = 0;
     // Enough room for the records that a file of this size can hold, made once.
-    out_.records.reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 512 + 1));
+    out_.Reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 512 + 1));
     for (auto element : array) {
       const auto path = [index] { return "records[" + std::to_string(index) + "]"; };
       od::value v;
@@ -378,7 +378,7 @@ class JsonReader {
   bool ReadRecord(od::document& doc, od::value& value, size_t index) {
     od::json_type type;
     if (error_code e = value.type().get(type)) return Syntax(e, doc, Path(index, "")), false;
-    db::BbsRecord& record = out_.records.emplace_back();
+    db::BbsRecord& record = out_.NewRecord();
     if (type != od::json_type::object) {
       WrongType(value, "records[" + std::to_string(index) + "]", "a record (an object)");
       return Skip(doc, value, "records");
@@ -427,6 +427,7 @@ class JsonReader {
       if (!ReadField(doc, Fields()[k], v, index, record)) return false;
     }
     db::SealRecord(record);
+    out_.RecordDone();
     return true;
   }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,16 @@ struct ImportError {
 struct ImportedList {
   static constexpr size_t kErrorsKept = 50;
 
+  // Where the records go. A reader makes each one in NewRecord and ends it with RecordDone;
+  // without a sink they are all kept in records, with one the sink takes them in pieces of
+  // kPiece, as long as the file has no fault, and records holds the piece not yet handed on.
+  static constexpr size_t kPiece = 256;
+  using Sink = std::function<void(const db::BbsRecord* records, size_t count)>;
+
   std::optional<int32_t> list_date;    // the file's own date, where it has one (a day number)
   std::vector<db::BbsRecord> records;  // sealed, in the order of the file
+  Sink sink;
+  size_t handed_on = 0;                // records the sink has taken
   size_t cut = 0;                      // texts cut to their field
   size_t replaced = 0;                 // characters the code page lacks, stored as '?'
   size_t other_kinds = 0;              // phone book entries that dial no modem (telnet, SSH...)
@@ -54,6 +63,21 @@ struct ImportedList {
     if (KeepsErrors()) errors.push_back(std::move(e));
   }
   bool Failed() const { return error_count > 0; }
+
+  // The records made so far.
+  size_t Count() const { return handed_on + records.size(); }
+  // Room for about `expected` records (with a sink, for one piece), made once.
+  void Reserve(size_t expected) { records.reserve(sink ? kPiece : expected); }
+  db::BbsRecord& NewRecord() { return records.emplace_back(); }
+  void RecordDone() {
+    if (sink && records.size() >= kPiece) HandOn();
+  }
+  // Hands the records held to the sink; once the file has a fault they are dropped instead.
+  void HandOn() {
+    if (!Failed()) sink(records.data(), records.size());
+    handed_on += records.size();
+    records.clear();
+  }
 };
 
 // How a text that does not fit is stored.

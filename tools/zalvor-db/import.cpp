@@ -12,6 +12,7 @@
 #include "db/list_format.h"
 #include "db/source_values.h"
 #include "formats/list_import.h"
+#include "platform/file.h"
 #include "platform/plain_file.h"
 #include "util/dates.h"
 #include "zalvor-db/cli.h"
@@ -188,7 +189,29 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << kTool << ": " << shown << ": cannot read: " << reason << "\n";
     return kExitFailed;
   }
+  // The records go into the file beside OUT as they are made, a piece at a time, after room
+  // for the header, which is written last, when the count is known. A fault of the writing is
+  // kept until the reading is done: the faults of FILE come first, and then nothing is put in
+  // place.
+  platform::File written;
+  std::string write_fault;
+  const auto writing = [&](const void* bytes, size_t count) {
+    if (!write_fault.empty()) return;
+    try {
+      written.Write(bytes, count);
+    } catch (const platform::RuntimeError& e) {
+      write_fault = platform::SystemErrorText(e);
+    }
+  };
+  db::DbHeader header{};
+  try {
+    written.CreateReplacing(target);
+  } catch (const platform::RuntimeError& e) {
+    write_fault = platform::SystemErrorText(e);
+  }
+  writing(&header, sizeof header);
   ImportedList list;
+  list.sink = [&](const db::BbsRecord* records, size_t count) { writing(records, count * sizeof(db::BbsRecord)); };
   format->read(text, options, list);
   if (list.Failed()) {
     for (const ImportError& e : list.errors) {
@@ -203,20 +226,24 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailed;
   }
 
-  db::ListImage image;
-  image.header.ListDate.Set(date ? *date : list.list_date ? *list.list_date : Today());
-  image.records = std::move(list.records);
-  image.header.RecordCount.Set(static_cast<uint16_t>(image.records.size()));
-  // The list's bytes as db::ListBytes makes them, written from where they stand.
-  const std::string_view header(reinterpret_cast<const char*>(&image.header), sizeof image.header);
-  const std::string_view records(reinterpret_cast<const char*>(image.records.data()),
-                                 image.records.size() * sizeof(db::BbsRecord));
-  if (!platform::WritePiecesWhole(target, {header, records}, reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
+  list.HandOn();
+  header.ListDate.Set(date ? *date : list.list_date ? *list.list_date : Today());
+  header.RecordCount.Set(static_cast<uint16_t>(list.Count()));
+  if (write_fault.empty()) {
+    try {
+      written.Seek(0);
+      written.Write(&header, sizeof header);
+      written.Close();
+    } catch (const platform::RuntimeError& e) {
+      write_fault = platform::SystemErrorText(e);
+    }
+  }
+  if (!write_fault.empty()) {
+    err << kTool << ": " << target << ": cannot write: " << write_fault << "\n";
     return kExitFailed;
   }
-  err << kTool << ": " << target << ": " << Count(image.records.size(), "BBS", "BBSes") << " from " << format->name
-      << " " << shown << ", " << DateText(image.header.ListDate.Get());
+  err << kTool << ": " << target << ": " << Count(list.Count(), "BBS", "BBSes") << " from " << format->name
+      << " " << shown << ", " << DateText(header.ListDate.Get());
   if (list.cut > 0) err << "; " << Count(list.cut, "text", "texts") << " cut to fit";
   if (list.replaced > 0) err << "; " << Count(list.replaced, "character", "characters") << " not in code page 866 as '?'";
   if (list.other_kinds > 0)
