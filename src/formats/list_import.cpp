@@ -60,6 +60,16 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// Minutes as HH:MM, the hours past 99 in as many digits as they take.
+std::string ClockText(unsigned minutes) {
+  const unsigned h = minutes / 60, m = minutes % 60;
+  std::string text = h < 10 ? "0" + std::to_string(h) : std::to_string(h);
+  text += ':';
+  text += static_cast<char>('0' + m / 10);
+  text += static_cast<char>('0' + m % 10);
+  return text;
+}
+
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 }  // namespace
@@ -75,18 +85,6 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
   size_t n = 0, lacking = 0, i = 0;
   bool too_long = false;
   while (i < size) {
-    // A run of ASCII, as far as the field goes: eight bytes at a time, then one by one.
-    const size_t run_end = std::min(size, i + (capacity - n));
-    size_t j = i;
-    for (uint64_t w; j + 8 <= run_end; j += 8) {
-      std::memcpy(&w, s + j, 8);
-      if (w & 0x8080808080808080ull) break;
-    }
-    while (j < run_end && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-    std::memcpy(text + n, s + i, j - i);
-    n += j - i;
-    i = j;
-    if (i == size) break;
     if (n == capacity) {
       too_long = true;
       if (fit == TextFit::kRefuse) {
@@ -99,9 +97,24 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
       }
       break;
     }
-    // One character beyond ASCII: the two bytes of a Cyrillic letter (and of the rest below
-    // U+0800) decoded on the spot, any other through the decoder.
     const auto lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) {
+      // ASCII: eight bytes at a time where they are all ASCII and fit, else this one.
+      if (uint64_t w; i + 8 <= size && n + 8 <= capacity) {
+        std::memcpy(&w, s + i, 8);
+        if ((w & 0x8080808080808080ull) == 0) {
+          std::memcpy(text + n, &w, 8);
+          n += 8;
+          i += 8;
+          continue;
+        }
+      }
+      text[n++] = lead;
+      ++i;
+      continue;
+    }
+    // The two bytes of a Cyrillic letter (and of the rest below U+0800) decoded on the spot,
+    // any other character through the decoder.
     if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
       const unsigned code = bytes[(lead & 0x1Fu) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu)];
       if (code != 0) {
@@ -204,10 +217,7 @@ std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> c
     if (std::string fault = StoreNumber(field, *minutes, record); !fault.empty()) return fault;
     if (!clock) return {};
     // The exports write the hours past 24 as they come ("25:00"): compare the text.
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(*minutes / 60),
-                  static_cast<unsigned>(*minutes % 60));
-    if (Trim(*clock) == text) return {};
+    if (ClockText(static_cast<unsigned>(*minutes)) == Trim(*clock)) return {};
     db::BbsRecord given{};
     if (StoreHours(field, clock, std::nullopt, given).empty() &&
         util::ReadLittleEndian(BytesOf(given) + field.offset, 2) == static_cast<uint64_t>(*minutes))
