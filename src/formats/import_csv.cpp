@@ -4,6 +4,8 @@
 // comma, a semicolon (spreadsheets of the locales with a decimal comma) or a tab.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -148,11 +150,7 @@ class CsvReader {
           return false;
         }
       } else {
-        size_t end = pos_;
-        const char* const data = text_.data();
-        const size_t size = text_.size();
-        const char separator = separator_;
-        while (end < size && data[end] != separator && data[end] != '\n' && data[end] != '\r') ++end;
+        const size_t end = CellEnd(pos_);
         cells_.push_back(text_.substr(pos_, end - pos_));
         pos_ = end;
       }
@@ -162,6 +160,24 @@ class CsvReader {
       if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
       return true;
     }
+  }
+
+  // The end of an unquoted cell from `at`: the next separator or line end, or the end of the
+  // text. Eight bytes are looked at a time: a byte of a word equal to one of those three is
+  // found as a zero byte of the word xor'ed with it (the lowest such byte is always the first).
+  size_t CellEnd(size_t at) const {
+    const char* const data = text_.data();
+    const size_t size = text_.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t separators = kOnes * static_cast<unsigned char>(separator_), lfs = kOnes * '\n', crs = kOnes * '\r';
+    const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    for (uint64_t w; at + 8 <= size; at += 8) {
+      std::memcpy(&w, data + at, 8);  // little-endian: the lowest byte is the first
+      const uint64_t found = zero_bytes(w ^ separators) | zero_bytes(w ^ lfs) | zero_bytes(w ^ crs);
+      if (found != 0) return at + static_cast<size_t>(std::countr_zero(found) / 8);
+    }
+    while (at < size && data[at] != separator_ && data[at] != '\n' && data[at] != '\r') ++at;
+    return at;
   }
 
   std::string Where(size_t cell) const {
