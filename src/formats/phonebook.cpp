@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "bbs/phone.h"
+#include "formats/list_values.h"
 #include "formats/nodelist_import.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
@@ -14,15 +15,24 @@ namespace formats {
 namespace {
 
 // A field of the list as UTF-8 on one line: control characters and the no-break space (0xFF)
-// become spaces, and spaces are trimmed at both ends.
+// become spaces, and spaces are trimmed at both ends. Converted through the code page's
+// table, into the one string it makes.
 template <size_t N>
 std::string Plain(const util::CountedText<N>& field) {
-  std::string bytes = field.Get();
-  for (char& c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || b == 0xFF) c = ' ';
+  const std::string_view text = field.View();
+  char bytes[N];
+  size_t first = text.size(), last = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    bytes[i] = b < 0x20 || b == 0x7F || b == 0xFF ? ' ' : text[i];
+    if (bytes[i] == ' ') continue;
+    if (first == text.size()) first = i;
+    last = i + 1;
   }
-  return std::string(TrimAscii(platform::Cp866ToUtf8(bytes)));
+  if (first == text.size()) return {};
+  std::string out(3 * (last - first) + 1, '\0');  // the table's room: 3 bytes a character and one more
+  out.resize(static_cast<size_t>(PutCp866AsUtf8(out.data(), {bytes + first, last - first}) - out.data()));
+  return out;
 }
 
 // "a, b, c" of the pieces that are not empty.
@@ -84,7 +94,7 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
     }
 
   const std::string days = platform::Cp866ToUtf8(util::WeekdaysText(record.WorkDays));
-  const std::string lines[] = {
+  std::string lines[] = {
       Labelled("Телефон: ", Plain(record.Phone)),
       Labelled("Рабочие дни: ", std::string(TrimAscii(days))),
       Labelled("Часы работы: ", Hours(Plain(record.WorkTime), Plain(record.WorkTimeWeekend))),
@@ -100,8 +110,9 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
       Labelled("Дополнительно: ", Plain(record.ExtraInfo)),
       Labelled("Действительно до: ", Plain(record.ValidUntil)),
   };
-  for (const auto& line : lines)
-    if (!line.empty()) e.notes.push_back(line);
+  e.notes.reserve(std::size(lines));
+  for (auto& line : lines)
+    if (!line.empty()) e.notes.push_back(std::move(line));
   return e;
 }
 

@@ -85,18 +85,17 @@ std::string_view Symbol(char32_t c) {
   return "?";
 }
 
-// The code points of a UTF-8 text; a byte that is no part of a character reads as U+FFFD.
-std::vector<char32_t> CodePoints(std::string_view s) {
-  std::vector<char32_t> out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const platform::Utf8Char ch = platform::DecodeUtf8Whole(s, i);
-    const bool whole = ch.status == platform::Utf8Status::kComplete;
-    out.push_back(whole ? ch.code : char32_t{0xFFFD});
-    i += whole ? ch.length : 1;
-  }
-  return out;
+// The code point of the UTF-8 character at i, and i moved past it; a byte that is no part of a
+// character reads as U+FFFD.
+char32_t CodePointAt(std::string_view s, size_t& i) {
+  const platform::Utf8Char ch = platform::DecodeUtf8Whole(s, i);
+  const bool whole = ch.status == platform::Utf8Status::kComplete;
+  i += whole ? ch.length : 1;
+  return whole ? ch.code : char32_t{0xFFFD};
 }
+
+// A character that SyncTERM shows as it is.
+bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F && c != '[' && c != ']' && c != '|'; }
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -171,26 +170,34 @@ std::string Section(const std::string& name, const PhonebookEntry& e) {
 }  // namespace
 
 std::string SynctermText(std::string_view utf8) {
-  const std::vector<char32_t> cps = CodePoints(utf8);
   std::string out;
-  out.reserve(cps.size() + cps.size() / 4);
-  for (size_t i = 0; i < cps.size(); ++i) {
-    const char32_t c = cps[i];
-    if (c >= 0x20 && c < 0x7F && c != U'[' && c != U']' && c != U'|') {
-      out += static_cast<char>(c);
+  out.reserve(utf8.size() + utf8.size() / 4);
+  bool prev_upper = false;  // the character before is a capital
+  for (size_t i = 0; i < utf8.size();) {
+    // A run of plain ASCII goes as it is.
+    size_t end = i;
+    while (end < utf8.size() && IsPlainAscii(utf8[end])) ++end;
+    if (end > i) {
+      out.append(utf8, i, end - i);
+      prev_upper = IsUpper(static_cast<unsigned char>(utf8[end - 1]));
+      i = end;
       continue;
     }
+    const char32_t c = CodePointAt(utf8, i);
     const char* letters = Letters(c);
     if (!letters) {
       out += Symbol(c);
-      continue;
+    } else {
+      // A capital's further letters are capitals too inside a word written in capitals.
+      size_t after = i;
+      const bool has_next = after < utf8.size();
+      const char32_t next = has_next ? CodePointAt(utf8, after) : 0;
+      const bool next_upper = has_next && IsUpper(next);
+      const bool next_lower = has_next && IsLower(next);
+      const bool all_capitals = IsUpper(c) && (next_upper || (!next_lower && prev_upper));
+      for (const char* l = letters; *l; ++l) out += all_capitals && l != letters ? static_cast<char>(*l - 'a' + 'A') : *l;
     }
-    // A capital's further letters are capitals too inside a word written in capitals.
-    const bool next_upper = i + 1 < cps.size() && IsUpper(cps[i + 1]);
-    const bool next_lower = i + 1 < cps.size() && IsLower(cps[i + 1]);
-    const bool prev_upper = i > 0 && IsUpper(cps[i - 1]);
-    const bool all_capitals = IsUpper(c) && (next_upper || (!next_lower && prev_upper));
-    for (const char* l = letters; *l; ++l) out += all_capitals && l != letters ? static_cast<char>(*l - 'a' + 'A') : *l;
+    prev_upper = IsUpper(c);
   }
   return out;
 }
