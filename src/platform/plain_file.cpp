@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file.h"
@@ -158,6 +159,19 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   return n == 0;
 }
 
+namespace {
+
+// Room of many megabytes that is about to be filled is better given in huge pages where the
+// system offers them on request: a fault per 2 MiB instead of one per 4 KiB. A hint only.
+void AdviseHugePages(void* bytes, size_t size) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const auto start = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kHuge - 1);
+  if (end > start) (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error) {
   bytes.clear();
   const bool standard_input = path == "-";
@@ -171,6 +185,7 @@ bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& byte
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_bytes)
     bytes.reserve(static_cast<size_t>(st.st_size) + 64);
+  AdviseHugePages(bytes.data(), bytes.capacity());
   bool ok = true;
   char chunk[65536];
   for (;;) {
