@@ -130,7 +130,14 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
   for (size_t i = 0; i < entries.size(); ++i) by_name[key(entries[i].name)][slot(entries[i].kind)].entries.push_back(i);
   std::vector<bool> used(entries.size(), false);
   std::unordered_map<std::string, size_t> bearers;  // how many entries of the result bear a name
-  std::string out = existing.head;
+  // The room of the whole result at once (a line end may come after each existing piece), so
+  // that it is never copied as it grows.
+  size_t room = existing.head.size();
+  for (const auto& piece : existing.pieces) room += piece.bytes.size() + piece.comments.size() + 1;
+  for (const auto& e : entries) room += e.bytes.size();
+  std::string out;
+  out.reserve(room);
+  out = existing.head;
   auto append = [&](const std::string& bytes) {
     if (lines && !out.empty() && out.back() != '\n' && !bytes.empty())
       out += '\n';  // the existing file's last line had no line end

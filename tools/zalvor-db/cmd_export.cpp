@@ -338,20 +338,19 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
   if (!merge) return RunPhonebookStreamed(call, err);
   db::ListReader list;
   if (!OpenExportList(call, list, err)) return kExitFailed;
-  std::vector<db::BbsRecord> records;
-  records.reserve(list.Count());
-  while (const db::BbsRecord* r = list.Next()) records.push_back(*r);
-  if (!ReadToTheEnd(call, list, err)) return kExitFailed;
+  // Each record's entry made as it is read and checked (the records themselves are not kept).
+  std::vector<formats::PhonebookEntry> entries;
+  entries.reserve(list.Count());
   size_t damaged = 0;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!Verified(records[i])) {
-      Report(err, call.database, Damaged(static_cast<int32_t>(i + 1)));
+  for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
+    if (!Verified(*r)) {
+      Report(err, call.database, Damaged(number));
       ++damaged;
     }
+    if (damaged == 0) entries.push_back(formats::PhonebookEntryOf(*r, static_cast<size_t>(number)));
+  }
+  if (!ReadToTheEnd(call, list, err)) return kExitFailed;
   if (damaged > 0) return DamagedTotal(call, damaged, false, err);
-  std::vector<formats::PhonebookEntry> entries;
-  entries.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i) entries.push_back(formats::PhonebookEntryOf(records[i], i + 1));
 
   std::optional<formats::PhonebookFile> existing;
   {
@@ -372,9 +371,14 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
   } catch (const std::invalid_argument& e) {
     return NotLoadable(call, e, err);
   }
+  // The entries and the user's file as read are done with: let them go before the read back.
+  EntryTally tally;
+  for (const auto& e : entries) tally.Count(e);
+  std::vector<formats::PhonebookEntry>().swap(entries);
+  existing.reset();
   // A merge puts the user's bytes together with the list's: what comes of it must read back as
   // the format before it takes the old file's place, or the file stays as it was.
-  if (existing) {
+  {
     const formats::ReadResult back = format.reader(bytes);
     if (!back.faults.empty())
       return Fail(err, call.out, "merged with the list it would not read back as " + std::string(format.name) + " (" +
@@ -389,9 +393,7 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
     return WriteFailed(call, e, err);
   }
 
-  EntryTally tally;
-  for (const auto& e : entries) tally.Count(e);
-  ReportPhonebook(call, tally, existing ? &counts : nullptr, err);
+  ReportPhonebook(call, tally, &counts, err);
   return kExitOk;
 }
 
