@@ -31,26 +31,32 @@ namespace {
 constexpr std::string_view kHead = "version = \"1.1.0\"\n\n";
 
 std::string Quoted(std::string_view text) {
-  std::string s = "\"";
-  for (char c : text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '"';
+  size_t run = 0;  // where the characters that go as they are start
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto b = static_cast<unsigned char>(c);
+    if (c != '"' && c != '\\' && b >= 0x20 && b != 0x7F) continue;
+    s.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': s += "\\\""; break;
       case '\\': s += "\\\\"; break;
       case '\n': s += "\\n"; break;
       case '\t': s += "\\t"; break;
       case '\r': s += "\\r"; break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04X", b);
-          s += escape;
-        } else {
-          s += c;
-        }
+      default: {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", b);
+        s += escape;
+      }
     }
   }
-  return s + "\"";
+  s.append(text, run, std::string_view::npos);
+  s += '"';
+  return s;
 }
 
 std::string Comment(const PhonebookEntry& e) {
