@@ -10,5 +10,5 @@ void ReadCsv(std::string& text, const importing::ImportOptions& options, importi
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzzing::ImportRoundTrip(data, size, ReadCsv);
+  return fuzzing::ImportRoundTrip(data, size, "csv", "--bom", ReadCsv);
 }

@@ -2,5 +2,5 @@
 #include "import_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzzing::ImportRoundTrip(data, size, importing::ReadJsonList);
+  return fuzzing::ImportRoundTrip(data, size, "json", "--compact", importing::ReadJsonList);
 }

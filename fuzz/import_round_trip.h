@@ -1,26 +1,40 @@
 // What the import readers' fuzz targets share. Input: one byte of options (bit 0 --cut, bit 1
-// --ignore-unknown), then the file. A fault names a line and a column within the file. Whatever
-// the reader takes without a fault must make a list that check passes (at most 65535 records,
-// each carrying its check value, read back whole from its file) and that exports again: its
-// source dumped builds the same bytes (where no text holds a line break, which it cannot give), and every record makes a phone book
-// entry that qodem's writer takes.
+// --ignore-unknown, bit 2 the export's own switch: --compact for JSON, --bom for CSV), then the
+// file. A fault names a line and a column within the file. Whatever the reader takes without a
+// fault must make a list that check passes (at most 65535 records, all of them counted by the
+// header and read back whole from its file, each carrying its check value), and that list
+// exported again by the format's own writer must import again, with no option and nothing cut,
+// replaced or passed over, to the very same list bytes.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "db/crc32.h"
 #include "db/list_format.h"
 #include "db/list_reader.h"
-#include "db/list_source.h"
 #include "formats/list_import.h"
-#include "formats/phonebook.h"
+#include "formats/registry.h"
 #include "fuzz_support.h"
+#include "platform/plain_file.h"
 
 namespace fuzzing {
 
-inline int ImportRoundTrip(const uint8_t* data, size_t size,
-                           void (*read)(std::string& text, const importing::ImportOptions&, importing::ImportedList&)) {
+using ImportReader = void (*)(std::string& text, const importing::ImportOptions&, importing::ImportedList&);
+
+// The list file's bytes of what a reader took, as the import command writes them; the list
+// date, where the file has none, the one the command would be given.
+inline std::string ImportedListBytes(const importing::ImportedList& list) {
+  db::ListImage image;
+  image.header.ListDate.Set(list.list_date.value_or(2450144));
+  image.records = list.records;
+  return db::ListBytes(image);
+}
+
+// format_name: the format in the registry; its_switch: the writer's option that bit 2 gives.
+inline int ImportRoundTrip(const uint8_t* data, size_t size, const char* format_name, const char* its_switch,
+                           ImportReader read) {
   if (size == 0) return 0;
   importing::ImportOptions options;
   options.cut = data[0] & 1;
@@ -39,33 +53,37 @@ inline int ImportRoundTrip(const uint8_t* data, size_t size,
   }
   if (list.records.size() > db::kMaxRecords) std::abort();
 
-  db::ListImage image;
-  image.header.ListDate.Set(list.list_date.value_or(2450144));
-  image.records = list.records;
-  const std::string bytes = db::ListBytes(image);
+  // The list as check reads it.
+  const std::string bytes = ImportedListBytes(list);
   const std::string path = WorkFolder() + "import.dat";
   WriteBytes(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   db::ListFileContents contents;
   std::string error;
-  if (!db::ReadListContents(path, contents, error) || contents.records.size() != image.records.size()) std::abort();
-  std::vector<formats::PhonebookEntry> entries;
-  for (size_t i = 0; i < contents.records.size(); ++i) {
-    const db::BbsRecord& r = contents.records[i];
+  if (!db::ReadListContents(path, contents, error) || !contents.has_header || contents.trailing != 0 ||
+      contents.header.RecordCount.Get() != list.records.size() || contents.records.size() != list.records.size())
+    std::abort();
+  for (const db::BbsRecord& r : contents.records)
     if (db::RecordCheckValue(r) != r.CheckValue.Get()) std::abort();
-    entries.push_back(formats::PhonebookEntryOf(r, i + 1));
+
+  // Exported again as the list tool exports it, and imported again.
+  const formats::Format* format = formats::FindFormat(format_name);
+  if (!format || !format->writer) std::abort();
+  formats::FormatOptions export_options;
+  if (data[0] & 4) export_options.options.emplace_back(its_switch, "");
+  const std::string exported = WorkFolder() + "export." + format_name;
+  {
+    const std::unique_ptr<formats::ListWriter> writer = format->writer({exported}, export_options);
+    writer->Begin({contents.header.ListDate.Get(), static_cast<uint32_t>(contents.records.size())});
+    for (size_t i = 0; i < contents.records.size(); ++i)
+      writer->Record({static_cast<int32_t>(i + 1), &contents.records[i], true});
+    writer->End();
   }
-  // The source gives a line break inside a text as a space, and says so: nothing else may be
-  // beyond it.
-  const db::DumpedSource dumped = db::DumpSource(contents);
-  for (const std::string& w : dumped.warnings)
-    if (w.find("line break") == std::string::npos) std::abort();
-  if (!dumped.warnings.empty()) {
-    if (!entries.empty()) formats::QodemPhonebook(entries, nullptr);
-    return 0;
-  }
-  const db::ParsedSource again = db::ParseSource(dumped.text);
-  if (!again.errors.empty() || db::ListBytes(again.list) != bytes) std::abort();
-  if (!entries.empty()) formats::QodemPhonebook(entries, nullptr);
+  std::string again_text;
+  if (!platform::ReadWholeFile(exported, again_text, error)) std::abort();
+  importing::ImportedList again;
+  read(again_text, {}, again);
+  if (again.Failed() || again.cut != 0 || again.replaced != 0 || again.passed_over != 0) std::abort();
+  if (ImportedListBytes(again) != bytes) std::abort();
   return 0;
 }
 
