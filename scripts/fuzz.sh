@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each of them: a short run (60 seconds each, all
 # targets at once) by default, or a long run with --long [SECONDS] (an hour each by default).
-# The seeds in fuzz/corpus/<target> start each run; what the fuzzer finds on the way is kept
+# The seeds in fuzz/corpus/<target> start each run, with fuzz/<target>.dict as the
+# dictionary where there is one; what the fuzzer finds on the way is kept
 # in build-fuzz/corpus/<target>, and any input that fails lands in build-fuzz/findings/<target>.
 # Ends non-zero when a target found a failing input. A summary line per target tells the
 # executions and the findings.
@@ -68,6 +69,13 @@ max_len() {
   esac
 }
 
+# The target's dictionary of tokens worth inserting (fuzz/<target>.dict), where it has one,
+# as the fuzzer's argument in dict_args.
+dict_of() {
+  dict_args=()
+  if [ -e "fuzz/${1%_fuzz}.dict" ]; then dict_args=(-dict="$PWD/fuzz/${1%_fuzz}.dict"); fi
+}
+
 # How many workers a target gets.
 workers_of() {
   local n=1 item
@@ -102,7 +110,8 @@ if [ -z "$workers_spec" ] && { [ -n "$runs" ] || { [ -n "$timed" ] && [ "$second
     mkdir -p "$corpus" "$build/probe/$t"
     cp -n fuzz/corpus/"${t%_fuzz}"/* "$corpus"/ 2>/dev/null || true
     rm -f "$build/$t".*.log
-    "$PWD/$build/$t" -max_total_time="$probe" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+    dict_of "$t"
+    "$PWD/$build/$t" -max_total_time="$probe" -max_len="$(max_len "$t")" "${dict_args[@]}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$PWD/$build/probe/$t/" "$PWD/$corpus" >"$build/$t.1.log" 2>&1 &
     probe_pids+=("$!")
   done
@@ -162,8 +171,10 @@ for t in "${targets[@]}"; do
   [ -n "$runs" ] && per_worker=(-runs=$(((runs + w - 1) / w)))
   # The workers share the corpus folder, and each takes up what the others add to it.
   # Absolute paths: the targets that write files work in a folder of their own.
+  dict_of "$t"
   for i in $(seq 1 "$w"); do
-    "$PWD/$build/$t" "${limits[@]}" "${per_worker[@]}" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+    "$PWD/$build/$t" "${limits[@]}" "${per_worker[@]}" -max_len="$(max_len "$t")" "${dict_args[@]}" -timeout=10 \
+      -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$PWD/$findings/" "$PWD/$corpus" >"$build/$t.$i.log" 2>&1 &
     pids+=("$t:$!")
   done
