@@ -2,14 +2,18 @@
 // and the faults of bad files, each with its place, exit code 1 and nothing written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "db/crc32.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 #include "db/list_format.h"
+#include "platform/file_faults.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -364,6 +368,31 @@ TEST_F(ImportCommand, CutAndIgnoreUnknownCountWhatTheyDid) {
   // --ignore-unknown passes over keys and columns, never a bad value or bad JSON.
   WriteFile(File("a.json"), R"({"records": [{"Colour": [tru]}]})");
   EXPECT_EQ(Tool({"import", "json", File("a.json"), File("c.dat"), "--ignore-unknown"}).rc, 1);
+}
+
+// The list goes out a piece at a time while the file is read: a write that fails on the way
+// (the disk full after the first records) is reported, and OUT stays as it was, with nothing
+// left beside it.
+TEST_F(ImportCommand, AWriteThatFailsOnTheWayKeepsTheOldList) {
+  ASSERT_EQ(Tool({"generate", "300", File("generated.dat"), "--seed", "5"}).rc, 0);
+  WriteFile(File("old.dat"), "the old list");
+  for (const char* format : {"json", "csv"}) {
+    const std::string file = File(std::string("list.") + format);
+    ASSERT_EQ(Tool({"export", format, File("generated.dat"), file, "--force"}).rc, 0);
+    for (const int nth : {2, 3, 4}) {  // the first piece of records, the last one, the header
+      platform::ClearFileFaults();
+      platform::InjectFileFault({platform::FileOp::kWrite, "old.dat", nth, ENOSPC, false});
+      const Outcome r = Tool({"import", format, file, File("old.dat"), "--force"});
+      platform::ClearFileFaults();
+      EXPECT_EQ(r.rc, 1) << format << nth;
+      EXPECT_NE(r.err.find("old.dat: cannot write: " + std::string(std::strerror(ENOSPC))), std::string::npos)
+          << r.err;
+      EXPECT_EQ(ReadFile(File("old.dat")), "the old list") << format << nth;
+      const std::set<std::string> ours = {"generated.dat", "list.json", "list.csv", "old.dat"};
+      for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        EXPECT_TRUE(ours.count(entry.path().filename())) << entry.path() << " left after " << format << nth;
+    }
+  }
 }
 
 TEST_F(ImportCommand, ArgumentsStandardInputAndAnExistingOut) {
