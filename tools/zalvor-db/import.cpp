@@ -1,6 +1,7 @@
 // zalvor-db import: a list file made from another program's file (the export's JSON or CSV, a
 // terminal program's dialing directory). The file is read whole and every fault reported with
-// its place; only a file without any is written, beside OUT and renamed over it.
+// its place; the list is written beside OUT as its records come, and put in place over OUT
+// only when the file had no fault.
 #include "zalvor-db/import.h"
 
 #include <sys/stat.h>
