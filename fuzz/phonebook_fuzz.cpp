@@ -50,6 +50,16 @@ std::string Folded(const std::string& name) {
   return s;
 }
 
+// Where a piece stands in the merged file from `at` on: at the start of a line (of a record, in
+// minicom's binary file), never inside another piece that happens to hold its bytes.
+size_t FindPiece(const std::string& merged, const std::string& piece, size_t at, bool text) {
+  for (size_t found = merged.find(piece, at); found != std::string::npos; found = merged.find(piece, found + 1)) {
+    const bool starts = text ? found == 0 || merged[found - 1] == '\n' : found >= 14 && (found - 14) % 215 == 0;
+    if (starts) return found;
+  }
+  return std::string::npos;
+}
+
 // A broken promise: what it was, for the finding's log.
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "phonebook_fuzz: %s\n", what);
@@ -124,12 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       --*of_name;
       ++replaced;
       if (p.comments.empty()) continue;
-      const size_t found = merged.find(p.comments, at);
+      const size_t found = FindPiece(merged, p.comments, at, text);
       if (found == std::string::npos) Broken("a comment of a replaced entry lost");
       at = found + p.comments.size();
       continue;
     }
-    const size_t found = merged.find(expected, at);
+    const size_t found = FindPiece(merged, expected, at, text);
     if (found == std::string::npos) Broken("a piece lost, changed or out of its order");
     at = found + expected.size();
     if (text && last && !expected.empty() && expected.back() != '\n' && at < merged.size()) {
