@@ -208,6 +208,13 @@ class Csv final : public TextFileWriter {
 }  // namespace
 
 const Format& CsvFormat() {
+  static const ListImport import{
+      "csv",
+      "the CSV of 'export csv', as a spreadsheet writes it back (',' ';' or tab, BOM, CR LF)",
+      ListImportOptions(),
+      [](std::string& text, const importing::ImportOptions& options, importing::ImportedList& out) {
+        importing::ReadCsvList(text, options, out);
+      }};
   static const Format format{
       .name = "csv",
       .summary = "CSV (RFC 4180), UTF-8: a header row, then one row per record",
@@ -221,6 +228,7 @@ const Format& CsvFormat() {
                    const FormatOptions& options) -> std::unique_ptr<ListWriter> {
         return std::make_unique<Csv>(options.Has("--bom"), out);
       },
+      .import = &import,
   };
   return format;
 }

@@ -269,6 +269,8 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
 }
 
 const Format& IcytermFormat() {
+  static const ListImport import{"icyterm", "IcyTerm's phone book phonebook.toml",
+                                 ListImportOptions(), importing::ReadIcytermList};
   static const PhonebookStream stream{
       .head = kHead,
       .names = [](std::vector<std::string>&) {},
@@ -287,6 +289,7 @@ const Format& IcytermFormat() {
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
       .reader = PhonebookReader<ReadIcytermPhonebook>,
+      .import = &import,
   };
   return format;
 }

@@ -192,6 +192,9 @@ class Json final : public TextFileWriter {
 }  // namespace
 
 const Format& JsonFormat() {
+  static const ListImport import{
+      "json", "the JSON of 'export json' (list_date, records, every field under its name)",
+      ListImportOptions(), importing::ReadJsonList};
   static const Format format{
       .name = "json",
       .summary =
@@ -205,6 +208,7 @@ const Format& JsonFormat() {
                    const FormatOptions& options) -> std::unique_ptr<ListWriter> {
         return std::make_unique<Json>(options.Has("--compact"), out);
       },
+      .import = &import,
   };
   return format;
 }

@@ -103,6 +103,8 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
 }
 
 const Format& MinicomFormat() {
+  static const ListImport import{"minicom", "minicom's dialing directory .dialdir",
+                                 ListImportOptions(), importing::ReadMinicomList};
   static const std::string header = Header();
   static const PhonebookStream stream{
       .head = header,
@@ -125,6 +127,7 @@ const Format& MinicomFormat() {
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
       .reader = PhonebookReader<ReadMinicomDialdir>,
+      .import = &import,
   };
   return format;
 }

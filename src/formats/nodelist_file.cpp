@@ -4,6 +4,8 @@
 #include <archive_entry.h>
 #include <memory>
 
+#include "formats/nodelist_import.h"
+#include "formats/registry.h"
 #include "platform/plain_file.h"
 
 namespace formats::nodelist {
@@ -88,3 +90,18 @@ bool ReadNodelistFile(const std::string& path, std::string& text, std::string& e
 }
 
 }  // namespace formats::nodelist
+
+namespace formats {
+
+const ListImport& NodelistImport() {
+  static const ListImport import = [] {
+    ListImport i{"nodelist", "a FidoNet nodelist, plain or zipped, with options of its own (import nodelist --help)",
+                 {{"--force", util::OptionValue::kNone, "", "replace OUT when it exists"},
+                  {"--no-crc", util::OptionValue::kNone, "", "import it all the same"}}};
+    for (const util::OptionSpec& s : nodelist::ImportOptionSpecs()) i.options.push_back(s);
+    return i;
+  }();
+  return import;
+}
+
+}  // namespace formats

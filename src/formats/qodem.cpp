@@ -192,6 +192,8 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
 }
 
 const Format& QodemFormat() {
+  static const ListImport import{"qodem", "qodem's phone book fonebook.txt",
+                                 ListImportOptions(), importing::ReadQodemList};
   static const PhonebookStream stream{
       .head = kHead,
       .names =
@@ -216,6 +218,7 @@ const Format& QodemFormat() {
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
       .reader = PhonebookReader<ReadQodemPhonebook>,
+      .import = &import,
   };
   return format;
 }

@@ -5,11 +5,11 @@
 // Adding a reader (an importer of a nodelist, of JSON or CSV, of a phone book): write
 // `ReadResult ReadSomething(std::string_view bytes)` in the format's own file in this folder
 // (a new format: the file that also has its writer, if any, and its registry entry), and name
-// it as the `reader` of the format's entry (registry.h); nothing else changes. The readers a
-// command such as `zalvor-db import FORMAT FILE OUT` offers are the registry's formats that
-// have one. A reader fills `records` with sealed records (db::SealRecord) in the list's order,
-// or `phonebook` with a phone book's pieces; it reads as far as it can and names each fault it
-// finds, and a caller uses what was read only when `faults` is empty.
+// it as the `reader` of the format's entry (registry.h); nothing else changes. What
+// `zalvor-db import FORMAT FILE OUT` reads is the entry's ListImport (registry.h). A reader fills
+// `records` with sealed records (db::SealRecord) in the list's order, or `phonebook` with a phone
+// book's pieces; it reads as far as it can and names each fault it finds, and a caller uses what
+// was read only when `faults` is empty.
 #pragma once
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "formats/registry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace formats {
 
@@ -41,6 +42,34 @@ std::vector<const Format*> MenuFormats() {
   for (const Format* f : Formats())
     if (!f->menu_label.empty()) menu.push_back(f);
   return menu;
+}
+
+const std::vector<const ListImport*>& Imports() {
+  static const std::vector<const ListImport*> imports = [] {
+    std::vector<const ListImport*> all;
+    for (const Format* f : Formats())
+      if (f->import != nullptr) all.push_back(f->import);
+    all.push_back(&NodelistImport());
+    return all;
+  }();
+  return imports;
+}
+
+const ListImport* FindImport(std::string_view name) {
+  for (const ListImport* i : Imports())
+    if (name == i->name) return i;
+  return nullptr;
+}
+
+const std::vector<util::OptionSpec>& ListImportOptions() {
+  static const std::vector<util::OptionSpec> options = {
+      {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"},
+      {"--cut", util::OptionValue::kNone, "", "cut a text longer than its field (json, csv), and count them"},
+      {"--ignore-unknown", util::OptionValue::kNone, "", "pass over a column or key that names no field"},
+      {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date (else the file's own, else today)", 0,
+       UINT64_MAX, false},
+  };
+  return options;
 }
 
 namespace {

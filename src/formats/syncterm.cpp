@@ -257,6 +257,8 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
 }
 
 const Format& SynctermFormat() {
+  static const ListImport import{"syncterm", "SyncTERM's dialing directory syncterm.lst",
+                                 ListImportOptions(), importing::ReadSynctermList};
   static const PhonebookStream stream{
       .head = "",
       .names = MakeNamesUnique,
@@ -276,6 +278,7 @@ const Format& SynctermFormat() {
       .pass = ListPass::kWhole,
       .phonebook = &phonebook,
       .reader = PhonebookReader<ReadSynctermDirectory>,
+      .import = &import,
   };
   return format;
 }

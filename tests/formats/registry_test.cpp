@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "formats/registry.h"
 
@@ -30,6 +32,30 @@ TEST(Registry, EveryFormatIsWholeAndNamedOnce) {
   }
   EXPECT_EQ(names.size(), 12u);
   EXPECT_EQ(formats::FindFormat("nothing"), nullptr);
+}
+
+// What import reads: json, csv and the four phone books by their formats' names, each with a
+// reader and --force the first of its options, then the nodelist, which no format writes.
+TEST(Registry, TheImportsAreTheirFormatsThenTheNodelist) {
+  std::vector<std::string> names;
+  for (const formats::ListImport* i : formats::Imports()) {
+    SCOPED_TRACE(i->name);
+    names.push_back(i->name);
+    EXPECT_EQ(formats::FindImport(i->name), i);
+    EXPECT_TRUE(i->summary != nullptr && *i->summary);
+    ASSERT_FALSE(i->options.empty());
+    EXPECT_EQ(std::string(i->options[0].name), "--force");
+    if (i == &formats::NodelistImport()) {
+      EXPECT_EQ(i->read, nullptr);
+      EXPECT_EQ(formats::FindFormat(i->name), nullptr);
+      continue;
+    }
+    EXPECT_NE(i->read, nullptr);
+    ASSERT_NE(formats::FindFormat(i->name), nullptr);
+    EXPECT_EQ(formats::FindFormat(i->name)->import, i);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"json", "csv", "syncterm", "qodem", "minicom", "icyterm", "nodelist"}));
+  EXPECT_EQ(formats::FindImport("tsv"), nullptr);
 }
 
 TEST(Registry, TheMenuHasTheSixDosFormatsInItsOrder) {

@@ -10,8 +10,6 @@
 #include "db/list_reader.h"
 #include "db/source_values.h"
 #include "util/command_line.h"
-#include "zalvor-db/import.h"
-#include "zalvor-db/nodelist_commands.h"
 
 namespace listtool {
 
@@ -31,38 +29,6 @@ constexpr const char* kUsageTail =
     "Exit codes: 0 done; 1 a bad source, a damaged or unreadable list, or a file that cannot be\n"
     "written (export: or an OUT that exists); 2 bad arguments; 3 (dump) the list holds bytes that\n"
     "its source cannot express.\n";
-
-int RunImportCommand(const Command&, const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  return RunImport(words, out, err);
-}
-int RunNodelistCommand(const Command&, const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  return RunNodelist(words, out, err);
-}
-
-const Command& ImportCommand() {
-  static const Command command{
-      .name = "import",
-      .usage = "FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]",
-      .summary = "make a list from json, csv, a terminal program's phone book or\n"
-                 "a FidoNet nodelist (import nodelist --help)",
-      .help = ImportHelp,
-      .run = RunImportCommand,
-      .words = ImportWords,
-  };
-  return command;
-}
-
-const Command& NodelistCommand() {
-  static const Command command{
-      .name = "nodelist",
-      .usage = "apply OLD NODEDIFF NEW [--force]",
-      .summary = "this week's nodelist from last week's and its NODEDIFF",
-      .help = NodelistHelp,
-      .run = RunNodelistCommand,
-      .words = NodelistWords,
-  };
-  return command;
-}
 
 // The tool's usage: each command with its arguments and what it does, from the table.
 std::string Usage() {
@@ -144,6 +110,13 @@ void Report(std::ostream& err, std::string_view path, std::string_view what) {
 
 int Fail(std::ostream& err, std::string_view path, std::string_view what) {
   Report(err, path, what);
+  return kExitFailed;
+}
+
+void Report(std::ostream& err, std::string_view what) { err << kTool << ": " << what << "\n"; }
+
+int Fail(std::ostream& err, std::string_view what) {
+  Report(err, what);
   return kExitFailed;
 }
 

@@ -24,9 +24,12 @@ enum ExitCode : int {
 
 inline constexpr const char* kTool = "zalvor-db";
 
-// The tool's one-line reports: "zalvor-db: PATH: what" on err; Fail gives kExitFailed back.
+// The tool's one-line reports: "zalvor-db: PATH: what" on err, or "zalvor-db: what" for one
+// that names no path first; Fail gives kExitFailed back.
 void Report(std::ostream& err, std::string_view path, std::string_view what);
 int Fail(std::ostream& err, std::string_view path, std::string_view what);
+void Report(std::ostream& err, std::string_view what);
+int Fail(std::ostream& err, std::string_view what);
 // "zalvor-db: message" and "Try 'zalvor-db COMMAND --help'." on err; kExitUsage back.
 int UsageError(std::ostream& err, const std::string& command, const std::string& message);
 
@@ -54,6 +57,10 @@ const Command& DumpCommand();
 const Command& CheckCommand();
 const Command& GenerateCommand();
 const Command& ExportCommand();
+const Command& ImportCommand();
+const Command& NodelistCommand();
+// import nodelist: the nodelist's own import (cmd_nodelist.cpp), on the words after its name.
+int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Reads a command's words as its table says: its options, --help (then the help is shown),
 // as many arguments as it takes. The exit code when the command is done (help shown, or a

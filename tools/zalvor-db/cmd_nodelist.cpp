@@ -1,5 +1,5 @@
-#include "zalvor-db/nodelist_commands.h"
-
+// zalvor-db's FidoNet commands: `import nodelist NODELIST OUT`, a list made from a nodelist,
+// and `nodelist apply OLD NODEDIFF NEW`, this week's nodelist from last week's.
 #include <algorithm>
 #include <optional>
 
@@ -7,6 +7,7 @@
 #include "formats/nodelist_file.h"
 #include "formats/nodelist_hours.h"
 #include "formats/nodelist_import.h"
+#include "formats/registry.h"
 #include "platform/folders.h"
 #include "platform/plain_file.h"
 #include "util/dates.h"
@@ -17,13 +18,6 @@ namespace listtool {
 namespace {
 
 namespace nl = formats::nodelist;
-
-
-int Usage(std::ostream& err, const std::string& command, const std::string& message) {
-  err << kTool << ": " << message << "\n";
-  err << "Try '" << kTool << " " << command << " --help'.\n";
-  return kExitUsage;
-}
 
 const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"};
 
@@ -39,14 +33,13 @@ std::string ListOf(int32_t date) {
 // OUT is a user's list: it is replaced only when asked.
 bool Refused(const std::string& target, bool force, std::ostream& err) {
   if (force || !platform::FileExists(target)) return false;
-  err << kTool << ": " << target << " exists; --force replaces it\n";
+  Report(err, target + " exists; --force replaces it");
   return true;
 }
 
 void Summary(const std::string& source, const std::string& target, const nl::ImportOptions& o, bool offset_given,
              const nl::ImportSummary& s, std::ostream& err) {
-  err << kTool << ": " << target << ": " << Count(s.records, "record", "records") << " written, " << ListOf(s.date)
-      << "\n";
+  Report(err, target, Count(s.records, "record", "records") + " written, " + ListOf(s.date));
   uint32_t data = 0;
   std::string kinds;
   for (size_t k = 0; k < nl::kKeywords; ++k) {
@@ -56,20 +49,18 @@ void Summary(const std::string& source, const std::string& target, const nl::Imp
     kinds += std::to_string(s.lines[k]) + " " + std::string(nl::KeywordName(static_cast<nl::Keyword>(k)));
     if (static_cast<nl::Keyword>(k) == nl::Keyword::kDown) kinds += " (left out)";
   }
-  err << kTool << ": " << source << ": " << Count(data, "data line", "data lines");
-  if (!kinds.empty()) err << ": " << kinds;
-  err << "; " << Count(s.comment_lines, "comment line", "comment lines");
-  if (s.left_aside > 0) err << "; " << Count(s.left_aside, "data line", "data lines") << " outside the parts asked for";
-  err << "\n";
-  err << kTool << ": " << source << ": CRC " << nl::CrcText(s.computed_crc);
-  if (!s.stated_crc) err << " (its first line names none)";
-  else if (*s.stated_crc == s.computed_crc) err << ", as its first line says";
-  else err << ", its first line says " << nl::CrcText(*s.stated_crc) << " (--no-crc)";
-  err << "; hours at UTC" << nl::UtcOffsetText(o.utc_offset) << (offset_given ? "" : " (the local time's offset now)")
-      << "\n";
+  std::string lines = Count(data, "data line", "data lines");
+  if (!kinds.empty()) lines += ": " + kinds;
+  lines += "; " + Count(s.comment_lines, "comment line", "comment lines");
+  if (s.left_aside > 0) lines += "; " + Count(s.left_aside, "data line", "data lines") + " outside the parts asked for";
+  Report(err, source, lines);
+  std::string crc = "CRC " + nl::CrcText(s.computed_crc);
+  if (!s.stated_crc) crc += " (its first line names none)";
+  else if (*s.stated_crc == s.computed_crc) crc += ", as its first line says";
+  else crc += ", its first line says " + nl::CrcText(*s.stated_crc) + " (--no-crc)";
+  crc += "; hours at UTC" + nl::UtcOffsetText(o.utc_offset) + (offset_given ? "" : " (the local time's offset now)");
+  Report(err, source, crc);
 }
-
-}  // namespace
 
 std::string ImportNodelistHelp() {
   return "Usage: zalvor-db import nodelist NODELIST OUT [--force] [--no-crc] [--utc-offset ±HH:MM]\n"
@@ -114,44 +105,39 @@ std::string NodelistHelp() {
          "Exit codes: 0 done; 1 a mismatch, a file that cannot be read or written; 2 bad arguments.\n";
 }
 
-std::vector<util::OptionSpec> ImportNodelistOptions() {
-  std::vector<util::OptionSpec> specs = {kForce, {"--no-crc", util::OptionValue::kNone, "", "import it all the same"}};
-  for (const util::OptionSpec& s : nl::ImportOptionSpecs()) specs.push_back(s);
-  return specs;
-}
-
 std::string NodelistWords() {
   return CommandWords("nodelist", {"ACTION", "OLD", "NODEDIFF", "NEW"}) + ChoiceWords("nodelist", "apply") +
          OptionWords("nodelist", {kForce});
 }
 
+}  // namespace
+
 int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::vector<util::OptionSpec> specs = ImportNodelistOptions();
+  const std::vector<util::OptionSpec>& specs = formats::NodelistImport().options;
   util::ParsedCommandLine line;
   if (const auto fault = util::ReadCommandLine(args, kRules, specs, line))
-    return Usage(err, "import nodelist", OptionFault(*fault));
+    return UsageError(err, "import nodelist", OptionFault(*fault));
   if (line.help) {
     out << ImportNodelistHelp();
     return kExitOk;
   }
   const std::vector<std::string>& a = line.arguments;
   if (a.size() != 2)
-    return Usage(err, "import nodelist", "import nodelist takes NODELIST OUT, not " + Count(a.size(), "argument", "arguments"));
+    return UsageError(err, "import nodelist",
+                      "import nodelist takes NODELIST OUT, not " + Count(a.size(), "argument", "arguments"));
   nl::ImportOptions options;
   options.utc_offset = nl::LocalUtcOffset();
   options.check_crc = !line.Has("--no-crc");
   bool offset_given = false;
-  if (auto fault = nl::TakeImportOptions(line, options, offset_given)) return Usage(err, "import nodelist", *fault);
+  if (auto fault = nl::TakeImportOptions(line, options, offset_given))
+    return UsageError(err, "import nodelist", *fault);
   const std::string& source = a[0];
   const std::string& target = a[1];
-  if (target == "-") return Usage(err, "import nodelist", "OUT is a list file; it cannot be standard output");
+  if (target == "-") return UsageError(err, "import nodelist", "OUT is a list file; it cannot be standard output");
   if (Refused(target, line.Has("--force"), err)) return kExitFailed;
 
   std::string text, reason;
-  if (!nl::ReadNodelistFile(source, text, reason)) {
-    err << kTool << ": " << source << ": cannot read: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!nl::ReadNodelistFile(source, text, reason)) return Fail(err, source, "cannot read: " + reason);
   nl::ImportResult r = nl::Survey(text, options);
   const nl::ImportSummary& s = r.summary;
   switch (r.failure) {
@@ -159,66 +145,73 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
     case nl::ImportFailure::kSyntax:
     case nl::ImportFailure::kNoDate: err << source << ":" << r.error.line << ": " << r.error.message << "\n"; break;
     case nl::ImportFailure::kNoCrc:
-      err << kTool << ": " << source << ": its first line names no CRC (--no-crc imports it all the same)\n";
+      Report(err, source, "its first line names no CRC (--no-crc imports it all the same)");
       break;
     case nl::ImportFailure::kCrcMismatch:
-      err << kTool << ": " << source << ": CRC " << nl::CrcText(*s.stated_crc) << " in its first line, "
-          << nl::CrcText(s.computed_crc) << " computed (--no-crc imports it all the same)\n";
+      Report(err, source,
+             "CRC " + nl::CrcText(*s.stated_crc) + " in its first line, " + nl::CrcText(s.computed_crc) +
+                 " computed (--no-crc imports it all the same)");
       break;
     case nl::ImportFailure::kTooMany:
-      err << kTool << ": " << source << ": " << s.records << " records, more than a list holds ("
-          << nl::kMaxListRecords << "); --zone, --region or --net keep a part of it\n";
+      Report(err, source,
+             std::to_string(s.records) + " records, more than a list holds (" + std::to_string(nl::kMaxListRecords) +
+                 "); --zone, --region or --net keep a part of it");
       break;
   }
-  if (r.failure != nl::ImportFailure::kNone) {
-    err << kTool << ": " << target << " is not written\n";
-    return kExitFailed;
-  }
-  if (!nl::WriteImportedList(target, text, options, r, reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (r.failure != nl::ImportFailure::kNone) return Fail(err, target + " is not written");
+  if (!nl::WriteImportedList(target, text, options, r, reason)) return Fail(err, target, "cannot write: " + reason);
   Summary(source, target, options, offset_given, s, err);
   return kExitOk;
 }
 
-int RunNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int RunNodelist(const Command&, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   util::ParsedCommandLine line;
   if (const auto fault = util::ReadCommandLine(args, kRules, {kForce}, line))
-    return Usage(err, "nodelist", OptionFault(*fault));
+    return UsageError(err, "nodelist", OptionFault(*fault));
   if (line.help || args.empty()) {
     (line.help ? out : err) << NodelistHelp();
     return line.help ? kExitOk : kExitUsage;
   }
   const std::vector<std::string>& a = line.arguments;
   if (a.empty() || a[0] != "apply")
-    return Usage(err, "nodelist", "unknown nodelist command '" + (a.empty() ? "" : a[0]) + "'");
+    return UsageError(err, "nodelist", "unknown nodelist command '" + (a.empty() ? "" : a[0]) + "'");
   if (a.size() != 4)
-    return Usage(err, "nodelist", "nodelist apply takes OLD NODEDIFF NEW, not " + Count(a.size() - 1, "argument", "arguments"));
+    return UsageError(err, "nodelist",
+                      "nodelist apply takes OLD NODEDIFF NEW, not " + Count(a.size() - 1, "argument", "arguments"));
   const std::string& old_path = a[1];
   const std::string& diff_path = a[2];
   const std::string& target = a[3];
   if (Refused(target, line.Has("--force"), err)) return kExitFailed;
   std::string old_text, diff_text, reason;
   for (const auto& [path, text] : {std::pair{&old_path, &old_text}, std::pair{&diff_path, &diff_text}})
-    if (!nl::ReadNodelistFile(*path, *text, reason)) {
-      err << kTool << ": " << *path << ": cannot read: " << reason << "\n";
-      return kExitFailed;
-    }
+    if (!nl::ReadNodelistFile(*path, *text, reason)) return Fail(err, *path, "cannot read: " + reason);
   const nl::DiffResult r = nl::ApplyDiff(old_text, diff_text);
   if (!r.ok) {
     if (r.line > 0) err << diff_path << ":" << r.line << ": " << r.message << "\n";
-    else err << kTool << ": " << diff_path << ": " << r.message << "\n";
-    err << kTool << ": " << target << " is not written\n";
-    return kExitFailed;
+    else Report(err, diff_path, r.message);
+    return Fail(err, target + " is not written");
   }
-  if (!platform::WriteFileWhole(target, r.list, reason)) {
-    err << kTool << ": " << target << ": cannot write: " << reason << "\n";
-    return kExitFailed;
-  }
-  err << kTool << ": " << target << ": " << Count(static_cast<uint64_t>(std::count(r.list.begin(), r.list.end(), '\n')), "line", "lines")
-      << ", CRC " << nl::CrcText(r.crc) << ", as its first line says\n";
+  if (!platform::WriteFileWhole(target, r.list, reason)) return Fail(err, target, "cannot write: " + reason);
+  Report(err, target,
+         Count(static_cast<uint64_t>(std::count(r.list.begin(), r.list.end(), '\n')), "line", "lines") + ", CRC " +
+             nl::CrcText(r.crc) + ", as its first line says");
   return kExitOk;
+}
+
+}  // namespace
+
+const Command& NodelistCommand() {
+  static const Command command{
+      .name = "nodelist",
+      .usage = "apply OLD NODEDIFF NEW [--force]",
+      .summary = "this week's nodelist from last week's and its NODEDIFF",
+      .help = NodelistHelp,
+      .run = RunNodelist,
+      .words = NodelistWords,
+  };
+  return command;
 }
 
 }  // namespace listtool

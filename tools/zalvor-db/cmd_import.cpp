@@ -2,8 +2,6 @@
 // terminal program's dialing directory). The file is read whole and every fault reported with
 // its place; the list is written beside OUT as its records come, and put in place over OUT
 // only when the file had no fault.
-#include "zalvor-db/import.h"
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,11 +11,11 @@
 #include "db/list_format.h"
 #include "db/source_values.h"
 #include "formats/list_import.h"
+#include "formats/registry.h"
 #include "platform/file.h"
 #include "platform/plain_file.h"
 #include "util/dates.h"
 #include "zalvor-db/cli.h"
-#include "zalvor-db/nodelist_commands.h"
 
 namespace listtool {
 
@@ -30,40 +28,7 @@ namespace {
 // No list's file comes near this: 65535 records of JSON at its most escaped are about 400 MiB.
 constexpr size_t kMaxInput = size_t{1} << 30;
 
-struct ImportFormat {
-  const char* name;
-  const char* summary;
-  void (*read)(std::string& text, const ImportOptions& options, ImportedList& out);
-};
-
-void Json(std::string& text, const ImportOptions& options, ImportedList& out) { importing::ReadJsonList(text, options, out); }
-void Csv(std::string& text, const ImportOptions& options, ImportedList& out) { importing::ReadCsvList(text, options, out); }
-
-const std::vector<ImportFormat>& ImportFormats() {
-  static const std::vector<ImportFormat> formats = {
-      {"json", "the JSON of 'export json' (list_date, records, every field under its name)", Json},
-      {"csv", "the CSV of 'export csv', as a spreadsheet writes it back (',' ';' or tab, BOM, CR LF)", Csv},
-      {"syncterm", "SyncTERM's dialing directory syncterm.lst", importing::ReadSynctermList},
-      {"qodem", "qodem's phone book fonebook.txt", importing::ReadQodemList},
-      {"minicom", "minicom's dialing directory .dialdir", importing::ReadMinicomList},
-      {"icyterm", "IcyTerm's phone book phonebook.toml", importing::ReadIcytermList},
-  };
-  return formats;
-}
-
-const std::vector<util::OptionSpec> kOptions = {
-    {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"},
-    {"--cut", util::OptionValue::kNone, "", "cut a text longer than its field (json, csv), and count them"},
-    {"--ignore-unknown", util::OptionValue::kNone, "", "pass over a column or key that names no field"},
-    {"--date", util::OptionValue::kText, "DD/MM/YYYY", "the list's date (else the file's own, else today)", 0,
-     UINT64_MAX, false},
-};
-
-int Usage(std::ostream& err, const std::string& message) {
-  err << kTool << ": " << message << "\n";
-  err << "Try '" << kTool << " import --help'.\n";
-  return kExitUsage;
-}
+int Usage(std::ostream& err, const std::string& message) { return UsageError(err, "import", message); }
 
 std::string Count(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -82,8 +47,6 @@ std::string DateText(int32_t day_number) {
   return text.find('/') != std::string::npos ? "list of " + text : "list date: day number " + text;
 }
 
-}  // namespace
-
 std::string ImportHelp() {
   std::string h =
       "Usage: zalvor-db import FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]\n"
@@ -91,14 +54,13 @@ std::string ImportHelp() {
       "Makes the list file OUT from FILE ('-': standard input), a file of another program.\n"
       "\n"
       "Formats:\n";
-  for (const ImportFormat& f : ImportFormats()) {
-    std::string name = "  " + std::string(f.name);
+  for (const formats::ListImport* f : formats::Imports()) {
+    std::string name = "  " + std::string(f->name);
     name.resize(std::max<size_t>(name.size() + 1, 12), ' ');
-    h += name + f.summary + "\n";
+    h += name + f->summary + "\n";
   }
-  h += "  nodelist  a FidoNet nodelist, plain or zipped, with options of its own (import nodelist --help)\n";
   h += "\nOptions:\n";
-  for (const util::OptionSpec& o : kOptions) {
+  for (const util::OptionSpec& o : formats::ListImportOptions()) {
     std::string option = "  " + std::string(o.name) + (o.value_name.empty() ? "" : " " + std::string(o.value_name));
     option.resize(std::max<size_t>(option.size() + 1, 22), ' ');
     h += option + std::string(o.help) + "\n";
@@ -137,17 +99,19 @@ std::string ImportHelp() {
 
 std::string ImportWords() {
   std::string words = CommandWords("import", {"FORMAT", "FILE", "OUT"});
-  for (const ImportFormat& f : ImportFormats())
-    words += ChoiceWords("import", f.name) + OptionWords("import/" + std::string(f.name), kOptions);
-  return words + ChoiceWords("import", "nodelist") + OptionWords("import/nodelist", ImportNodelistOptions());
+  for (const formats::ListImport* f : formats::Imports())
+    words += ChoiceWords("import", f->name) + OptionWords("import/" + std::string(f->name), f->options);
+  return words;
 }
 
-int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  // A nodelist has options of its own: the hours' offset from UTC and the parts to keep.
-  if (!args.empty() && args[0] == "nodelist")
+int RunImport(const Command&, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // A nodelist has options of its own (the hours' offset from UTC, the parts to keep) and a
+  // command of its own.
+  if (const formats::ListImport* f = args.empty() ? nullptr : formats::FindImport(args[0]); f && !f->read)
     return RunImportNodelist(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   util::ParsedCommandLine line;
-  if (const auto fault = util::ReadCommandLine(args, kRules, kOptions, line)) return Usage(err, OptionFault(*fault));
+  if (const auto fault = util::ReadCommandLine(args, kRules, formats::ListImportOptions(), line))
+    return Usage(err, OptionFault(*fault));
   if (line.help) {
     out << ImportHelp();
     return kExitOk;
@@ -161,12 +125,11 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (positionals.size() != 3)
     return Usage(err, "import takes FORMAT FILE OUT, not " + std::to_string(positionals.size()) +
                           (positionals.size() == 1 ? " argument" : " arguments"));
-  const ImportFormat* format = nullptr;
-  for (const ImportFormat& f : ImportFormats())
-    if (positionals[0] == f.name) format = &f;
-  if (format == nullptr) {
+  const formats::ListImport* format = formats::FindImport(positionals[0]);
+  if (format == nullptr || !format->read) {
     std::string names;
-    for (const ImportFormat& f : ImportFormats()) names += std::string(names.empty() ? "" : ", ") + f.name;
+    for (const formats::ListImport* f : formats::Imports())
+      if (f->read) names += std::string(names.empty() ? "" : ", ") + f->name;
     return Usage(err, "unknown format '" + positionals[0] + "' (the formats: " + names + ")");
   }
   std::optional<int32_t> date;
@@ -181,15 +144,10 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (target == "-") return Usage(err, "OUT is a list file; it cannot be standard output");
 
   struct stat st {};
-  if (!force && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    err << kTool << ": " << target << " exists; --force replaces it\n";
-    return kExitFailed;
-  }
+  if (!force && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return Fail(err, target + " exists; --force replaces it");
   std::string text, reason;
-  if (!platform::ReadInputWhole(file, kMaxInput, text, reason)) {
-    err << kTool << ": " << shown << ": cannot read: " << reason << "\n";
-    return kExitFailed;
-  }
+  if (!platform::ReadInputWhole(file, kMaxInput, text, reason)) return Fail(err, shown, "cannot read: " + reason);
   // The records go into the file beside OUT as they are made, a piece at a time, after room
   // for the header, which is written last, when the count is known. A fault of the writing is
   // kept until the reading is done: the faults of FILE come first, and then nothing is put in
@@ -223,8 +181,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (list.error_count > list.errors.size())
       err << shown << ": " << list.error_count - list.errors.size() << " more errors\n";
-    err << kTool << ": " << Count(list.error_count, "error", "errors") << "; " << target << " is not written\n";
-    return kExitFailed;
+    return Fail(err, Count(list.error_count, "error", "errors") + "; " + target + " is not written");
   }
 
   list.HandOn();
@@ -239,19 +196,33 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       write_fault = platform::SystemErrorText(e);
     }
   }
-  if (!write_fault.empty()) {
-    err << kTool << ": " << target << ": cannot write: " << write_fault << "\n";
-    return kExitFailed;
-  }
-  err << kTool << ": " << target << ": " << Count(list.Count(), "BBS", "BBSes") << " from " << format->name
-      << " " << shown << ", " << DateText(header.ListDate.Get());
-  if (list.cut > 0) err << "; " << Count(list.cut, "text", "texts") << " cut to fit";
-  if (list.replaced > 0) err << "; " << Count(list.replaced, "character", "characters") << " not in code page 866 as '?'";
+  if (!write_fault.empty()) return Fail(err, target, "cannot write: " + write_fault);
+  std::string summary = Count(list.Count(), "BBS", "BBSes") + " from " + format->name + " " + shown + ", " +
+                        DateText(header.ListDate.Get());
+  if (list.cut > 0) summary += "; " + Count(list.cut, "text", "texts") + " cut to fit";
+  if (list.replaced > 0)
+    summary += "; " + Count(list.replaced, "character", "characters") + " not in code page 866 as '?'";
   if (list.other_kinds > 0)
-    err << "; " << Count(list.other_kinds, "entry", "entries") << " of another kind, its address in ExtraInfo";
-  if (list.passed_over > 0) err << "; " << list.passed_over << " passed over (unknown columns or keys, blank rows)";
-  err << "\n";
+    summary += "; " + Count(list.other_kinds, "entry", "entries") + " of another kind, its address in ExtraInfo";
+  if (list.passed_over > 0)
+    summary += "; " + std::to_string(list.passed_over) + " passed over (unknown columns or keys, blank rows)";
+  Report(err, target, summary);
   return kExitOk;
+}
+
+}  // namespace
+
+const Command& ImportCommand() {
+  static const Command command{
+      .name = "import",
+      .usage = "FORMAT FILE OUT [--force] [--cut] [--ignore-unknown] [--date DD/MM/YYYY]",
+      .summary = "make a list from json, csv, a terminal program's phone book or\n"
+                 "a FidoNet nodelist (import nodelist --help)",
+      .help = ImportHelp,
+      .run = RunImport,
+      .words = ImportWords,
+  };
+  return command;
 }
 
 }  // namespace listtool
