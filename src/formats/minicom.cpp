@@ -114,6 +114,7 @@ const Format& MinicomFormat() {
           },
       .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Record(e); },
       .check = [](size_t) {},
+      .notes = false,
   };
   static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir, &stream};
   static const Format format{

@@ -83,7 +83,7 @@ std::string PhonebookNameOf(const db::BbsRecord& record, size_t number) {
   return name;
 }
 
-PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
+PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool notes) {
   PhonebookEntry e;
   e.name = PhonebookNameOf(record, number);
   e.digits = bbs::DialDigits(record.Phone.Get());
@@ -92,6 +92,7 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number) {
       e.telnet_host = telnet->host;
       e.telnet_port = telnet->port;
     }
+  if (!notes) return e;
 
   const std::string days = platform::Cp866ToUtf8(util::WeekdaysText(record.WorkDays));
   std::string lines[] = {

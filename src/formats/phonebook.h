@@ -26,8 +26,8 @@ struct PhonebookEntry {
   uint16_t telnet_port = 0;
 };
 
-// The entry of record number n (counted from 1).
-PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number);
+// The entry of record number n (counted from 1); without its notes for a format that keeps none.
+PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool notes = true);
 // Its name alone, as PhonebookEntryOf gives it.
 std::string PhonebookNameOf(const db::BbsRecord& record, size_t number);
 
@@ -137,6 +137,7 @@ struct PhonebookStream {
   // Throws std::invalid_argument when a directory of this many entries is a file that the
   // program cannot load.
   void (*check)(size_t entries);
+  bool notes = true;  // the entries' notes are written
 };
 
 // A phone book's functions: the whole-list writer, the reader of what it wrote and the

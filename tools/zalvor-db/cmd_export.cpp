@@ -438,7 +438,7 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
     for (const db::BbsRecord* r; (r = list.Next()) != nullptr; ++n) {
       if (n == names.size() || r->CheckValue.Get() != checks[n] || !Verified(*r))
         return Fail(err, call.database, "changed while it was read" + call.NotWritten());
-      const formats::PhonebookEntry entry = formats::PhonebookEntryOf(*r, n + 1);
+      const formats::PhonebookEntry entry = formats::PhonebookEntryOf(*r, n + 1, stream.notes);
       tally.Count(entry);
       bytes.clear();
       stream.entry(names[n], entry, bytes);
