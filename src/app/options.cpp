@@ -18,18 +18,18 @@ constexpr std::string_view kList = "--list", kConfigFile = "--config-file", kCha
                            kDialWith = "--dial-with";
 
 // Each takes a value, which may not be empty; then those of a nodelist's import.
-const std::vector<util::OptionSpec>& Specs() {
-  static const std::vector<util::OptionSpec> specs = [] {
-    std::vector<util::OptionSpec> s = {
+const std::vector<util::OptionDef>& Defs() {
+  static const std::vector<util::OptionDef> defs = [] {
+    std::vector<util::OptionDef> s = {
         {kList, util::OptionValue::kText, "FILE", "", 0, 0, false},
         {kConfigFile, util::OptionValue::kText, "FILE", "", 0, 0, false},
         {kCharset, util::OptionValue::kText, "NAME", "", 0, 0, false},
         {kDialWith, util::OptionValue::kText, "COMMAND", "", 0, 0, false},
     };
-    for (const util::OptionSpec& o : formats::nodelist::ImportOptionSpecs()) s.push_back(o);
+    for (const util::OptionDef& o : formats::nodelist::ImportOptionDefs()) s.push_back(o);
     return s;
   }();
-  return specs;
+  return defs;
 }
 
 Options Error(std::string message) {
@@ -46,12 +46,12 @@ Options ParseOptions(int argc, const char* const* argv) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) words.emplace_back(argv[i]);
   const util::CommandLineRules rules{false, {"--help"}, {"--version"}};
   util::ParsedCommandLine line;
-  if (const auto fault = util::ReadCommandLine(words, rules, Specs(), line)) {
+  if (const auto fault = util::ReadCommandLine(words, rules, Defs(), line)) {
     if (fault->fault == util::CommandLineFault::kUnknownOption)
       return Error("unknown option '" + fault->option + "'");
     if (fault->fault == util::CommandLineFault::kBadNumber)
       return Error("option '" + fault->option + "' must be a whole number from " +
-                   std::to_string(fault->spec->min) + " to " + std::to_string(fault->spec->max) +
+                   std::to_string(fault->def->min) + " to " + std::to_string(fault->def->max) +
                    ", not '" + fault->value + "'");
     return Error("option '" + fault->option + "' needs a value");
   }

@@ -18,7 +18,7 @@
 namespace formats {
 
 // JSON and CSV write a damaged record too when asked, marked.
-inline const util::OptionSpec kKeepGoing = {"--keep-going", util::OptionValue::kNone, "",
+inline const util::OptionDef kKeepGoing = {"--keep-going", util::OptionValue::kNone, "",
                                             "write a damaged record too, with \"verified\": false, and end with 0"};
 
 // The English day names of a weekday set, Monday first (bit 7 names no day).

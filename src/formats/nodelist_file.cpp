@@ -98,7 +98,7 @@ const ListImport& NodelistImport() {
     ListImport i{"nodelist", "a FidoNet nodelist, plain or zipped, with options of its own (import nodelist --help)",
                  {{"--force", util::OptionValue::kNone, "", "replace OUT when it exists"},
                   {"--no-crc", util::OptionValue::kNone, "", "import it all the same"}}};
-    for (const util::OptionSpec& s : nodelist::ImportOptionSpecs()) i.options.push_back(s);
+    for (const util::OptionDef& s : nodelist::ImportOptionDefs()) i.options.push_back(s);
     return i;
   }();
   return import;

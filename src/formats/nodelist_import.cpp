@@ -139,18 +139,18 @@ bool IsHostName(std::string_view host) {
 
 }  // namespace
 
-const std::vector<util::OptionSpec>& ImportOptionSpecs() {
-  static const std::vector<util::OptionSpec> specs = {
+const std::vector<util::OptionDef>& ImportOptionDefs() {
+  static const std::vector<util::OptionDef> defs = {
       {"--utc-offset", util::OptionValue::kText, "±HH:MM", "the offset from UTC of the list's hours", 0, 0, false},
       {"--zone", util::OptionValue::kNumber, "Z", "keep zone Z", 1, 32767, false},
       {"--region", util::OptionValue::kNumber, "R", "keep region R", 1, 32767, false},
       {"--net", util::OptionValue::kNumber, "N", "keep net N", 1, 32767, false},
   };
-  return specs;
+  return defs;
 }
 
 bool IsImportOptionName(std::string_view name) {
-  for (const util::OptionSpec& s : ImportOptionSpecs())
+  for (const util::OptionDef& s : ImportOptionDefs())
     if (s.name == name) return true;
   return false;
 }

@@ -23,7 +23,7 @@ struct ImportOptions {
 
 // The options as both programs' command lines give them: --utc-offset ±HH:MM, --zone Z,
 // --region R and --net N (each of these three as often as wanted, all counting).
-const std::vector<util::OptionSpec>& ImportOptionSpecs();
+const std::vector<util::OptionDef>& ImportOptionDefs();
 bool IsImportOptionName(std::string_view name);
 // Takes the values of those options from a command line read with them; a line saying what is
 // wrong with the first bad one, or nothing. utc_offset_given tells whether one was given.

@@ -153,7 +153,7 @@ struct PhonebookFormat {
 };
 
 // The phone books' one option.
-inline const util::OptionSpec kMerge = {"--merge", util::OptionValue::kNone, "",
+inline const util::OptionDef kMerge = {"--merge", util::OptionValue::kNone, "",
                                         "add the list to OUT, keeping its own entries (wins over --force)"};
 
 std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,

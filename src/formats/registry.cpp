@@ -61,8 +61,8 @@ const ListImport* FindImport(std::string_view name) {
   return nullptr;
 }
 
-const std::vector<util::OptionSpec>& ListImportOptions() {
-  static const std::vector<util::OptionSpec> options = {
+const std::vector<util::OptionDef>& ListImportOptions() {
+  static const std::vector<util::OptionDef> options = {
       {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"},
       {"--cut", util::OptionValue::kNone, "", "cut a text longer than its field (json, csv), and count them"},
       {"--ignore-unknown", util::OptionValue::kNone, "", "pass over a column or key that names no field"},
@@ -98,7 +98,7 @@ std::string HelpFormatList() {
   std::string h;
   for (const Format* f : Formats()) {
     h += Padded("  " + std::string(f->name), 15) + f->summary + "\n";
-    for (const util::OptionSpec& o : f->options) {
+    for (const util::OptionDef& o : f->options) {
       std::string option = "      " + std::string(o.name);
       if (o.value != util::OptionValue::kNone) option += " " + std::string(o.value_name);
       h += Padded(option, 21) + std::string(o.help) + "\n";
@@ -113,7 +113,7 @@ std::string ManualFormatList() {
     m += ".TP\n.B " + Roff(f->name) + "\n" + Roff(f->summary) + "\n";
     if (f->options.empty()) continue;
     m += ".RS\n";
-    for (const util::OptionSpec& o : f->options) {
+    for (const util::OptionDef& o : f->options) {
       m += ".TP\n";
       m += o.value == util::OptionValue::kNone ? ".B " + Roff(o.name) + "\n"
                                                : ".BI " + Roff(o.name) + " \" " + Roff(o.value_name) + "\"\n";

@@ -34,7 +34,7 @@ enum class ListPass {
 struct ListImport {
   const char* name;                       // FORMAT on the import's command line
   const char* summary;                    // its line in the import's help
-  std::vector<util::OptionSpec> options;  // its options, --force among them
+  std::vector<util::OptionDef> options;  // its options, --force among them
   // Reads the whole text into the list: its records, its faults with their places, the counts
   // of the summary. nullptr for the nodelist, which is surveyed and written by a command of its
   // own (nodelist_import.h).
@@ -47,7 +47,7 @@ struct Format {
   const char* default_name;  // the file the menu's prompt offers, the file its program reads
   const char* example;       // a command line for the list tool's help
   std::string menu_label{};  // its line in the conversion menu (code page 866); empty: none
-  std::vector<util::OptionSpec> options{};  // its own options, besides --force
+  std::vector<util::OptionDef> options{};  // its own options, besides --force
   // What the format cannot hold of a list; nothing when it keeps every field.
   std::optional<std::string_view> loses{};
   int room = 0;                 // how many BBSes it holds at most (0: the whole list)
@@ -73,7 +73,7 @@ std::vector<const Format*> MenuFormats();
 const std::vector<const ListImport*>& Imports();
 const ListImport* FindImport(std::string_view name);
 // The options of the imports of json, csv and the phone books.
-const std::vector<util::OptionSpec>& ListImportOptions();
+const std::vector<util::OptionDef>& ListImportOptions();
 // The FidoNet nodelist's, which no format writes (its file: nodelist_file.cpp).
 const ListImport& NodelistImport();
 

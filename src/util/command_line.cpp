@@ -72,31 +72,31 @@ std::optional<CommandLineError> ReadCommandLine(const std::vector<std::string>& 
     }
     const size_t eq = word.find('=');
     const std::string name = word.substr(0, eq);
-    const OptionSpec* spec = lookup(name, out);
-    if (spec == nullptr) return CommandLineError{CommandLineFault::kUnknownOption, name, "", nullptr};
-    if (spec->value == OptionValue::kNone) {
-      if (eq != std::string::npos) return CommandLineError{CommandLineFault::kUnwantedValue, name, "", spec};
+    const OptionDef* def = lookup(name, out);
+    if (def == nullptr) return CommandLineError{CommandLineFault::kUnknownOption, name, "", nullptr};
+    if (def->value == OptionValue::kNone) {
+      if (eq != std::string::npos) return CommandLineError{CommandLineFault::kUnwantedValue, name, "", def};
       out.options.emplace_back(name, "");
       continue;
     }
     std::string value;
     if (eq != std::string::npos) value = word.substr(eq + 1);
     else if (i + 1 < words.size()) value = words[++i];
-    else return CommandLineError{CommandLineFault::kMissingValue, name, "", spec};
-    if (value.empty() && !spec->empty_allowed) return CommandLineError{CommandLineFault::kMissingValue, name, "", spec};
-    if (spec->value == OptionValue::kNumber && !ParseWholeNumber(value, spec->min, spec->max))
-      return CommandLineError{CommandLineFault::kBadNumber, name, value, spec};
+    else return CommandLineError{CommandLineFault::kMissingValue, name, "", def};
+    if (value.empty() && !def->empty_allowed) return CommandLineError{CommandLineFault::kMissingValue, name, "", def};
+    if (def->value == OptionValue::kNumber && !ParseWholeNumber(value, def->min, def->max))
+      return CommandLineError{CommandLineFault::kBadNumber, name, value, def};
     out.options.emplace_back(name, std::move(value));
   }
   return std::nullopt;
 }
 
 std::optional<CommandLineError> ReadCommandLine(const std::vector<std::string>& words, const CommandLineRules& rules,
-                                                const std::vector<OptionSpec>& options, ParsedCommandLine& out) {
+                                                const std::vector<OptionDef>& options, ParsedCommandLine& out) {
   return ReadCommandLine(
       words, rules,
-      [&options](std::string_view name, const ParsedCommandLine&) -> const OptionSpec* {
-        for (const OptionSpec& o : options)
+      [&options](std::string_view name, const ParsedCommandLine&) -> const OptionDef* {
+        for (const OptionDef& o : options)
           if (o.name == name) return &o;
         return nullptr;
       },

@@ -23,7 +23,7 @@ enum class OptionValue {
   kNumber,  // a whole number in decimal, from min to max
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;        // with its dashes: "--seed"
   OptionValue value = OptionValue::kNone;
   std::string_view value_name;  // for help texts: "N", "FILE"
@@ -64,20 +64,20 @@ struct CommandLineError {
   CommandLineFault fault;
   std::string option;  // its name as given, without "=VALUE"
   std::string value;   // kBadNumber: the value given
-  const OptionSpec* spec = nullptr;  // all but kUnknownOption
+  const OptionDef* def = nullptr;  // all but kUnknownOption
 };
 
 // The options a command line knows at a word: looked up by name with what has been read so far
 // (so that the options of a list tool's export can depend on its FORMAT argument). nullptr: an
 // unknown option.
-using OptionLookup = std::function<const OptionSpec*(std::string_view name, const ParsedCommandLine& so_far)>;
+using OptionLookup = std::function<const OptionDef*(std::string_view name, const ParsedCommandLine& so_far)>;
 
 // Reads the words (the program's name not among them) into out; the first fault, or nothing.
 std::optional<CommandLineError> ReadCommandLine(const std::vector<std::string>& words, const CommandLineRules& rules,
                                                 const OptionLookup& lookup, ParsedCommandLine& out);
 // The same with a fixed table of options.
 std::optional<CommandLineError> ReadCommandLine(const std::vector<std::string>& words, const CommandLineRules& rules,
-                                                const std::vector<OptionSpec>& options, ParsedCommandLine& out);
+                                                const std::vector<OptionDef>& options, ParsedCommandLine& out);
 
 // A whole number in decimal (digits only: no sign, no spaces) from min to max.
 std::optional<uint64_t> ParseWholeNumber(std::string_view text, uint64_t min, uint64_t max);

@@ -18,7 +18,7 @@ TEST(ExportHelp, ListsTheRegistryFormatsWithTheirOptionsAndExamples) {
     const std::string summary = std::regex_replace(f->summary, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     const std::regex line("\n  " + std::string(f->name) + " +" + summary + "\n");
     EXPECT_TRUE(std::regex_search(help, line)) << help;
-    for (const util::OptionSpec& o : f->options)
+    for (const util::OptionDef& o : f->options)
       EXPECT_NE(help.find("      " + std::string(o.name)), std::string::npos) << o.name;
     EXPECT_NE(help.find("  " + std::string(f->example) + "\n"), std::string::npos);
   }

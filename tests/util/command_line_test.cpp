@@ -9,7 +9,7 @@ using util::OptionValue;
 
 namespace {
 
-const std::vector<util::OptionSpec> kOptions = {
+const std::vector<util::OptionDef> kOptions = {
     {"--name", OptionValue::kText, "TEXT", ""},
     {"--file", OptionValue::kText, "FILE", "", 0, 0, false},
     {"--count", OptionValue::kNumber, "N", "", 1, 500},
@@ -78,7 +78,7 @@ TEST(ReadCommandLine, TheLastOfARepeatedOptionCountsAndNumbersComeTyped) {
 }
 
 TEST(ReadCommandLine, OptionsMayDependOnTheArgumentsBeforeThem) {
-  const util::OptionSpec merge = {"--merge", OptionValue::kNone, "", ""};
+  const util::OptionDef merge = {"--merge", OptionValue::kNone, "", ""};
   const util::OptionLookup lookup = [&](std::string_view name, const util::ParsedCommandLine& so_far) {
     return !so_far.arguments.empty() && so_far.arguments[0] == "book" && name == merge.name ? &merge : nullptr;
   };

@@ -133,9 +133,9 @@ std::string OptionFault(const util::CommandLineError& fault) {
     case util::CommandLineFault::kUnwantedValue: return fault.option + " takes no value";
     case util::CommandLineFault::kBadNumber: break;
   }
-  const util::OptionSpec& spec = *fault.spec;
-  const std::string top = spec.max == UINT64_MAX ? "2^64-1" : std::to_string(spec.max);
-  return fault.option + " must be a whole number from " + std::to_string(spec.min) + " to " + top + ", not '" +
+  const util::OptionDef& def = *fault.def;
+  const std::string top = def.max == UINT64_MAX ? "2^64-1" : std::to_string(def.max);
+  return fault.option + " must be a whole number from " + std::to_string(def.min) + " to " + top + ", not '" +
          fault.value + "'";
 }
 
@@ -227,9 +227,9 @@ std::string ChoiceWords(const std::string& command, const std::string& choice) {
   return "choice " + command + " " + choice + "\n";
 }
 
-std::string OptionWords(const std::string& where, const std::vector<util::OptionSpec>& options) {
+std::string OptionWords(const std::string& where, const std::vector<util::OptionDef>& options) {
   std::string lines;
-  for (const util::OptionSpec& o : options) {
+  for (const util::OptionDef& o : options) {
     lines += "option " + where + " " + std::string(o.name);
     if (o.value != util::OptionValue::kNone) lines += " " + std::string(o.value_name.empty() ? "VALUE" : o.value_name);
     lines += "\n";

@@ -39,7 +39,7 @@ struct Command {
   const char* usage;    // its arguments and options, after its name, for the tool's usage
   const char* summary;  // what it does, for the tool's usage (lines after the first behind "\n")
   std::string (*help)();  // the text of `zalvor-db NAME --help`
-  std::vector<util::OptionSpec> options{};   // its options (export's also depend on its format)
+  std::vector<util::OptionDef> options{};   // its options (export's also depend on its format)
   std::vector<std::string> arguments{};      // the names of its arguments, as many as it takes
   // Runs it on the words after its name; a command whose arguments are read as its table says
   // starts with ReadArguments.
@@ -91,7 +91,7 @@ std::string Printable(std::string_view text);
 // [VALUE]" (VALUE where it takes one). Each command gives its own from its tables.
 std::string CommandWords(const std::string& command, const std::vector<std::string>& arguments);
 std::string ChoiceWords(const std::string& command, const std::string& choice);
-std::string OptionWords(const std::string& where, const std::vector<util::OptionSpec>& options);
+std::string OptionWords(const std::string& where, const std::vector<util::OptionDef>& options);
 std::string ListWords();
 
 // Runs one command line (without the program's name); results on out, messages on err (their

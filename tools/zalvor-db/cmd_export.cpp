@@ -84,7 +84,7 @@ std::string ExportHelp() {
   return h;
 }
 
-const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace an OUT that exists"};
+const util::OptionDef kForce = {"--force", util::OptionValue::kNone, "", "replace an OUT that exists"};
 
 // What an export was asked for.
 struct ExportCall {
@@ -471,11 +471,11 @@ std::string ExportWords() {
 
 int RunExport(const Command&, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // The options are known once the format is: the format comes first.
-  const auto lookup = [](std::string_view name, const util::ParsedCommandLine& so_far) -> const util::OptionSpec* {
+  const auto lookup = [](std::string_view name, const util::ParsedCommandLine& so_far) -> const util::OptionDef* {
     if (name == kForce.name) return &kForce;
     const formats::Format* format = so_far.arguments.empty() ? nullptr : formats::FindFormat(so_far.arguments[0]);
     if (format == nullptr) return nullptr;
-    for (const util::OptionSpec& o : format->options)
+    for (const util::OptionDef& o : format->options)
       if (o.name == name) return &o;
     return nullptr;
   };

@@ -60,7 +60,7 @@ std::string ImportHelp() {
     h += name + f->summary + "\n";
   }
   h += "\nOptions:\n";
-  for (const util::OptionSpec& o : formats::ListImportOptions()) {
+  for (const util::OptionDef& o : formats::ListImportOptions()) {
     std::string option = "  " + std::string(o.name) + (o.value_name.empty() ? "" : " " + std::string(o.value_name));
     option.resize(std::max<size_t>(option.size() + 1, 22), ' ');
     h += option + std::string(o.help) + "\n";

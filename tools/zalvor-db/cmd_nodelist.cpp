@@ -19,7 +19,7 @@ namespace {
 
 namespace nl = formats::nodelist;
 
-const util::OptionSpec kForce = {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"};
+const util::OptionDef kForce = {"--force", util::OptionValue::kNone, "", "replace OUT when it exists"};
 
 std::string Count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -113,9 +113,9 @@ std::string NodelistWords() {
 }  // namespace
 
 int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::vector<util::OptionSpec>& specs = formats::NodelistImport().options;
+  const std::vector<util::OptionDef>& defs = formats::NodelistImport().options;
   util::ParsedCommandLine line;
-  if (const auto fault = util::ReadCommandLine(args, kRules, specs, line))
+  if (const auto fault = util::ReadCommandLine(args, kRules, defs, line))
     return UsageError(err, "import nodelist", OptionFault(*fault));
   if (line.help) {
     out << ImportNodelistHelp();
