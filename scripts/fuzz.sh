@@ -14,12 +14,13 @@
 #                                   # each target until it has run 10^7 inputs in all, the two
 #                                   # slowest with several workers on one corpus
 # --workers N gives every target N workers; TARGET=N[,TARGET=N] gives those targets theirs.
-# Without --workers, a long run (--long, --seconds over 60, or --runs) chooses them itself:
-# every target runs alone for a probe (--probe SECONDS, 20 by default; all at once, so under
-# the load the run will meet), and each gets the workers that its speed needs to reach the goal
-# (--runs, else 10^7 executions) within the time with a margin of a half, as many as the
-# machine's cores allow (--cores N, nproc by default): when they do not suffice, each keeps
-# one and the rest go where they are needed most. The chosen counts are printed first.
+# Without --workers, a long run (--long, --seconds over 60, or --runs) deals the machine's
+# cores (--cores N, nproc by default) itself, in slices (--slice SECONDS, 300 by default):
+# the first (--probe SECONDS, 60 by default) runs one worker of each target; after each
+# slice the workers' counts say how fast each target goes now, under the machine's load and
+# with the corpus it has grown, and the next slice gives each target the workers it needs to
+# meet the goal (--runs, else 10^7 executions) in the time left, with a fifth to spare. A
+# line after each slice tells the counts so far and the workers of each target.
 # ZALVOR_WERROR=ON in the environment builds them with warnings as errors (as CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,8 @@ only=""
 runs=""
 workers_spec=""
 timed=""
-probe=20
+probe=60
+slice=300
 cores="$(nproc)"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,6 +41,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift ;;
     --workers) workers_spec="$2"; shift ;;
     --probe) probe="$2"; shift ;;
+    --slice) slice="$2"; shift ;;
     --cores) cores="$2"; shift ;;
     *) echo "fuzz.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -101,56 +104,135 @@ executions_of() {
   echo "$total"
 }
 
-# Workers chosen by the targets' speeds: a probe of each, then the counts the goal needs.
+# The executions of one worker's log: those it ran less the corpus it read at its start
+# (a worker of a later slice reads the corpus again; that is no new input tried).
+worker_executions() {
+  local all inited
+  all="$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$1" | grep -o '[0-9]*$' | tail -1)"
+  inited="$(grep -a -o '^#[0-9]*[[:space:]]*INITED' "$1" | grep -o '[0-9]*' | head -1)"
+  all=${all:-0}
+  inited=${inited:-0}
+  [ "$all" -gt "$inited" ] && echo $((all - inited)) || echo 0
+}
+
+# One worker of target $1: number $2, for $3 seconds, its log $4; its pid in worker_pid.
+start_worker() {
+  local t="$1" corpus="$build/corpus/${1%_fuzz}" findings="$build/findings/$1"
+  mkdir -p "$corpus" "$findings"
+  cp -n fuzz/corpus/"${t%_fuzz}"/* "$corpus"/ 2>/dev/null || true
+  dict_of "$t"
+  # The workers share the corpus folder, and each takes up what the others add to it.
+  # Absolute paths: the targets that write files work in a folder of their own.
+  "$PWD/$build/$t" -max_total_time="$3" -max_len="$(max_len "$t")" "${dict_args[@]}" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$PWD/$findings/" "$PWD/$corpus" \
+    >"$4" 2>&1 &
+  worker_pid=$!
+}
+
+# A long run without --workers spends the machine where the goal is not yet met, slice by
+# slice (see the top). A target that has met the goal goes on only on cores that no target
+# below it needs (a run of --runs alone ends when all have met it); one with a finding stops.
 if [ -z "$workers_spec" ] && { [ -n "$runs" ] || { [ -n "$timed" ] && [ "$seconds" -gt 60 ]; }; }; then
   goal="${runs:-10000000}"
-  probe_pids=()
+  declare -A done_of rate_of got_of found_of
   for t in "${targets[@]}"; do
-    corpus="$build/corpus/${t%_fuzz}"
-    mkdir -p "$corpus" "$build/probe/$t"
-    cp -n fuzz/corpus/"${t%_fuzz}"/* "$corpus"/ 2>/dev/null || true
+    done_of[$t]=0; rate_of[$t]=0; got_of[$t]=1; found_of[$t]=0
     rm -f "$build/$t".*.log
-    dict_of "$t"
-    "$PWD/$build/$t" -max_total_time="$probe" -max_len="$(max_len "$t")" "${dict_args[@]}" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$PWD/$build/probe/$t/" "$PWD/$corpus" >"$build/$t.1.log" 2>&1 &
-    probe_pids+=("$!")
+    rm -rf "$build/slices/$t"
+    mkdir -p "$build/slices/$t"
   done
-  for pid in "${probe_pids[@]}"; do wait "$pid" || true; done
-  rates=""
-  for t in "${targets[@]}"; do rates+="$t $(executions_of "$t")"$'\n'; done
-  # need = goal * 1.5 / (rate * time), at least 1; when the cores do not suffice, each target
-  # keeps 1 and the rest of the cores are dealt one by one to the one furthest from its need.
-  workers_spec="$(printf '%s' "$rates" | awk -v goal="$goal" -v probe="$probe" -v time="${timed:+$seconds}" \
-      -v cores="$cores" '
-    NF == 2 {
-      name[++n] = $1
-      rate = $2 / probe; if (rate < 1) rate = 1
-      t = time != "" ? time : goal / rate
-      need[n] = int(goal * 1.5 / (rate * t)) + 1
-      if (need[n] < 1) need[n] = 1
-      total += need[n]
-    }
-    END {
-      if (total > cores) {
-        spare = cores - n
-        for (i = 1; i <= n; ++i) got[i] = 1
-        while (spare > 0) {
-          best = 0
-          for (i = 1; i <= n; ++i)
-            if (got[i] < need[i] && (best == 0 || need[i] / got[i] > need[best] / got[best])) best = i
-          if (best == 0) break
-          ++got[best]; --spare
-        }
-      } else {
-        for (i = 1; i <= n; ++i) got[i] = need[i]
+  elapsed=0
+  slice_no=0
+  untimed=""
+  [ -z "$timed" ] && untimed=1
+  while [ -n "$untimed" ] || [ "$elapsed" -lt "$seconds" ]; do
+    slice_no=$((slice_no + 1))
+    if [ "$slice_no" -eq 1 ]; then length=$probe; else length=$slice; fi
+    [ -z "$untimed" ] && [ $((seconds - elapsed)) -lt "$length" ] && length=$((seconds - elapsed))
+    pids=()
+    for t in "${targets[@]}"; do
+      for i in $(seq 1 "${got_of[$t]}"); do
+        start_worker "$t" "$i" "$length" "$build/slices/$t/$slice_no.$i.log"
+        pids+=("$worker_pid")
+      done
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || true; done
+    elapsed=$((elapsed + length))
+    line=""
+    for t in "${targets[@]}"; do
+      n=0
+      for log in "$build/slices/$t/$slice_no".*.log; do
+        [ -e "$log" ] || continue
+        n=$((n + $(worker_executions "$log")))
+      done
+      done_of[$t]=$((done_of[$t] + n))
+      [ "${got_of[$t]}" -gt 0 ] && rate_of[$t]=$((n / (length * got_of[$t]) + 1))
+      found_of[$t]="$(find "$build/findings/$t" -type f | wc -l)"
+      line+=" $t ${done_of[$t]} (${got_of[$t]} x ${rate_of[$t]}/s)"
+    done
+    echo "fuzz: $((elapsed / 60)) min $((elapsed % 60)) s${untimed:+ so far}${timed:+ of $((seconds / 60)) min}:$line"
+    [ -z "$untimed" ] && [ "$elapsed" -ge "$seconds" ] && break
+    # The next slice's workers: the workers a target needs (what is left of its goal, a fifth
+    # more, over one worker's rate and the time left; without a time, the time all would take
+    # on all the cores); when the cores do not suffice, one each and the rest dealt one by one
+    # to the one furthest from its need; spare cores go one each to the targets that met the
+    # goal (in a timed run), then to those below it.
+    plan="$(for t in "${targets[@]}"; do
+      echo "$t ${done_of[$t]} ${rate_of[$t]} ${found_of[$t]}"
+    done | awk -v goal="$goal" -v left="${untimed:-$((seconds - elapsed))}" -v untimed="$untimed" \
+        -v cores="$cores" '
+      {
+        name[++n] = $1; need[n] = 0; got[n] = 0; done_[n] = $2; rate[n] = $3
+        if ($4 > 0) { dead[$1] = 1; next }
+        if ($2 >= goal) { met[n] = !untimed; next }
+        work += (goal - $2) / $3
       }
-      for (i = 1; i <= n; ++i) printf "%s%s=%d", (i > 1 ? "," : ""), name[i], got[i]
-    }')"
-  echo "fuzz: workers chosen from $cores cores and a ${probe} s probe of each target: ${workers_spec//,/, }"
-  printf '%s' "$rates" | while read -r t n; do
-    [ -n "$t" ] && echo "fuzz: $t: $((n / probe)) executions a second in the probe"
+      END {
+        if (untimed) left = work / cores
+        if (left < 1) left = 1
+        for (i = 1; i <= n; ++i)
+          if (done_[i] < goal && !met[i] && rate[i] > 0 && !(name[i] in dead)) {
+            need[i] = int((goal - done_[i]) * 1.2 / (rate[i] * left)) + 1
+            below += 1; wanted += need[i]
+          }
+        spare = cores
+        if (wanted > cores) {
+          for (i = 1; i <= n; ++i) if (need[i] > 0 && spare > 0) { got[i] = 1; --spare }
+          while (spare > 0) {
+            best = 0
+            for (i = 1; i <= n; ++i)
+              if (need[i] > got[i] && (best == 0 || need[i] / got[i] > need[best] / got[best])) best = i
+            if (best == 0) break
+            ++got[best]; --spare
+          }
+        } else {
+          for (i = 1; i <= n; ++i) { got[i] = need[i]; spare -= need[i] }
+          for (i = 1; i <= n && spare > 0; ++i) if (met[i]) { got[i] = 1; --spare }
+          while (spare > 0 && below > 0)
+            for (i = 1; i <= n && spare > 0; ++i) if (need[i] > 0) { ++got[i]; --spare }
+        }
+        for (i = 1; i <= n; ++i) print name[i], got[i]
+      }')"
+    while read -r t w; do got_of[$t]=$w; done <<<"$plan"
+    if [ -n "$untimed" ]; then
+      busy=0
+      for t in "${targets[@]}"; do busy=$((busy + got_of[$t])); done
+      [ "$busy" -eq 0 ] && break
+    fi
   done
+  for t in "${targets[@]}"; do
+    found="$(find "$build/findings/$t" -type f | wc -l)"
+    reached=no
+    [ "${done_of[$t]}" -ge "$goal" ] && reached=yes
+    echo "fuzz: $t: ${done_of[$t]} executions in ${elapsed}s, goal of $goal $reached, $found failing inputs"
+    if [ "$found" -ne 0 ]; then
+      failed_any=1
+      for log in "$build/slices/$t"/*.log; do grep -a -l -q 'ERROR\|deadly signal\|Test unit written' "$log" && tail -40 "$log" >&2; done
+    fi
+  done
+  exit "${failed_any:-0}"
 fi
+
 [ -n "$workers_spec" ] || workers_spec=1
 # A run count alone (no --seconds or --long) runs without a time limit.
 limits=()
