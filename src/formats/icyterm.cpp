@@ -13,16 +13,19 @@
 // Texts are TOML basic strings (UTF-8, with escapes). A file is read back with toml++; the
 // pieces that --merge keeps are the lines of each table as they stand.
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
 #include <toml++/toml.h>
 
+#include "formats/list_values.h"
 #include "formats/phonebook.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/text_buffer.h"
 
 namespace formats {
 
@@ -30,33 +33,71 @@ namespace {
 
 constexpr std::string_view kHead = "version = \"1.1.0\"\n\n";
 
-std::string Quoted(std::string_view text) {
-  std::string s;
-  s.reserve(text.size() + 2);
-  s += '"';
-  size_t run = 0;  // where the characters that go as they are start
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto b = static_cast<unsigned char>(c);
-    if (c != '"' && c != '\\' && b >= 0x20 && b != 0x7F) continue;
-    s.append(text, run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': s += "\\\""; break;
-      case '\\': s += "\\\\"; break;
-      case '\n': s += "\\n"; break;
-      case '\t': s += "\\t"; break;
-      case '\r': s += "\\r"; break;
-      default: {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04X", b);
-        s += escape;
-      }
-    }
+// A character as it stands in a TOML basic string, at p (at most 6 bytes): where it ends.
+char* PutEscaped(char* p, char c) {
+  const auto b = static_cast<unsigned char>(c);
+  switch (c) {
+    case '"': return Put(p, "\\\"");
+    case '\\': return Put(p, "\\\\");
+    case '\n': return Put(p, "\\n");
+    case '\t': return Put(p, "\\t");
+    case '\r': return Put(p, "\\r");
+    default: break;
   }
-  s.append(text, run, std::string_view::npos);
-  s += '"';
-  return s;
+  if (b >= 0x20 && b != 0x7F) {
+    *p = c;
+    return p + 1;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  p = Put(p, "\\u00");
+  *p++ = kHex[b >> 4];
+  *p++ = kHex[b & 15];
+  return p;
+}
+
+// A UTF-8 text as a TOML basic string, quotes and all, at p (at most 6 bytes a byte and 2).
+char* PutQuoted(char* p, std::string_view text) {
+  *p++ = '"';
+  for (const char c : text) p = PutEscaped(p, c);
+  *p++ = '"';
+  return p;
+}
+
+// Each code page 866 byte in a TOML basic string: its UTF-8 bytes, escaped where TOML asks
+// (at most 6), and their count.
+struct TomlChar {
+  char bytes[7];
+  uint8_t length;
+};
+
+const std::array<TomlChar, 256>& TomlChars() {
+  static const std::array<TomlChar, 256> table = [] {
+    std::array<TomlChar, 256> t{};
+    for (size_t b = 0; b < t.size(); ++b) {
+      char utf8[4];
+      const char c = static_cast<char>(b);
+      const char* const end = PutCp866AsUtf8(utf8, std::string_view(&c, 1));
+      char* p = t[b].bytes;
+      for (const char* u = utf8; u != end; ++u) p = PutEscaped(p, *u);
+      t[b].length = static_cast<uint8_t>(p - t[b].bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// A code page 866 text as the TOML basic string of its UTF-8 form, quotes and all, at p (at
+// most 6 bytes a character, 2 more and 8 of room behind them).
+char* PutQuotedCp866(char* p, std::string_view cp866) {
+  const std::array<TomlChar, 256>& chars = TomlChars();
+  *p++ = '"';
+  for (const char c : cp866) {
+    const TomlChar& e = chars[static_cast<unsigned char>(c)];
+    std::memcpy(p, &e, sizeof e);
+    p += e.length;
+  }
+  *p++ = '"';
+  return p;
 }
 
 std::string Comment(const PhonebookEntry& e) {
@@ -68,21 +109,47 @@ std::string Comment(const PhonebookEntry& e) {
   return joined;
 }
 
-std::string Table(const PhonebookEntry& e) {
-  std::string s = "[[addresses]]\n";
-  s += "system_name = " + Quoted(e.name) + "\n";
+// The most that a table takes, its comment of comment_room bytes at most.
+size_t TableRoom(std::string_view name, const PhonebookEntry& e, size_t comment_room) {
+  return 6 * (name.size() + e.digits.size() + e.telnet_host.size()) + comment_room + 200;
+}
+
+// A table at p, its comment written, quotes and all, by put_comment at the pointer it is given.
+template <typename PutComment>
+char* PutTable(char* p, std::string_view name, const PhonebookEntry& e, PutComment put_comment) {
+  p = Put(p, "[[addresses]]\nsystem_name = ");
+  p = PutQuoted(p, name);
+  p = Put(p, "\naddress = ");
   if (e.telnet_host.empty()) {
-    s += "address = " + Quoted(e.digits) + "\n";
-    s += "protocol = \"Modem\"\n";
+    p = PutQuoted(p, e.digits);
+    p = Put(p, "\nprotocol = \"Modem\"\n");
   } else {
-    s += "address = " + Quoted(e.telnet_host + ":" + std::to_string(e.telnet_port)) + "\n";
-    s += "protocol = \"Telnet\"\n";
+    *p++ = '"';
+    for (const char c : e.telnet_host) p = PutEscaped(p, c);
+    *p++ = ':';
+    p = PutNumber(p, e.telnet_port);
+    p = Put(p, "\"\nprotocol = \"Telnet\"\n");
   }
-  s += "terminal_type = \"Ansi\"\n";
-  s += "screen_mode = \"Vga(80, 25)\"\n";
-  s += "comment = " + Quoted(Comment(e)) + "\n";
-  s += "\n";
+  p = Put(p, "terminal_type = \"Ansi\"\nscreen_mode = \"Vga(80, 25)\"\ncomment = ");
+  p = put_comment(p);
+  return Put(p, "\n\n");
+}
+
+std::string Table(const PhonebookEntry& e) {
+  const std::string comment = Comment(e);
+  std::string s(TableRoom(e.name, e, 6 * comment.size() + 2), '\0');
+  s.resize(static_cast<size_t>(
+      PutTable(s.data(), e.name, e, [&](char* p) { return PutQuoted(p, comment); }) - s.data()));
   return s;
+}
+
+// The table of a record, its comment converted straight from the record's notes.
+void StreamTable(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord& record) {
+  PhonebookNotes notes;
+  MakePhonebookNotes(record, notes);
+  const std::string_view comment = notes.Joined();
+  char* p = out.Room(TableRoom(name, dial, 6 * comment.size() + 2 + 8));
+  out.Commit(PutTable(p, name, dial, [&](char* at) { return PutQuotedCp866(at, comment); }));
 }
 
 std::string NameKey(std::string_view name) { return std::string(name); }
@@ -274,7 +341,7 @@ const Format& IcytermFormat() {
   static const PhonebookStream stream{
       .head = kHead,
       .names = [](std::vector<std::string>&) {},
-      .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Table(e); },
+      .entry = StreamTable,
       .check = [](size_t) {},
   };
   static const PhonebookFormat phonebook{IcytermPhonebook, ReadIcytermPhonebook, &stream};

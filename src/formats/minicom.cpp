@@ -18,6 +18,7 @@
 #include "formats/phonebook.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/text_buffer.h"
 
 namespace formats {
 
@@ -48,17 +49,29 @@ std::string Header() {
 
 std::string Name(const PhonebookEntry& e) { return std::string(CutUtf8(e.name, 31)); }
 
+// The record of an entry of this name at r (kRecordSize bytes).
+void PutRecord(char* r, std::string_view name, const PhonebookEntry& e) {
+  std::memset(r, 0, kRecordSize);
+  Text(r, 0, 32, name);
+  Text(r, 32, 32, e.digits);
+  r[160] = static_cast<char>(kTermAnsi);
+  Text(r, 161, 8, "Curr");
+  Text(r, 169, 2, "N");
+  r[172] = static_cast<char>(kFlagWrap);
+  Text(r, 173, 2, "8");
+  Text(r, 213, 2, "1");
+}
+
 std::string Record(const PhonebookEntry& e) {
   std::string r(kRecordSize, '\0');
-  Text(r.data(), 0, 32, Name(e));
-  Text(r.data(), 32, 32, e.digits);
-  r[160] = static_cast<char>(kTermAnsi);
-  Text(r.data(), 161, 8, "Curr");
-  Text(r.data(), 169, 2, "N");
-  r[172] = static_cast<char>(kFlagWrap);
-  Text(r.data(), 173, 2, "8");
-  Text(r.data(), 213, 2, "1");
+  PutRecord(r.data(), e.name, e);
   return r;
+}
+
+void StreamRecord(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord&) {
+  char* const p = out.Room(kRecordSize);
+  PutRecord(p, name, dial);
+  out.Commit(p + kRecordSize);
 }
 
 std::string NameKey(std::string_view name) { return std::string(name); }
@@ -112,9 +125,8 @@ const Format& MinicomFormat() {
           [](std::vector<std::string>& names) {
             for (std::string& name : names) name = std::string(CutUtf8(name, 31));
           },
-      .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Record(e); },
+      .entry = StreamRecord,
       .check = [](size_t) {},
-      .notes = false,
   };
   static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir, &stream};
   static const Format format{

@@ -2,6 +2,8 @@
 #include "formats/phonebook.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 #include "bbs/phone.h"
@@ -11,6 +13,8 @@
 #include "util/dates.h"
 
 namespace formats {
+
+using namespace platform::literals;
 
 namespace {
 
@@ -35,31 +39,105 @@ std::string Plain(const util::CountedText<N>& field) {
   return out;
 }
 
-// "a, b, c" of the pieces that are not empty.
-std::string Joined(std::initializer_list<std::string> pieces, std::string_view separator = ", ") {
-  std::string out;
-  for (const auto& p : pieces) {
-    if (p.empty()) continue;
-    if (!out.empty()) out += separator;
-    out += p;
+// Writes an entry's notes in code page 866: a line is its label and its parts, each part
+// of a field as Plain gives it; a part that is empty is left out with its separator, and a
+// line without any part with its label.
+class NotesWriter {
+ public:
+  explicit NotesWriter(PhonebookNotes& notes) : notes_(notes), p_(notes.text) {}
+
+  // Starts a line with its label.
+  void Line(std::string_view label) {
+    if (notes_.lines > 0) p_ = Put(p_, "; ");
+    line_ = p_;
+    p_ = Put(p_, label);
+    parts_ = p_;
   }
-  return out;
+  // A part of the line, its prefix before it ("тел. "), after ", " when parts stand before it.
+  template <size_t N>
+  void Part(const util::CountedText<N>& field, std::string_view prefix = {}) {
+    char* const before = p_;
+    if (p_ != parts_) p_ = Put(p_, ", ");
+    p_ = Put(p_, prefix);
+    char* const text = p_;
+    p_ = PutPlain(p_, field.View());
+    if (p_ == text) p_ = before;
+  }
+  void Part(std::string_view text) {
+    if (text.empty()) return;
+    if (p_ != parts_) p_ = Put(p_, ", ");
+    p_ = Put(p_, text);
+  }
+  // Ends the line: one without parts is taken back, label and all.
+  void End() {
+    if (p_ == parts_) {
+      p_ = notes_.lines > 0 ? line_ - 2 : line_;
+      return;
+    }
+    notes_.start[notes_.lines] = static_cast<uint16_t>(line_ - notes_.text);
+    notes_.end[notes_.lines] = static_cast<uint16_t>(p_ - notes_.text);
+    ++notes_.lines;
+  }
+
+ private:
+  static char* Put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  // A field's text with control characters and the no-break space (0xFF) as spaces, and the
+  // spaces at both ends left out.
+  static char* PutPlain(char* p, std::string_view text) {
+    auto blank = [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b <= 0x20 || b == 0x7F || b == 0xFF;
+    };
+    size_t i = 0;
+    while (i < text.size() && blank(text[i])) ++i;
+    char* last = p;  // past the last character that is no space
+    for (; i < text.size(); ++i) {
+      const bool space = blank(text[i]);
+      *p++ = space ? ' ' : text[i];
+      if (!space) last = p;
+    }
+    return last;
+  }
+
+  PhonebookNotes& notes_;
+  char* p_;
+  char* line_ = nullptr;   // where the line being written starts
+  char* parts_ = nullptr;  // where its parts start, after its label
+};
+
+// The texts of the days of a week, spaces trimmed, for each byte of a record's WorkDays.
+const std::string& DaysText(uint8_t days) {
+  static const auto texts = [] {
+    std::array<std::string, 256> t;
+    for (size_t b = 0; b < t.size(); ++b) t[b] = std::string(TrimAscii(util::WeekdaysText(static_cast<uint8_t>(b))));
+    return t;
+  }();
+  return texts[days];
 }
 
-std::string Labelled(std::string_view label, const std::string& value) {
-  return value.empty() ? std::string() : std::string(label) + value;
-}
-
-// The hours of one kind, weekdays and weekend: "пн-пт 22:00-06:00, сб-вс 00:00-24:00".
-std::string Hours(const std::string& weekdays, const std::string& weekend) {
-  return Joined({Labelled("пн-пт ", weekdays), Labelled("сб-вс ", weekend)});
-}
-
-std::string Speeds(int32_t min, int32_t max) {
-  if (min <= 0 && max <= 0) return "";
-  if (min <= 0) return "до " + std::to_string(max);
-  if (max <= 0 || max == min) return std::to_string(min);
-  return std::to_string(min) + "-" + std::to_string(max);
+// The speeds of a modem: "2400-14400", "до 14400" or one speed; empty when none is known.
+// At most 23 bytes, written into text.
+std::string_view Speeds(int32_t min, int32_t max, char (&text)[32]) {
+  constexpr size_t kNumber = 11;  // a 32-bit number's characters at most
+  char* p = text;
+  if (min <= 0 && max <= 0) return {};
+  if (min <= 0) {
+    const std::string_view up_to = "до "_cp;
+    std::memcpy(p, up_to.data(), up_to.size());
+    p += up_to.size();
+    p = std::to_chars(p, p + kNumber, max).ptr;
+  } else {
+    p = std::to_chars(p, p + kNumber, min).ptr;
+    if (max > 0 && max != min) {
+      char* const dash = p;
+      p = std::to_chars(dash + 1, dash + 1 + kNumber, max).ptr;
+      *dash = '-';
+    }
+  }
+  return {text, static_cast<size_t>(p - text)};
 }
 
 }  // namespace
@@ -83,37 +161,77 @@ std::string PhonebookNameOf(const db::BbsRecord& record, size_t number) {
   return name;
 }
 
-PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool notes) {
-  PhonebookEntry e;
-  e.name = PhonebookNameOf(record, number);
-  e.digits = bbs::DialDigits(record.Phone.Get());
+void PhonebookDialOf(const db::BbsRecord& record, PhonebookEntry& e) {
+  e.digits = bbs::DialDigits(record.Phone.View());
+  e.telnet_host.clear();
+  e.telnet_port = 0;
   if (e.digits.empty())
     if (const auto telnet = formats::nodelist::TelnetOf(record)) {
       e.telnet_host = telnet->host;
       e.telnet_port = telnet->port;
     }
-  if (!notes) return e;
+}
 
-  const std::string days = platform::Cp866ToUtf8(util::WeekdaysText(record.WorkDays));
-  std::string lines[] = {
-      Labelled("Телефон: ", Plain(record.Phone)),
-      Labelled("Рабочие дни: ", std::string(TrimAscii(days))),
-      Labelled("Часы работы: ", Hours(Plain(record.WorkTime), Plain(record.WorkTimeWeekend))),
-      Labelled("FREQ: ", Hours(Plain(record.FreqTime), Plain(record.FreqTimeWeekend))),
-      Labelled("Почта: ", Hours(Plain(record.MailTime), Plain(record.MailTimeWeekend))),
-      Labelled("Модем: ", Joined({Plain(record.Modem), Speeds(record.MinSpeed.Get(), record.MaxSpeed.Get())})),
-      Labelled("SysOp: ", Joined({Plain(record.SysOpName), Labelled("тел. ", Plain(record.SysOpPhone)),
-                                  Labelled("звонить ", Plain(record.SysOpCallTime))})),
-      Labelled("Сетевой адрес: ", Plain(record.NetAddress)),
-      Labelled("Местонахождение: ", Plain(record.Location)),
-      Labelled("ПО: ", Joined({Plain(record.BbsSoftware), Labelled("почта ", Plain(record.MailSoftware))})),
-      Labelled("Направление: ", Plain(record.Orientation)),
-      Labelled("Дополнительно: ", Plain(record.ExtraInfo)),
-      Labelled("Действительно до: ", Plain(record.ValidUntil)),
+void MakePhonebookNotes(const db::BbsRecord& r, PhonebookNotes& notes) {
+  notes.lines = 0;
+  NotesWriter w(notes);
+  w.Line("Телефон: "_cp);
+  w.Part(r.Phone);
+  w.End();
+  w.Line("Рабочие дни: "_cp);
+  w.Part(DaysText(r.WorkDays));
+  w.End();
+  // The hours of one kind, weekdays and weekend: "пн-пт 22:00-06:00, сб-вс 00:00-24:00".
+  const auto hours = [&w](std::string_view label, const util::CountedText<37>& weekdays,
+                          const util::CountedText<37>& weekend) {
+    w.Line(label);
+    w.Part(weekdays, "пн-пт "_cp);
+    w.Part(weekend, "сб-вс "_cp);
+    w.End();
   };
-  e.notes.reserve(std::size(lines));
-  for (auto& line : lines)
-    if (!line.empty()) e.notes.push_back(std::move(line));
+  hours("Часы работы: "_cp, r.WorkTime, r.WorkTimeWeekend);
+  hours("FREQ: ", r.FreqTime, r.FreqTimeWeekend);
+  hours("Почта: "_cp, r.MailTime, r.MailTimeWeekend);
+  char speeds[32];
+  w.Line("Модем: "_cp);
+  w.Part(r.Modem);
+  w.Part(Speeds(r.MinSpeed.Get(), r.MaxSpeed.Get(), speeds));
+  w.End();
+  w.Line("SysOp: ");
+  w.Part(r.SysOpName);
+  w.Part(r.SysOpPhone, "тел. "_cp);
+  w.Part(r.SysOpCallTime, "звонить "_cp);
+  w.End();
+  const auto one = [&w](std::string_view label, const auto& field) {
+    w.Line(label);
+    w.Part(field);
+    w.End();
+  };
+  one("Сетевой адрес: "_cp, r.NetAddress);
+  one("Местонахождение: "_cp, r.Location);
+  w.Line("ПО: "_cp);
+  w.Part(r.BbsSoftware);
+  w.Part(r.MailSoftware, "почта "_cp);
+  w.End();
+  one("Направление: "_cp, r.Orientation);
+  one("Дополнительно: "_cp, r.ExtraInfo);
+  one("Действительно до: "_cp, r.ValidUntil);
+}
+
+PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool notes) {
+  PhonebookEntry e;
+  e.name = PhonebookNameOf(record, number);
+  PhonebookDialOf(record, e);
+  if (!notes) return e;
+  PhonebookNotes made;
+  MakePhonebookNotes(record, made);
+  e.notes.reserve(made.lines);
+  for (size_t i = 0; i < made.lines; ++i) {
+    const std::string_view line = made.Line(i);
+    std::string utf8(3 * line.size() + 1, '\0');  // the table's room: 3 bytes a character and one more
+    utf8.resize(static_cast<size_t>(PutCp866AsUtf8(utf8.data(), line) - utf8.data()));
+    e.notes.push_back(std::move(utf8));
+  }
   return e;
 }
 

@@ -15,6 +15,8 @@
 
 namespace formats {
 
+class TextBuffer;
+
 // One BBS as a modem entry, in UTF-8.
 struct PhonebookEntry {
   std::string name;    // the list's name, spaces trimmed; "BBS n" when it has none
@@ -30,6 +32,26 @@ struct PhonebookEntry {
 PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool notes = true);
 // Its name alone, as PhonebookEntryOf gives it.
 std::string PhonebookNameOf(const db::BbsRecord& record, size_t number);
+// Its number or telnet address alone, into e (its name and notes are left as they are).
+void PhonebookDialOf(const db::BbsRecord& record, PhonebookEntry& e);
+
+// An entry's notes as they come from the record, in code page 866: the lines one after
+// another, joined by "; " as SyncTERM and IcyTerm write them, and where each one is. Their
+// UTF-8 form is PhonebookEntryOf's notes.
+struct PhonebookNotes {
+  static constexpr size_t kLinesMax = 13;
+  // Every text field at its capacity, the labels, the separators, the days and the speeds
+  // take some 1200 bytes at most.
+  static constexpr size_t kBytesMax = 2048;
+  char text[kBytesMax];
+  uint16_t start[kLinesMax];
+  uint16_t end[kLinesMax];
+  size_t lines = 0;
+
+  std::string_view Joined() const { return {text, lines == 0 ? size_t{0} : size_t{end[lines - 1]}}; }
+  std::string_view Line(size_t i) const { return {text + start[i], static_cast<size_t>(end[i] - start[i])}; }
+};
+void MakePhonebookNotes(const db::BbsRecord& record, PhonebookNotes& notes);
 
 // A UTF-8 byte order mark, which a text phone book may start with.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -132,12 +154,12 @@ struct PhonebookStream {
   std::string_view head;  // the file's start
   // The names the directory gives the list's names, in their order (made in place).
   void (*names)(std::vector<std::string>& names);
-  // Appends the entry's bytes under its name (one of those names) to out.
-  void (*entry)(const std::string& name, const PhonebookEntry& e, std::string& out);
+  // Writes the entry of a record to out under its name (one of those names): dial holds its
+  // number or telnet address (PhonebookDialOf), the notes come from the record itself.
+  void (*entry)(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord& record);
   // Throws std::invalid_argument when a directory of this many entries is a file that the
   // program cannot load.
   void (*check)(size_t entries);
-  bool notes = true;  // the entries' notes are written
 };
 
 // A phone book's functions: the whole-list writer, the reader of what it wrote and the

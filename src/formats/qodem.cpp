@@ -15,11 +15,14 @@
 // it the next entry is read into this one); an entry without username and password lines, or
 // a file without any entry, makes it crash. Its notes end at the first line that is a start
 // of "END" ("E", "EN", "END").
+#include <cstring>
 #include <stdexcept>
 
+#include "formats/list_values.h"
 #include "formats/phonebook.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/text_buffer.h"
 
 namespace formats {
 
@@ -31,61 +34,103 @@ constexpr size_t kLineMax = 1000;
 constexpr std::string_view kHead = "# Qodem Phonebook\n#\n";
 constexpr const char* kNoEntries = "qodem cannot load a phone book without entries, and the list has no BBS";
 
-// A note line as qodem gives it back: trailing spaces go, and a line that is a start of "END"
-// is kept from ending the notes by a leading space.
-std::string NoteLine(std::string_view line) {
-  std::string s(CutUtf8(line, kLineMax));
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  if (!s.empty() && std::string_view("END").substr(0, s.size()) == s) s.insert(0, " ");
+// A one-line value at p, in place: no line breaks, within qodem's line, spaces trimmed at
+// both ends. Where it ends.
+char* PutValue(char* p, std::string_view text) {
+  const std::string_view cut = CutUtf8(text, kLineMax);
+  size_t first = 0, last = cut.size();
+  auto space = [&](size_t i) { return cut[i] == ' ' || cut[i] == '\n' || cut[i] == '\r'; };
+  while (first < last && space(first)) ++first;
+  while (last > first && space(last - 1)) --last;
+  for (size_t i = first; i < last; ++i) *p++ = cut[i] == '\n' || cut[i] == '\r' ? ' ' : cut[i];
+  return p;
+}
+
+std::string Value(std::string_view text) {
+  std::string s(text.size(), '\0');
+  s.resize(static_cast<size_t>(PutValue(s.data(), text) - s.data()));
   return s;
 }
 
-// A one-line value: no line breaks, within qodem's line.
-std::string Value(std::string_view text) {
-  std::string s(CutUtf8(text, kLineMax));
-  for (char& c : s)
-    if (c == '\n' || c == '\r') c = ' ';
-  return std::string(TrimAscii(s));
+// A note line at p as qodem gives it back, its text being the UTF-8 line as a value: trailing
+// tabs go too, and a line that is a start of "END" is kept from ending the notes by a leading
+// space. Room for one byte more than the text. Where it ends.
+char* PutNoteLine(char* p, std::string_view line) {
+  char* const start = p;
+  char* end = PutValue(p, line);
+  while (end != start && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  const auto n = static_cast<size_t>(end - start);
+  if (n > 0 && std::string_view("END").substr(0, n) == std::string_view(start, n)) {
+    std::memmove(start + 1, start, n);
+    *start = ' ';
+    ++end;
+  }
+  return end;
+}
+
+// The lines of an entry before its method, after it, and after its notes.
+constexpr std::string_view kSettings = "username=\npassword=\ntagged=false\ndoorway=config\n";
+constexpr std::string_view kLineSettings =
+    "emulation=ANSI\ncodepage=CP866\nquicklearn=false\nuse_modem_cfg=true\nbaud=115200\ndata_bits=8\n"
+    "parity=none\nstop_bits=1\nxonxoff=false\nrtscts=true\nlock_dte_baud=true\ntimes_on=0\n"
+    "use_default_toggles=true\ntoggles=0\nlast_call=0\n";
+constexpr std::string_view kTail =
+    "script_filename=\ncapture_filename=\ntranslate_8bit_filename=\ntranslate_unicode_filename=\n"
+    "keybindings_filename=\n\n";
+
+// The most that an entry takes but for its notes.
+size_t EntryRoom(std::string_view name, const PhonebookEntry& e) {
+  return name.size() + e.digits.size() + e.telnet_host.size() + kSettings.size() + kLineSettings.size() +
+         kTail.size() + 96;
+}
+
+// An entry at p, named name (a value already), its notes of count lines, each written by
+// put_line(p, i) as PutNoteLine writes it.
+template <typename PutLine>
+char* PutEntry(char* p, std::string_view name, const PhonebookEntry& e, size_t count, PutLine put_line) {
+  const bool telnet = !e.telnet_host.empty();
+  p = Put(p, "[entry]\nname=");
+  p = Put(p, name);
+  p = Put(p, "\naddress=");
+  p = PutValue(p, telnet ? e.telnet_host : e.digits);
+  p = Put(p, "\nport=");
+  if (telnet) p = PutNumber(p, e.telnet_port);
+  *p++ = '\n';
+  p = Put(p, kSettings);
+  p = Put(p, telnet ? "method=TELNET\n" : "method=MODEM\n");
+  p = Put(p, kLineSettings);
+  if (count > 0) {
+    p = Put(p, "notes=<<<END\n");
+    for (size_t i = 0; i < count; ++i) {
+      p = put_line(p, i);
+      *p++ = '\n';
+    }
+    p = Put(p, "END\n");
+  }
+  return Put(p, kTail);
 }
 
 std::string Entry(const PhonebookEntry& e) {
-  std::string s = "[entry]\n";
-  s += "name=" + Value(e.name) + "\n";
-  const bool telnet = !e.telnet_host.empty();
-  s += "address=" + Value(telnet ? e.telnet_host : e.digits) + "\n";
-  s += "port=" + (telnet ? std::to_string(e.telnet_port) : "") + "\n";
-  s += "username=\n";
-  s += "password=\n";
-  s += "tagged=false\n";
-  s += "doorway=config\n";
-  s += telnet ? "method=TELNET\n" : "method=MODEM\n";
-  s += "emulation=ANSI\n";
-  s += "codepage=CP866\n";
-  s += "quicklearn=false\n";
-  s += "use_modem_cfg=true\n";
-  s += "baud=115200\n";
-  s += "data_bits=8\n";
-  s += "parity=none\n";
-  s += "stop_bits=1\n";
-  s += "xonxoff=false\n";
-  s += "rtscts=true\n";
-  s += "lock_dte_baud=true\n";
-  s += "times_on=0\n";
-  s += "use_default_toggles=true\n";
-  s += "toggles=0\n";
-  s += "last_call=0\n";
-  if (!e.notes.empty()) {
-    s += "notes=<<<END\n";
-    for (const auto& line : e.notes) s += NoteLine(Value(line)) + "\n";
-    s += "END\n";
-  }
-  s += "script_filename=\n";
-  s += "capture_filename=\n";
-  s += "translate_8bit_filename=\n";
-  s += "translate_unicode_filename=\n";
-  s += "keybindings_filename=\n";
-  s += "\n";
+  const std::string name = Value(e.name);
+  size_t room = EntryRoom(name, e);
+  for (const auto& line : e.notes) room += line.size() + 2;
+  std::string s(room, '\0');
+  s.resize(static_cast<size_t>(
+      PutEntry(s.data(), name, e, e.notes.size(), [&](char* p, size_t i) { return PutNoteLine(p, e.notes[i]); }) -
+      s.data()));
   return s;
+}
+
+// The entry of a record, its notes converted straight from the record's.
+void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord& record) {
+  PhonebookNotes notes;
+  MakePhonebookNotes(record, notes);
+  char* p = out.Room(EntryRoom(name, dial) + 3 * notes.Joined().size() + 2 * notes.lines + 32);
+  out.Commit(PutEntry(p, name, dial, notes.lines, [&](char* at, size_t i) {
+    // the line's UTF-8 form, then made a note line in place (which moves no byte forward)
+    const char* const end = PutCp866AsUtf8(at, notes.Line(i));
+    return PutNoteLine(at, {at, static_cast<size_t>(end - at)});
+  }));
 }
 
 std::string NameKey(std::string_view name) { return std::string(name); }
@@ -200,7 +245,7 @@ const Format& QodemFormat() {
           [](std::vector<std::string>& names) {
             for (std::string& name : names) name = Value(name);
           },
-      .entry = [](const std::string&, const PhonebookEntry& e, std::string& out) { out += Entry(e); },
+      .entry = StreamEntry,
       .check =
           [](size_t entries) {
             if (entries == 0) throw std::invalid_argument(kNoEntries);

@@ -11,7 +11,9 @@
 // keeps one section of names equal ignoring case; a value is cut at its first byte 0xFF and
 // at 1023 bytes. Its menus show code page 437, so names and comments are written in ASCII.
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -20,6 +22,8 @@
 #include "formats/phonebook.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/text_buffer.h"
+#include "platform/cp866.h"
 #include "platform/utf8.h"
 
 namespace formats {
@@ -149,22 +153,111 @@ std::string Comment(const PhonebookEntry& e) {
   return std::string(TrimAscii(SynctermText(joined).substr(0, kValueMax)));
 }
 
-std::string Section(const std::string& name, const PhonebookEntry& e) {
-  std::string s = "[" + name + "]\n";
-  if (e.telnet_host.empty()) {
-    s += "\tConnectionType=Modem\n";
-    s += "\tAddress=" + e.digits + "\n";
-  } else {
-    s += "\tConnectionType=Telnet\n";
-    s += "\tAddress=" + e.telnet_host + "\n";
-    s += "\tPort=" + std::to_string(e.telnet_port) + "\n";
+// Each code page 866 byte as SynctermText gives it: its ASCII letters (the further letters of a
+// capital as capitals too where the word is written in capitals), and whether it is a capital
+// or a small letter, which its neighbours' letters depend on.
+struct AsciiChar {
+  char letters[4];
+  char capitals[4];
+  uint8_t length;
+  bool upper, lower;
+};
+
+const std::array<AsciiChar, 256>& AsciiChars() {
+  static const std::array<AsciiChar, 256> table = [] {
+    std::array<AsciiChar, 256> t{};
+    for (size_t b = 0; b < t.size(); ++b) {
+      const std::string utf8 = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
+      size_t i = 0;
+      const char32_t c = CodePointAt(utf8, i);
+      const std::string ascii = SynctermText(utf8);
+      AsciiChar& e = t[b];
+      e.length = static_cast<uint8_t>(ascii.size());
+      std::memcpy(e.letters, ascii.data(), ascii.size());
+      std::memcpy(e.capitals, ascii.data(), ascii.size());
+      for (size_t k = 1; k < ascii.size(); ++k)
+        e.capitals[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(ascii[k])));
+      e.upper = IsUpper(c);
+      e.lower = IsLower(c);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// SynctermText of a code page 866 text at p (at most 4 bytes a character, and 3 more of room
+// behind them), cut to max bytes: where it ends.
+char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
+  const std::array<AsciiChar, 256>& chars = AsciiChars();
+  char* const start = p;
+  bool prev_upper = false;
+  for (size_t i = 0; i < cp866.size() && static_cast<size_t>(p - start) < max; ++i) {
+    const AsciiChar& e = chars[static_cast<unsigned char>(cp866[i])];
+    const char* letters = e.letters;
+    if (e.upper && e.length > 1) {
+      const AsciiChar* next = i + 1 < cp866.size() ? &chars[static_cast<unsigned char>(cp866[i + 1])] : nullptr;
+      const bool next_upper = next && next->upper, next_lower = next && next->lower;
+      if (next_upper || (!next_lower && prev_upper)) letters = e.capitals;
+    }
+    std::memcpy(p, letters, 4);
+    p += e.length;
+    prev_upper = e.upper;
   }
-  s += "\tScreenMode=80x25\n";
-  s += "\tFont=Codepage 866 Russian\n";
+  return static_cast<size_t>(p - start) > max ? start + max : p;
+}
+
+// The most that a section takes, the comment at its longest.
+size_t SectionRoom(std::string_view name, const PhonebookEntry& e) {
+  return name.size() + e.digits.size() + e.telnet_host.size() + kValueMax + 160;
+}
+
+// A section at p, its comment written by put_comment at the pointer it is given (returning
+// where it ends; nothing there: no comment line).
+template <typename PutComment>
+char* PutSection(char* p, std::string_view name, const PhonebookEntry& e, PutComment put_comment) {
+  *p++ = '[';
+  p = Put(p, name);
+  p = Put(p, "]\n");
+  if (e.telnet_host.empty()) {
+    p = Put(p, "\tConnectionType=Modem\n\tAddress=");
+    p = Put(p, e.digits);
+  } else {
+    p = Put(p, "\tConnectionType=Telnet\n\tAddress=");
+    p = Put(p, e.telnet_host);
+    p = Put(p, "\n\tPort=");
+    p = PutNumber(p, e.telnet_port);
+  }
+  p = Put(p, "\n\tScreenMode=80x25\n\tFont=Codepage 866 Russian\n");
+  char* const line = p;
+  p = Put(p, "\tComment=");
+  char* const comment = p;
+  p = put_comment(p);
+  p = p == comment ? line : Put(p, "\n");
+  return Put(p, "\n");
+}
+
+std::string Section(const std::string& name, const PhonebookEntry& e) {
   const std::string comment = Comment(e);
-  if (!comment.empty()) s += "\tComment=" + comment + "\n";
-  s += "\n";
+  std::string s(SectionRoom(name, e), '\0');
+  s.resize(static_cast<size_t>(
+      PutSection(s.data(), name, e, [&](char* p) { return Put(p, comment); }) - s.data()));
   return s;
+}
+
+// The section of a record, its comment transliterated straight from the record's notes.
+void StreamSection(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord& record) {
+  PhonebookNotes notes;
+  MakePhonebookNotes(record, notes);
+  char* p = out.Room(SectionRoom(name, dial));
+  out.Commit(PutSection(p, name, dial, [&](char* at) {
+    char* end = PutSynctermText(at, notes.Joined(), kValueMax);
+    // spaces at both ends are left out
+    char* first = at;
+    while (first != end && *first == ' ') ++first;
+    while (end != first && end[-1] == ' ') --end;
+    if (first != at) std::memmove(at, first, static_cast<size_t>(end - first));
+    return at + (end - first);
+  }));
 }
 
 }  // namespace
@@ -262,7 +355,7 @@ const Format& SynctermFormat() {
   static const PhonebookStream stream{
       .head = "",
       .names = MakeNamesUnique,
-      .entry = [](const std::string& name, const PhonebookEntry& e, std::string& out) { out += Section(name, e); },
+      .entry = StreamSection,
       .check = [](size_t) {},
   };
   static const PhonebookFormat phonebook{SynctermDirectory, ReadSynctermDirectory, &stream};

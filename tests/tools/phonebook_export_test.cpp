@@ -163,6 +163,25 @@ TEST_F(PhonebookExport, WrittenAsTheListIsReadItIsTheWholeListsBytes) {
                                   Cp("Щедрый Хуторок Цветущих Яблонь №1"), Cp("Щедрый Хуторок Цветущих Яблонь №2"),
                                   std::string(), std::string("BBS 307")})
     list.records.push_back(testing_support::MakeRecord(name, "123-45-67"));
+  // Notes of every byte, at every length a field has, so that each of the writers' tables
+  // meets each byte next to every kind of neighbour; words in capitals of Cyrillic letters that
+  // SyncTERM writes in more than one letter; and a telnet host that TOML must escape.
+  for (size_t k = 0; k < 6; ++k) {
+    db::BbsRecord r = testing_support::MakeRecord(Cp("Ёж") + std::to_string(k), k % 2 ? "" : "274-19-08");
+    size_t byte = k * 41;
+    auto fill = [&](auto& field) {
+      std::string text;
+      for (size_t n = 0; n < field.kCapacity; ++n) text += static_cast<char>(byte++ % 256);
+      field.Set(text);
+    };
+    fill(r.WorkTime), fill(r.FreqTimeWeekend), fill(r.Modem), fill(r.SysOpName), fill(r.SysOpCallTime);
+    fill(r.NetAddress), fill(r.Location), fill(r.MailSoftware), fill(r.Orientation), fill(r.ValidUntil);
+    r.ExtraInfo.Set(k % 2 ? "ITN:" + std::string(k == 1 ? "a\"b\\c" : "x") + ":2323," + Cp("ЩУКА ЖЖ ЩxЖ Ж ЮЯ ЪЬ щУ")
+                          : Cp("ЩУ ШИ Ч ЦЫ Я") + std::string(150, static_cast<char>(0x80 + k)));
+    r.MinSpeed.Set(k == 2 ? 0 : 2400);
+    r.MaxSpeed.Set(k == 4 ? 0 : 14400);
+    list.records.push_back(r);
+  }
   for (auto& r : list.records) db::SealRecord(r);
   testing_support::WriteFile(list_, db::ListBytes(list));
   std::vector<formats::PhonebookEntry> entries;

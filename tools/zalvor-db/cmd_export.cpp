@@ -24,6 +24,7 @@
 #include "formats/output_file.h"
 #include "formats/phonebook.h"
 #include "formats/registry.h"
+#include "formats/text_buffer.h"
 #include "platform/errors.h"
 #include "platform/plain_file.h"
 #include "zalvor-db/cli.h"
@@ -432,20 +433,20 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
   try {
     formats::OutputFile output;
     output.Create(call.Output());
-    output.Write(stream.head);
-    std::string bytes;
+    formats::TextBuffer text(output);
+    text.Append(stream.head);
+    formats::PhonebookEntry dial;  // each record's number or telnet address, in the same strings
     size_t n = 0;
     for (const db::BbsRecord* r; (r = list.Next()) != nullptr; ++n) {
       if (n == names.size() || r->CheckValue.Get() != checks[n] || !Verified(*r))
         return Fail(err, call.database, "changed while it was read" + call.NotWritten());
-      const formats::PhonebookEntry entry = formats::PhonebookEntryOf(*r, n + 1, stream.notes);
-      tally.Count(entry);
-      bytes.clear();
-      stream.entry(names[n], entry, bytes);
-      output.Write(bytes);
+      formats::PhonebookDialOf(*r, dial);
+      tally.Count(dial);
+      stream.entry(text, names[n], dial, *r);
     }
     if (!ReadToTheEnd(call, list, err)) return kExitFailed;
     if (n != names.size()) return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+    text.Flush();
     output.Close();
   } catch (const platform::RuntimeError& e) {
     return WriteFailed(call, e, err);
