@@ -19,8 +19,9 @@
 # the first (--probe SECONDS, 60 by default) runs one worker of each target; after each
 # slice the workers' counts say how fast each target goes now, under the machine's load and
 # with the corpus it has grown, and the next slice gives each target the workers it needs to
-# meet the goal (--runs, else 10^7 executions) in the time left, with a fifth to spare. A
-# line after each slice tells the counts so far and the workers of each target.
+# meet the goal (--runs, else 10^7 executions) in the time left, with a fifth to spare (when
+# the cores do not suffice for all, as many targets as they suffice for). A line after each
+# slice tells the counts so far and the workers of each target.
 # ZALVOR_WERROR=ON in the environment builds them with warnings as errors (as CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -174,9 +175,10 @@ if [ -z "$workers_spec" ] && { [ -n "$runs" ] || { [ -n "$timed" ] && [ "$second
     [ -z "$untimed" ] && [ "$elapsed" -ge "$seconds" ] && break
     # The next slice's workers: the workers a target needs (what is left of its goal, a fifth
     # more, over one worker's rate and the time left; without a time, the time all would take
-    # on all the cores); when the cores do not suffice, one each and the rest dealt one by one
-    # to the one furthest from its need; spare cores go one each to the targets that met the
-    # goal (in a timed run), then to those below it.
+    # on all the cores). When the cores do not suffice, each below the goal keeps one, the
+    # smallest needs are met whole while the cores last (so that as many targets as can meet
+    # the goal do), and what is left goes one by one to the one furthest from its need; spare
+    # cores go one each to the targets that met the goal (in a timed run), then to those below.
     plan="$(for t in "${targets[@]}"; do
       echo "$t ${done_of[$t]} ${rate_of[$t]} ${found_of[$t]}"
     done | awk -v goal="$goal" -v left="${untimed:-$((seconds - elapsed))}" -v untimed="$untimed" \
@@ -198,6 +200,15 @@ if [ -z "$workers_spec" ] && { [ -n "$runs" ] || { [ -n "$timed" ] && [ "$second
         spare = cores
         if (wanted > cores) {
           for (i = 1; i <= n; ++i) if (need[i] > 0 && spare > 0) { got[i] = 1; --spare }
+          # As many as can meet the goal do: the smallest needs met whole first.
+          for (;;) {
+            best = 0
+            for (i = 1; i <= n; ++i)
+              if (need[i] > got[i] && !tried[i] && (best == 0 || need[i] < need[best])) best = i
+            if (best == 0) break
+            tried[best] = 1
+            if (need[best] - got[best] <= spare) { spare -= need[best] - got[best]; got[best] = need[best] }
+          }
           while (spare > 0) {
             best = 0
             for (i = 1; i <= n; ++i)
