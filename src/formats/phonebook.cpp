@@ -87,19 +87,17 @@ class NotesWriter {
   // A field's text with control characters and the no-break space (0xFF) as spaces, and the
   // spaces at both ends left out.
   static char* PutPlain(char* p, std::string_view text) {
-    auto blank = [](char c) {
-      const auto b = static_cast<unsigned char>(c);
-      return b <= 0x20 || b == 0x7F || b == 0xFF;
-    };
-    size_t i = 0;
-    while (i < text.size() && blank(text[i])) ++i;
-    char* last = p;  // past the last character that is no space
-    for (; i < text.size(); ++i) {
-      const bool space = blank(text[i]);
-      *p++ = space ? ' ' : text[i];
-      if (!space) last = p;
-    }
-    return last;
+    static const auto plain = [] {
+      std::array<char, 256> t{};
+      for (size_t b = 0; b < t.size(); ++b) t[b] = b < 0x20 || b == 0x7F || b == 0xFF ? ' ' : static_cast<char>(b);
+      return t;
+    }();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    size_t first = 0, last = text.size();
+    while (first < last && plain[s[first]] == ' ') ++first;
+    while (last > first && plain[s[last - 1]] == ' ') --last;
+    for (size_t i = first; i < last; ++i) *p++ = plain[s[i]];
+    return p;
   }
 
   PhonebookNotes& notes_;

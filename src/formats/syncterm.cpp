@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -101,9 +103,16 @@ char32_t CodePointAt(std::string_view s, size_t& i) {
 // A character that SyncTERM shows as it is.
 bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F && c != '[' && c != ']' && c != '|'; }
 
+// A name in lower case, as SyncTERM compares names (ASCII letters only).
+void LowerInto(std::string_view s, std::string& out) {
+  out.assign(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string r;
+  LowerInto(s, r);
   return r;
 }
 
@@ -115,24 +124,73 @@ std::string NameKey(std::string_view name) { return Lower(name); }
 // (cut alike), so where the search for a free number of a stem goes on is kept for the stem
 // and d, not for the name, and every number is tried once at most: linear time for any list.
 void MakeNamesUnique(std::vector<std::string>& names) {
-  std::unordered_set<std::string> taken{std::string(kReservedName)};
+  // The names taken, in lower case: views of their bytes, kept in blocks that never move.
+  std::unordered_set<std::string_view> taken{kReservedName};
   taken.reserve(names.size() * 2);
-  auto is_taken = [&](const std::string& name) { return taken.count(Lower(name)) > 0; };
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* free = nullptr;
+  size_t room = 0;
+  auto keep = [&](std::string_view lower) {
+    if (room < lower.size()) {
+      blocks.push_back(std::make_unique<char[]>(kBlock));
+      free = blocks.back().get();
+      room = kBlock;
+    }
+    std::memcpy(free, lower.data(), lower.size());
+    const std::string_view kept(free, lower.size());
+    free += lower.size();
+    room -= lower.size();
+    return kept;
+  };
+  auto take = [&](std::string_view lower) {
+    if (taken.insert(keep(lower)).second) return true;
+    free -= lower.size();  // it was taken already: its copy is let go
+    room += lower.size();
+    return false;
+  };
+  std::string key;  // a name in lower case
+  auto is_taken = [&](const std::string& name) {
+    LowerInto(name, key);
+    return taken.count(key) > 0;
+  };
   std::unordered_map<std::string, size_t> next_number;  // by the stem in lower case and d
+  std::string ascii, base, name, stem_key;
   for (std::string& list_name : names) {
-    std::string base(TrimAscii(CutUtf8(SynctermText(list_name), kNameMax)));
-    if (base.empty()) base = "BBS";
-    std::string name = base;
+    ascii = SynctermText(list_name);
+    std::string_view cut = TrimAscii(CutUtf8(ascii, kNameMax));
+    if (cut.empty()) cut = "BBS";
+    base.assign(cut);
+    LowerInto(base, key);
+    if (take(key)) {
+      list_name.assign(base);
+      continue;
+    }
+    // Taken: the name with the first free number.
+    name = base;
     size_t first = 2, end = 10;  // the numbers of d digits
     for (size_t digits = 1; is_taken(name); ++digits, first = end, end *= 10) {
-      const std::string stem(TrimAscii(base.substr(0, kNameMax - 1 - digits)));
-      size_t& n = next_number[Lower(stem) + '\n' + std::to_string(digits)];
+      const std::string_view stem = TrimAscii(std::string_view(base).substr(0, kNameMax - 1 - digits));
+      LowerInto(stem, stem_key);
+      stem_key += '\n';
+      stem_key += std::to_string(digits);
+      auto at = next_number.find(stem_key);
+      if (at == next_number.end()) at = next_number.emplace(stem_key, 0).first;
+      size_t& n = at->second;
       n = std::max(n, first);
-      while (n < end && is_taken(name = stem + " " + std::to_string(n))) ++n;
+      auto numbered = [&](size_t number) -> const std::string& {
+        char text[24];
+        name.assign(stem);
+        name += ' ';
+        name.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+        return name;
+      };
+      while (n < end && is_taken(numbered(n))) ++n;
       if (n < end) ++n;  // taken now
     }
-    taken.insert(Lower(name));
-    list_name = std::move(name);
+    LowerInto(name, key);
+    take(key);
+    list_name.assign(name);
   }
 }
 
@@ -153,57 +211,58 @@ std::string Comment(const PhonebookEntry& e) {
   return std::string(TrimAscii(SynctermText(joined).substr(0, kValueMax)));
 }
 
-// Each code page 866 byte as SynctermText gives it: its ASCII letters (the further letters of a
-// capital as capitals too where the word is written in capitals), and whether it is a capital
-// or a small letter, which its neighbours' letters depend on.
-struct AsciiChar {
-  char letters[4];
-  char capitals[4];
-  uint8_t length;
-  bool upper, lower;
+// Each code page 866 byte as SynctermText gives it: its ASCII letters in the low bytes of a
+// word, the same with its further letters as capitals (for a capital inside a word written in
+// capitals), and their count with what its neighbours' letters depend on: whether it is a
+// capital or a small letter, and whether it is a capital of more than one letter.
+enum : uint8_t { kLengthBits = 7, kUpper = 8, kLower = 16, kCapitalOfLetters = 32 };
+struct AsciiTable {
+  uint32_t letters[256];
+  uint32_t capitals[256];
+  uint8_t meta[256];
 };
 
-const std::array<AsciiChar, 256>& AsciiChars() {
-  static const std::array<AsciiChar, 256> table = [] {
-    std::array<AsciiChar, 256> t{};
-    for (size_t b = 0; b < t.size(); ++b) {
+const AsciiTable& AsciiChars() {
+  static const AsciiTable table = [] {
+    AsciiTable t{};
+    for (size_t b = 0; b < 256; ++b) {
       const std::string utf8 = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
       size_t i = 0;
       const char32_t c = CodePointAt(utf8, i);
-      const std::string ascii = SynctermText(utf8);
-      AsciiChar& e = t[b];
-      e.length = static_cast<uint8_t>(ascii.size());
-      std::memcpy(e.letters, ascii.data(), ascii.size());
-      std::memcpy(e.capitals, ascii.data(), ascii.size());
-      for (size_t k = 1; k < ascii.size(); ++k)
-        e.capitals[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(ascii[k])));
-      e.upper = IsUpper(c);
-      e.lower = IsLower(c);
+      const std::string ascii = SynctermText(utf8);  // at most 4 letters
+      std::string capitals = ascii;
+      for (size_t k = 1; k < capitals.size(); ++k)
+        capitals[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitals[k])));
+      std::memcpy(&t.letters[b], ascii.data(), ascii.size());
+      std::memcpy(&t.capitals[b], capitals.data(), capitals.size());
+      t.meta[b] = static_cast<uint8_t>(ascii.size() | (IsUpper(c) ? kUpper : 0) | (IsLower(c) ? kLower : 0) |
+                                       (IsUpper(c) && ascii.size() > 1 ? kCapitalOfLetters : 0));
     }
     return t;
   }();
   return table;
 }
 
-// SynctermText of a code page 866 text at p (at most 4 bytes a character, and 3 more of room
+// SynctermText of a code page 866 text at p (at most 4 bytes a character, and 4 more of room
 // behind them), cut to max bytes: where it ends.
 char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
-  const std::array<AsciiChar, 256>& chars = AsciiChars();
-  char* const start = p;
-  bool prev_upper = false;
-  for (size_t i = 0; i < cp866.size() && static_cast<size_t>(p - start) < max; ++i) {
-    const AsciiChar& e = chars[static_cast<unsigned char>(cp866[i])];
-    const char* letters = e.letters;
-    if (e.upper && e.length > 1) {
-      const AsciiChar* next = i + 1 < cp866.size() ? &chars[static_cast<unsigned char>(cp866[i + 1])] : nullptr;
-      const bool next_upper = next && next->upper, next_lower = next && next->lower;
-      if (next_upper || (!next_lower && prev_upper)) letters = e.capitals;
+  const AsciiTable& t = AsciiChars();
+  const auto* s = reinterpret_cast<const unsigned char*>(cp866.data());
+  const size_t n = cp866.size();
+  char* const stop = p + max;  // what is written from here on is cut
+  unsigned prev = 0;           // the meta of the character before
+  for (size_t i = 0; i < n && p < stop; ++i) {
+    const unsigned b = s[i], meta = t.meta[b];
+    uint32_t letters = t.letters[b];
+    if (meta & kCapitalOfLetters) {
+      const unsigned next = i + 1 < n ? t.meta[s[i + 1]] : 0;
+      if ((next & kUpper) || (!(next & kLower) && (prev & kUpper))) letters = t.capitals[b];
     }
-    std::memcpy(p, letters, 4);
-    p += e.length;
-    prev_upper = e.upper;
+    std::memcpy(p, &letters, sizeof letters);
+    p += meta & kLengthBits;
+    prev = meta;
   }
-  return static_cast<size_t>(p - start) > max ? start + max : p;
+  return p > stop ? stop : p;
 }
 
 // The most that a section takes, the comment at its longest.
