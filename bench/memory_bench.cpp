@@ -1,6 +1,8 @@
 // Memory: the peak resident size of the program on the list of 32767 records, up to its first
 // complete frame, against the size of the list's names (what the list must keep: every other
-// field is read from the file when it is needed).
+// field is read from the file when it is needed). The same at the most records a list file can
+// count, 65535: the program reads and checks every one of them and lists the first 32767, so
+// the names it must keep are those 32767, and nothing more may grow with the file.
 //
 // The program runs in a fresh process of its own (this program started again with --child),
 // so that nothing of the measurement, such as the generated list, is counted. The same run on
@@ -11,6 +13,8 @@
 #include <sys/wait.h>
 
 #include <cinttypes>
+#include <map>
+#include <memory>
 
 #include "perf_support.h"
 
@@ -67,18 +71,23 @@ ChildFigures RunChild(const std::string& program_path) {
   return f;
 }
 
-void BM_PeakResident(benchmark::State& state) {
-  static perf::ProgramFolder full(perf::kFullList);
+// The program on a list of `records` against the same program on a list of one record, which
+// is what the program needs whatever its list (its fixed part).
+void PeakResident(benchmark::State& state, uint32_t records) {
+  static std::map<uint32_t, std::unique_ptr<perf::ProgramFolder>> folders;
+  auto& full = folders[records];
+  if (!full) full = std::make_unique<perf::ProgramFolder>(records);
   static perf::ProgramFolder one(1);
   ChildFigures big, small;
   for (auto _ : state) {
-    big = RunChild(full.ProgramPath());
+    big = RunChild(full->ProgramPath());
     small = RunChild(one.ProgramPath());
   }
-  const double names = static_cast<double>(full.NameBytes());
+  const double names = static_cast<double>(full->NameBytes());
   const double list_rss = static_cast<double>(big.peak_rss - small.peak_rss);
   const double list_heap = static_cast<double>(big.heap_peak - small.heap_peak);
-  state.counters["entries"] = full.Records();
+  state.counters["entries"] = full->Records();
+  state.counters["listed"] = static_cast<double>(full->Names().size());
   state.counters["names_bytes"] = names;
   state.counters["peak_rss_bytes"] = static_cast<double>(big.peak_rss);
   state.counters["peak_rss_one_record_bytes"] = static_cast<double>(small.peak_rss);
@@ -88,9 +97,12 @@ void BM_PeakResident(benchmark::State& state) {
   state.counters["heap_ratio"] = list_heap / names;
   state.counters["list_heap_at_first_frame_bytes"] = static_cast<double>(big.heap_in_use - small.heap_in_use);
   state.counters["allocations_per_entry"] =
-      static_cast<double>(big.allocations - small.allocations) / static_cast<double>(full.Records());
+      static_cast<double>(big.allocations - small.allocations) / static_cast<double>(full->Records());
 }
+void BM_PeakResident(benchmark::State& state) { PeakResident(state, perf::kFullList); }
+void BM_CapPeakResident(benchmark::State& state) { PeakResident(state, perf::kCapList); }
 BENCHMARK(BM_PeakResident)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapPeakResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,6 +35,7 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "support/test_support.h"
+#include "tui/list_box.h"
 #include "tui/screen.h"
 #include "util/dates.h"
 
@@ -50,9 +51,11 @@ inline double Us(Clock::duration d) { return std::chrono::duration<double, std::
   std::exit(1);
 }
 
-// The size of the list that the program is built to hold at most, and a small one.
+// The size of the list that the viewer's list holds at most, a small one, and the most records a
+// list file's header can count (the viewer reads and checks them all and lists the first 32767).
 inline constexpr uint32_t kFullList = 32767;
 inline constexpr uint32_t kSmallList = 30;
+inline constexpr uint32_t kCapList = 65535;
 
 // The settings that the wizard stores when every default is accepted, list position 1.
 inline std::string DefaultSettings() {
@@ -88,9 +91,12 @@ inline db::ListImage WriteProgramFiles(const std::string& directory, uint32_t re
 // default settings: the program started "from" there finds both beside itself.
 class ProgramFolder {
  public:
-  explicit ProgramFolder(uint32_t records, uint64_t seed = 1996) : records_(records) {
+  // In the system's temporary folder, or under `parent` when given.
+  explicit ProgramFolder(uint32_t records, uint64_t seed = 1996, const std::string& parent = "")
+      : dir_(parent), records_(records) {
     const db::ListImage list = WriteProgramFiles(dir_.Path(), records, seed);
     for (const db::BbsRecord& r : list.records) {
+      if (names_.size() == static_cast<size_t>(tui::kMaxListItems)) break;
       names_.push_back(r.Name.Get());
       name_bytes_ += r.Name.Get().size();
     }
@@ -102,7 +108,8 @@ class ProgramFolder {
   std::string ProgramPath() const { return dir_.File("zalvor"); }
   std::string ListPath() const { return dir_.File("RODO_ZEV.DAT"); }
   uint32_t Records() const { return records_; }
-  // The names in list order (code page 866) and their characters in all.
+  // The names the viewer's list holds, in its order (code page 866), and their characters in
+  // all: every record's name, or the first 32767 of a longer list.
   const std::vector<std::string>& Names() const { return names_; }
   size_t NameBytes() const { return name_bytes_; }
 

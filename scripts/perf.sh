@@ -12,6 +12,11 @@
 #   the four dialing directories (and --merge)        vs reading and checking every record and
 #                                                       one write of the same bytes, synced and renamed
 #   peak resident size with 32767 records             vs the size of the list's names
+#   every command at 65535 records (the most a list   start-up, Tab and the viewer's memory as above;
+#     file's header can count)                          every export and import vs its limit as above,
+#                                                       with its peak memory; and the cost per record of
+#                                                       every command at 1000, 8000, 32767 and 65535
+#                                                       records, which must agree within 1.3 times
 #
 #   peak resident memory of every command         getrusage of the real zalvor-db run alone
 #
@@ -39,7 +44,7 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)  # absolute: the export measurement works in a folder of its own
 if ! { cmake -S . -B "$build" -DZALVOR_BENCH=ON -DCMAKE_BUILD_TYPE=Release &&
   cmake --build "$build" -j"$jobs" --target zalvor zalvor-db startup_bench keys_bench terminal_output_bench \
-    memory_bench export_bench phonebook_bench import_bench nodelist_bench; } >"$build/perf-build.log" 2>&1; then
+    memory_bench export_bench phonebook_bench import_bench nodelist_bench scale_bench; } >"$build/perf-build.log" 2>&1; then
   cat "$build/perf-build.log" >&2
   echo "the build failed" >&2
   exit 1
@@ -69,7 +74,7 @@ fi
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-start.txt"
 for round in $(seq 1 "$rounds"); do
   for name in startup_bench keys_bench terminal_output_bench memory_bench export_bench phonebook_bench import_bench \
-    nodelist_bench; do
+    nodelist_bench scale_bench; do
     run_bench "$name" "$round" "${timed[@]}"
   done
 done
@@ -78,44 +83,52 @@ done
 # command, its figure from getrusage when it has ended (the median of three runs). GNU time
 # (Debian's package time) is needed for it.
 echo "== peak memory of every command" >&2
-python3 - "$build/zalvor-db" "$build/memory_bench" "$out" <<'PY'
+python3 - "$build/zalvor-db" "$build/memory_bench" "$build/scale_bench" "$out" <<'PY'
 import json, os, statistics, subprocess, sys
 
-tool, maker, out = sys.argv[1:]
-work = os.path.join(out, "rss")
-os.makedirs(work, exist_ok=True)
-subprocess.run([maker, "--make-folder", work, "32767"], check=True)
-db = os.path.join(work, "RODO_ZEV.DAT")
-
+tool, maker, nodelist_maker, out = sys.argv[1:]
 # Through GNU time, whose own few pages are all the child starts with: a child forked from
 # this script would count the script's resident size as its own (the kernel keeps the peak
 # across exec).
-figure = os.path.join(work, "maxrss")
 if not os.access("/usr/bin/time", os.X_OK):
     sys.exit("the peak memory is taken by GNU time: /usr/bin/time is missing (Debian's package time)")
-def peak_kb(args):
+def peak_kb(args, figure):
     with open(os.devnull, "wb") as null:
         status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", figure, tool] + args, stdout=null, stderr=null)
     if status != 0:
         sys.exit("zalvor-db %s failed" % " ".join(args))
     return int(open(figure).read().split()[-1])
 
-def median_kb(args):
-    return statistics.median(peak_kb(args) for _ in range(3))
-
 peaks = {}
-exports = ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv",
-           "syncterm", "qodem", "minicom", "icyterm"]
-for fmt in exports:
-    target = os.path.join(work, "out." + fmt)
-    peaks["export " + fmt] = median_kb(["export", fmt, db, target, "--force"])
-for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
-    target = os.path.join(work, "out." + fmt)
-    peaks["export %s --merge" % fmt] = median_kb(["export", fmt, db, target, "--merge"])
-    peaks["user file " + fmt] = os.path.getsize(target) // 1024
-for fmt in ["json", "csv", "syncterm", "qodem", "minicom", "icyterm"]:
-    peaks["import " + fmt] = median_kb(["import", fmt, os.path.join(work, "out." + fmt),
-                                        os.path.join(work, "imported.dat"), "--force"])
+# The list of 32767 records, and the one of 65535 (its figures named "cap ..."), each in a
+# folder of its own; the imports read the exports made just before them.
+for records, prefix in [(32767, ""), (65535, "cap ")]:
+    work = os.path.join(out, "rss" if records == 32767 else "rss-cap")
+    os.makedirs(work, exist_ok=True)
+    subprocess.run([maker, "--make-folder", work, str(records)], check=True)
+    db = os.path.join(work, "RODO_ZEV.DAT")
+    figure = os.path.join(work, "maxrss")
+    def median_kb(args):
+        return statistics.median(peak_kb(args, figure) for _ in range(3))
+    exports = ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv",
+               "syncterm", "qodem", "minicom", "icyterm"]
+    for fmt in exports:
+        target = os.path.join(work, "out." + fmt)
+        peaks[prefix + "export " + fmt] = median_kb(["export", fmt, db, target, "--force"])
+    for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
+        target = os.path.join(work, "out." + fmt)
+        peaks[prefix + "export %s --merge" % fmt] = median_kb(["export", fmt, db, target, "--merge"])
+        peaks[prefix + "user file " + fmt] = os.path.getsize(target) // 1024
+    for fmt in ["json", "csv", "syncterm", "qodem", "minicom", "icyterm"]:
+        peaks[prefix + "import " + fmt] = median_kb(["import", fmt, os.path.join(work, "out." + fmt),
+                                                     os.path.join(work, "imported.dat"), "--force"])
+    if prefix:
+        nodelist = os.path.join(work, "NODELIST.122")
+        subprocess.run([nodelist_maker, "--make-nodelist", nodelist, str(records)], check=True)
+        peaks[prefix + "import nodelist"] = median_kb(["import", "nodelist", nodelist, os.path.join(work, "imported.dat"),
+                                                       "--force", "--utc-offset", "+03:00"])
+        for name in os.listdir(work):  # the folder's 700 MB are not kept
+            os.remove(os.path.join(work, name))
 json.dump(peaks, open(os.path.join(out, "peaks.json"), "w"))
 PY
 
@@ -327,6 +340,56 @@ row("Peak resident size for the list, 32767 entries", "%.2f MB" % (m["list_rss_b
 row("  heap at its peak for the list", "%.2f MB" % (m["list_heap_peak_bytes"] / 1e6), "%.2f MB" % (m["names_bytes"] / 1e6), m["heap_ratio"])
 extra.append("peak resident size of the whole program: %.2f MB with 32767 records, %.2f MB with one record (headless)"
              % (m["peak_rss_bytes"] / 1e6, m["peak_rss_one_record_bytes"] / 1e6))
+
+# At the cap: 65535 records, the most a list file's header can count. The viewer reads and
+# checks them all and lists the first 32767; its memory is held to those names.
+m = find(runs("memory_bench"), "BM_CapPeakResident")
+row("Peak resident size for the list, 65535 records (32767 listed)", "%.2f MB" % (m["list_rss_bytes"] / 1e6),
+    "%.2f MB (the listed names)" % (m["names_bytes"] / 1e6), m["ratio"], 1.5)
+row("  heap at its peak for the list", "%.2f MB" % (m["list_heap_peak_bytes"] / 1e6), "%.2f MB" % (m["names_bytes"] / 1e6),
+    m["heap_ratio"])
+sc = runs("scale_bench")
+cap = lambda command: find(sc, "Cap/%s/" % command)
+x = cap("startup")
+row("Start-up to the first frame, 65535 records", "%.1f ms" % x["command_ms"],
+    "%.1f ms (one read per record, fastest CRC)" % x["limit_ms"], x["ratio"], 1.3)
+x = cap("tab")
+row("Tab (working-now marks), 65535 records", "%.1f ms" % x["command_ms"],
+    "%.1f ms (one read per record, fastest CRC)" % x["limit_ms"], x["ratio"], 1.3)
+# Every export and import at the cap, on the disk as the rows above, with the ratio of the same
+# run with its files in memory beside it (no disk, so nearer the program's own share).
+def in_memory(command):
+    return find(sc, "Scale/%s/65535/" % command)
+cap_commands = [("export " + f, "export-" + f, 1.5, 16) for f in
+                ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv",
+                 "syncterm", "qodem", "minicom", "icyterm"]]
+cap_commands += [("export %s --merge over itself" % f, "merge-" + f, 1.5, 16 + 2 * peaks["cap user file " + f] * 1024 / 1e6)
+                 for f in ["syncterm", "qodem", "minicom", "icyterm"]]
+cap_commands += [("import " + f, "import-" + f, 2.0 if f in ("json", "csv", "nodelist") else None, None)
+                 for f in ["json", "csv", "syncterm", "qodem", "minicom", "icyterm", "nodelist"]]
+for command, name, goal, bound in cap_commands:
+    x = cap(name)
+    row("zalvor-db %s, 65535 records" % command, "%.0f ms" % x["command_ms"],
+        "%.0f ms (as at 32767; the ratio with the files in memory: %.2f)" % (x["limit_ms"], in_memory(name)["ratio"]),
+        x["ratio"], goal,
+        peak("cap " + command.replace(" over itself", ""), bound))
+# The cost per record at each size: (T(N) - T(1)) / (R(N) - R(1)), T(1) the same command on a
+# list of one record, R the records it works through (scale_bench.cpp says why); the goal is
+# that the greatest of the four is within 1.3 times the least. The limit's are beside it.
+sizes = [1000, 8000, 32767, 65535]
+def per_record(name, key):
+    one = find(sc, "Scale/%s/1/" % name)
+    figures = []
+    for n in sizes:
+        x = find(sc, "Scale/%s/%d/" % (name, n))
+        figures.append((x[key] - one[key]) * 1000 / (x["records"] - one["records"]))
+    return figures
+for command, name in [("start-up", "startup"), ("Tab", "tab")] + [("zalvor-db " + c, n) for c, n, _, _ in cap_commands]:
+    own, limit = per_record(name, "command_ms"), per_record(name, "limit_ms")
+    row("%s: µs per record at %s records" % (command, " / ".join(map(str, sizes))), " / ".join("%.2f" % v for v in own),
+        "%s (its limit's: %.2f of greatest to least)" % (" / ".join("%.2f" % v for v in limit), max(limit) / min(limit)),
+        max(own) / min(own), 1.3)
+
 real = os.path.join(out, "real_rss.json")
 if os.path.exists(real):
     r = json.load(open(real))

@@ -14,10 +14,11 @@ std::string Cp(const std::string& utf8);
 // Code page 866 bytes as UTF-8 (screen glyphs for the control range).
 std::string Utf8(const std::string& cp866);
 
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
+// A fresh folder under the system's temporary folder (or under `parent`), removed with its
+// contents at the end.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& parent = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
