@@ -12,9 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "perf_support.h"
 
@@ -78,10 +80,21 @@ void PeakResident(benchmark::State& state, uint32_t records) {
   auto& full = folders[records];
   if (!full) full = std::make_unique<perf::ProgramFolder>(records);
   static perf::ProgramFolder one(1);
+  // Five runs of each, one after the other: the resident size of a run moves by some 100 KB
+  // from run to run (a quarter of the names), so each figure is the run of the median size.
   ChildFigures big, small;
   for (auto _ : state) {
-    big = RunChild(full->ProgramPath());
-    small = RunChild(one.ProgramPath());
+    std::vector<ChildFigures> bigs, smalls;
+    for (int i = 0; i < 5; ++i) {
+      bigs.push_back(RunChild(full->ProgramPath()));
+      smalls.push_back(RunChild(one.ProgramPath()));
+    }
+    const auto median = [](std::vector<ChildFigures>& runs) {
+      std::sort(runs.begin(), runs.end(), [](const ChildFigures& a, const ChildFigures& b) { return a.peak_rss < b.peak_rss; });
+      return runs[runs.size() / 2];
+    };
+    big = median(bigs);
+    small = median(smalls);
   }
   const double names = static_cast<double>(full->NameBytes());
   const double list_rss = static_cast<double>(big.peak_rss - small.peak_rss);
