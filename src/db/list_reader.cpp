@@ -34,6 +34,7 @@ const BbsRecord* ListReader::Next() {
     failed_ = true;
     return nullptr;
   }
+  first_ = read_;
   buffered_ = static_cast<uint32_t>(static_cast<uint64_t>(n) / sizeof(BbsRecord));
   next_ = 0;
   if (buffered_ < want) {
@@ -45,8 +46,28 @@ const BbsRecord* ListReader::Next() {
   return &buffer_[next_++];
 }
 
+const BbsRecord* ListReader::At(uint32_t index) {
+  if (index >= first_ && index - first_ < buffered_) return &buffer_[index - first_];
+  if (failed_ || !has_header_ || index >= Count()) return nullptr;
+  const bool follows = index == first_ + buffered_;  // where the file stands
+  if (!follows && !file_.SeekTo(sizeof header_ + uint64_t{index} * sizeof(BbsRecord), error_)) {
+    failed_ = true;
+    return nullptr;
+  }
+  const uint32_t want = follows ? std::min<uint32_t>(static_cast<uint32_t>(buffer_.size()), Count() - index) : 1;
+  const int64_t n = file_.Read(buffer_.data(), uint64_t{want} * sizeof(BbsRecord), error_);
+  first_ = index;
+  buffered_ = n < 0 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(n) / sizeof(BbsRecord));
+  next_ = buffered_;
+  if (n < 0 || buffered_ < want) {
+    failed_ = true;  // a read failed, or the file ends before its last counted record
+    if (n >= 0) error_.clear();
+  }
+  return buffered_ > 0 ? &buffer_[0] : nullptr;
+}
+
 bool ListReader::Rewind() {
-  read_ = buffered_ = next_ = 0;
+  read_ = buffered_ = next_ = first_ = 0;
   failed_ = false;
   if (file_.SeekTo(sizeof header_, error_)) return true;
   failed_ = true;

@@ -39,6 +39,10 @@ class ListReader {
   const std::string& Error() const { return error_; }
   // Back to the first record.
   bool Rewind();
+  // The record of this index (from 0), in any order, or nullptr as Next gives it: records that
+  // follow one another come many in one read call, one that does not follow the last is read
+  // alone. After At, Next goes on only after a Rewind.
+  const BbsRecord* At(uint32_t index);
 
  private:
   platform::InputFile file_;
@@ -49,6 +53,7 @@ class ListReader {
   uint32_t read_ = 0;      // records handed out
   uint32_t buffered_ = 0;  // records in the buffer
   uint32_t next_ = 0;      // the next of them to hand out
+  uint32_t first_ = 0;     // the index of the first record in the buffer
   bool failed_ = false;
   std::string error_;
   std::vector<BbsRecord> buffer_;

@@ -248,17 +248,40 @@ std::vector<LineKind> ScanLines(std::string_view bytes) {
   return kinds;
 }
 
+// The reader over the whole file once it is written.
+class IcytermCheck : public PhonebookCheck {
+ public:
+  void Add(std::string_view bytes) override { bytes_.append(bytes); }
+  void End() override { ReadIcytermPhonebook(bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+const PhonebookStream& Stream() {
+  static const PhonebookStream stream{
+      .head = kHead,
+      .names = [](std::vector<std::string>&) {},
+      .entry = StreamTable,
+      .check = [](size_t) {},
+      .key = NameKey,
+      .fresh =
+          [](const PhonebookFile& existing) {
+            return existing.head.find_first_not_of(" \t\r\n") == std::string::npos && existing.pieces.empty();
+          },
+      .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<IcytermCheck>(); },
+  };
+  return stream;
+}
+
 }  // namespace
 
 std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
-                       MergeCounts* counts) {
+                             MergeCounts* counts) {
   std::vector<WrittenEntry> written;
+  written.reserve(entries.size());
   for (const auto& e : entries) written.push_back({e.name, Table(e), KindWritten(e)});
-  PhonebookFile none;
-  none.head = kHead;
-  const bool empty = !existing || (existing->head.find_first_not_of(" \t\r\n") == std::string::npos &&
-                                   existing->pieces.empty());
-  return MergePieces(empty ? none : *existing, written, NameKey, true, counts);
+  return MergeWritten(Stream(), written, existing, counts);
 }
 
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
@@ -338,13 +361,7 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
 const Format& IcytermFormat() {
   static const ListImport import{"icyterm", "IcyTerm's phone book phonebook.toml",
                                  ListImportOptions(), importing::ReadIcytermList};
-  static const PhonebookStream stream{
-      .head = kHead,
-      .names = [](std::vector<std::string>&) {},
-      .entry = StreamTable,
-      .check = [](size_t) {},
-  };
-  static const PhonebookFormat phonebook{IcytermPhonebook, ReadIcytermPhonebook, &stream};
+  static const PhonebookFormat phonebook{IcytermPhonebook, ReadIcytermPhonebook, &Stream()};
   static const Format format{
       .name = "icyterm",
       .summary = "IcyTerm phone book phonebook.toml (TOML, UTF-8)",

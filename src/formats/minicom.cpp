@@ -11,6 +11,7 @@
 //         193 count (32-bit big-endian)  197 convfile[16]  213 stopb[2] "1"
 //
 // Texts end with a zero byte. minicom keeps no notes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -76,21 +77,8 @@ void StreamRecord(TextBuffer& out, std::string_view name, const PhonebookEntry& 
 
 std::string NameKey(std::string_view name) { return std::string(name); }
 
-}  // namespace
-
-std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
-                       MergeCounts* counts) {
-  std::vector<WrittenEntry> written;
-  for (const auto& e : entries) written.push_back({Name(e), Record(e), EntryKind::kModem});
-  PhonebookFile none;
-  none.head = Header();
-  return MergePieces(existing && !existing->head.empty() ? *existing : none, written, NameKey, false, counts);
-}
-
-PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
-  PhonebookFile file;
-  if (bytes.empty()) return file;  // minicom reads an empty file as an empty directory
-  if (bytes.size() < kHeaderSize) throw PhonebookFormatError("the header", "cut short: fewer than its 14 bytes");
+// The header's fault, if any, as the reader names it (the header's 14 bytes at least).
+void CheckHeader(std::string_view bytes) {
   uint16_t magic, version;
   std::memcpy(&magic, bytes.data(), 2);
   std::memcpy(&version, bytes.data() + 2, 2);
@@ -101,12 +89,70 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
                                                 " directory; minicom converts it to version 6 when it is opened");
   if (size != kRecordSize)
     throw PhonebookFormatError("the header", "records of " + std::to_string(size) + " bytes, not 215");
+}
+
+void CheckSize(size_t size) {
+  if (size > 0 && size < kHeaderSize) throw PhonebookFormatError("the header", "cut short: fewer than its 14 bytes");
+  if (size > kHeaderSize && (size - kHeaderSize) % kRecordSize != 0)
+    throw PhonebookFormatError("record", (size - kHeaderSize) / kRecordSize + 1,
+                               "cut short: " + std::to_string((size - kHeaderSize) % kRecordSize) + " of its 215 bytes");
+}
+
+// The reader's rules over the bytes as they come: the header, then whole records.
+class MinicomCheck : public PhonebookCheck {
+ public:
+  void Add(std::string_view bytes) override {
+    if (header_.size() < kHeaderSize) {
+      const size_t n = std::min(bytes.size(), kHeaderSize - header_.size());
+      header_.append(bytes, 0, n);
+      if (header_.size() == kHeaderSize) CheckHeader(header_);
+    }
+    size_ += bytes.size();
+  }
+  void End() override { CheckSize(size_); }
+
+ private:
+  std::string header_;
+  size_t size_ = 0;
+};
+
+const PhonebookStream& Stream() {
+  static const std::string header = Header();
+  static const PhonebookStream stream{
+      .head = header,
+      .names =
+          [](std::vector<std::string>& names) {
+            for (std::string& name : names) name = std::string(CutUtf8(name, 31));
+          },
+      .entry = StreamRecord,
+      .check = [](size_t) {},
+      .key = NameKey,
+      .fresh = [](const PhonebookFile& existing) { return existing.head.empty(); },
+      .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<MinicomCheck>(); },
+      .lines = false,
+      .telnets = false,
+  };
+  return stream;
+}
+
+}  // namespace
+
+std::string MinicomDialdir(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                           MergeCounts* counts) {
+  std::vector<WrittenEntry> written;
+  written.reserve(entries.size());
+  for (const auto& e : entries) written.push_back({Name(e), Record(e), EntryKind::kModem});
+  return MergeWritten(Stream(), written, existing, counts);
+}
+
+PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
+  PhonebookFile file;
+  if (bytes.empty()) return file;  // minicom reads an empty file as an empty directory
+  CheckSize(std::min(bytes.size(), kHeaderSize));
+  CheckHeader(bytes);
+  CheckSize(bytes.size());
   file.head = std::string(bytes.substr(0, kHeaderSize));
-  size_t n = 0;
   for (size_t at = kHeaderSize; at < bytes.size(); at += kRecordSize) {
-    ++n;
-    if (bytes.size() - at < kRecordSize)
-      throw PhonebookFormatError("record", n, "cut short: " + std::to_string(bytes.size() - at) + " of its 215 bytes");
     const std::string_view record = bytes.substr(at, kRecordSize);
     const std::string_view name = record.substr(0, 32);
     // Every entry of minicom's is a modem entry.
@@ -118,17 +164,7 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
 const Format& MinicomFormat() {
   static const ListImport import{"minicom", "minicom's dialing directory .dialdir",
                                  ListImportOptions(), importing::ReadMinicomList};
-  static const std::string header = Header();
-  static const PhonebookStream stream{
-      .head = header,
-      .names =
-          [](std::vector<std::string>& names) {
-            for (std::string& name : names) name = std::string(CutUtf8(name, 31));
-          },
-      .entry = StreamRecord,
-      .check = [](size_t) {},
-  };
-  static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir, &stream};
+  static const PhonebookFormat phonebook{MinicomDialdir, ReadMinicomDialdir, &Stream()};
   static const Format format{
       .name = "minicom",
       .summary = "minicom dialing directory .dialdir (binary; no notes)",

@@ -233,20 +233,75 @@ PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool
   return e;
 }
 
+MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string>& names,
+                    const std::vector<EntryKind>& kinds, std::string (*key)(std::string_view name)) {
+  MergePlan plan;
+  plan.taker.assign(existing.pieces.size(), MergePlan::kKept);
+  plan.placed.assign(names.size(), false);
+  // The existing entries of each name that an entry of the export may replace, by kind, in
+  // their order, and how many of them have been taken; and how many entries bear the name.
+  // Each of the export's entries, in its order, takes the next of its name and kind: one for
+  // one, as each of them would take the next entry of its name and kind. (An entry of any kind
+  // takes the next of the export's entries of its name, whatever their kind: a reader gives
+  // every entry of a file that kind, or none.)
+  struct Queue {
+    std::vector<size_t> pieces;
+    size_t taken = 0;
+  };
+  struct Name {
+    std::array<Queue, 3> queues;  // [0] modem, [1] telnet, [2] any kind
+    size_t bearers = 0;
+  };
+  auto slot = [](EntryKind kind) { return kind == EntryKind::kTelnet ? 1 : kind == EntryKind::kAny ? 2 : 0; };
+  std::unordered_map<std::string, Name> existing_names;
+  for (size_t p = 0; p < existing.pieces.size(); ++p) {
+    const PhonebookPiece& piece = existing.pieces[p];
+    if (!piece.name) continue;
+    Name& n = existing_names[key(*piece.name)];
+    ++n.bearers;
+    if (piece.kind != EntryKind::kOther) n.queues[slot(piece.kind)].pieces.push_back(p);
+  }
+  // The entries that take no piece's place, by name (views of their keys, which are kept).
+  std::vector<std::string> keys(names.size());
+  std::unordered_map<std::string_view, size_t> added;
+  added.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    keys[i] = key(names[i]);
+    const auto same = existing_names.find(keys[i]);
+    if (same != existing_names.end()) {
+      Name& n = same->second;
+      for (Queue* q : {&n.queues[slot(kinds[i])], &n.queues[2]})
+        if (q->taken < q->pieces.size()) {
+          plan.taker[q->pieces[q->taken++]] = i;
+          plan.placed[i] = true;
+          break;
+        }
+      if (!plan.placed[i]) ++n.bearers;
+      continue;
+    }
+    ++added[keys[i]];
+  }
+  for (const auto& [k, n] : existing_names) {
+    plan.counts.twice += n.bearers > 1 ? 1 : 0;
+    for (const Queue& q : n.queues) plan.counts.replaced += q.taken;
+  }
+  for (const auto& [k, n] : added) plan.counts.twice += n > 1 ? 1 : 0;
+  for (const PhonebookPiece& piece : existing.pieces) plan.counts.kept += piece.name ? 1 : 0;
+  plan.counts.kept -= plan.counts.replaced;
+  return plan;
+}
+
 std::string MergePieces(const PhonebookFile& existing, const std::vector<WrittenEntry>& entries,
                         std::string (*key)(std::string_view name), bool lines, MergeCounts* counts) {
-  MergeCounts tally;
-  // The export's entries of each name, by their kind, in their order, and how many of them
-  // have a place.
-  struct Queue {
-    std::vector<size_t> entries;
-    size_t placed = 0;
-  };
-  std::unordered_map<std::string, std::array<Queue, 2>> by_name;  // [0] modem, [1] telnet
-  auto slot = [](EntryKind kind) { return kind == EntryKind::kTelnet ? 1 : 0; };
-  for (size_t i = 0; i < entries.size(); ++i) by_name[key(entries[i].name)][slot(entries[i].kind)].entries.push_back(i);
-  std::vector<bool> used(entries.size(), false);
-  std::unordered_map<std::string, size_t> bearers;  // how many entries of the result bear a name
+  std::vector<std::string> names;
+  std::vector<EntryKind> kinds;
+  names.reserve(entries.size());
+  kinds.reserve(entries.size());
+  for (const WrittenEntry& e : entries) {
+    names.push_back(e.name);
+    kinds.push_back(e.kind);
+  }
+  const MergePlan plan = PlanMerge(existing, names, kinds, key);
   // The room of the whole result at once (a line end may come after each existing piece), so
   // that it is never copied as it grows.
   size_t room = existing.head.size();
@@ -260,44 +315,54 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
       out += '\n';  // the existing file's last line had no line end
     out += bytes;
   };
-  // The next of the export's entries that may take the place of an entry of this name and kind.
-  auto take = [&](const std::string& k, EntryKind kind) -> Queue* {
-    if (kind == EntryKind::kOther) return nullptr;
-    const auto same = by_name.find(k);
-    if (same == by_name.end()) return nullptr;
-    Queue* q[2] = {&same->second[0], &same->second[1]};
-    auto open = [](Queue* x) { return x->placed < x->entries.size(); };
-    if (kind != EntryKind::kAny) return open(q[slot(kind)]) ? q[slot(kind)] : nullptr;
-    if (open(q[0]) && open(q[1])) return q[0]->entries[q[0]->placed] < q[1]->entries[q[1]->placed] ? q[0] : q[1];
-    return open(q[0]) ? q[0] : open(q[1]) ? q[1] : nullptr;
-  };
-  for (const auto& piece : existing.pieces) {
-    if (!piece.name) {
+  for (size_t p = 0; p < existing.pieces.size(); ++p) {
+    const PhonebookPiece& piece = existing.pieces[p];
+    if (plan.taker[p] == MergePlan::kKept) {
       append(piece.bytes);
       continue;
     }
-    const std::string k = key(*piece.name);
-    ++bearers[k];
-    Queue* q = take(k, piece.kind);
-    if (q == nullptr) {
-      append(piece.bytes);
-      ++tally.kept;
-      continue;
-    }
-    const size_t i = q->entries[q->placed++];
-    append(entries[i].bytes);
+    append(entries[plan.taker[p]].bytes);
     append(piece.comments);
-    used[i] = true;
-    ++tally.replaced;
   }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (used[i]) continue;
-    append(entries[i].bytes);
-    ++bearers[key(entries[i].name)];
-  }
-  for (const auto& [name, n] : bearers) tally.twice += n > 1 ? 1 : 0;
-  if (counts) *counts = tally;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!plan.placed[i]) append(entries[i].bytes);
+  if (counts) *counts = plan.counts;
   return out;
+}
+
+std::string MergeWritten(const PhonebookStream& stream, const std::vector<WrittenEntry>& entries,
+                         const PhonebookFile* existing, MergeCounts* counts) {
+  PhonebookFile none;
+  none.head = std::string(stream.head);
+  const PhonebookFile& into = existing && !stream.fresh(*existing) ? *existing : none;
+  size_t total = entries.size();
+  for (const PhonebookPiece& piece : into.pieces) total += piece.name ? 1 : 0;
+  stream.check(total);
+  return MergePieces(into, entries, stream.key, stream.lines, counts);
+}
+
+void LineCheck::Add(std::string_view bytes) {
+  for (size_t end; (end = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(end + 1)) {
+    if (part_.empty()) {
+      Take(bytes.substr(0, end + 1));
+      continue;
+    }
+    part_.append(bytes, 0, end + 1);
+    Take(part_);
+    part_.clear();
+  }
+  part_.append(bytes);
+}
+
+void LineCheck::End() {
+  if (!part_.empty()) Take(part_);
+  part_.clear();
+  Finish();
+}
+
+void LineCheck::Take(std::string_view line) {
+  Line(line);
+  ++lines_;
 }
 
 void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
@@ -307,16 +372,18 @@ void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind ki
     if (lines[i].kind == LineKind::kOwn) last_own = i;
   size_t end = last_own + 1;
   while (end < lines.size() && lines[end].kind == LineKind::kBlank) ++end;
-  PhonebookPiece entry{std::move(name), "", kind, ""};
-  for (size_t i = 0; i < end; ++i) {
-    entry.bytes += lines[i].text;
-    if (lines[i].kind == LineKind::kComment) entry.comments += lines[i].text;
-  }
-  file.pieces.push_back(std::move(entry));
-  if (end == lines.size()) return;
-  PhonebookPiece after;
-  for (size_t i = end; i < lines.size(); ++i) after.bytes += lines[i].text;
-  file.pieces.push_back(std::move(after));
+  // Each piece takes its room once (a text grown line by line may hold twice its size).
+  const auto joined = [&](size_t from, size_t to, bool comments) {
+    size_t size = 0;
+    for (size_t i = from; i < to; ++i) size += !comments || lines[i].kind == LineKind::kComment ? lines[i].text.size() : 0;
+    std::string bytes;
+    bytes.reserve(size);
+    for (size_t i = from; i < to; ++i)
+      if (!comments || lines[i].kind == LineKind::kComment) bytes += lines[i].text;
+    return bytes;
+  };
+  file.pieces.push_back({std::move(name), joined(0, end, false), kind, joined(0, end, true)});
+  if (end < lines.size()) file.pieces.push_back({std::nullopt, joined(end, lines.size(), false), EntryKind::kOther, ""});
 }
 
 }  // namespace formats

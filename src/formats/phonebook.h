@@ -3,6 +3,7 @@
 // the merge of an export into the user's existing directory.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -147,9 +148,48 @@ struct EntryLine {
 void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
               const std::vector<EntryLine>& lines);
 
-// A phone book written as the list is read, where there is no file to merge into: every name
-// is known before the first byte (to make them unique), then each entry is made and written in
-// turn. The same bytes as the whole-list writer's.
+// How a merge puts this export's entries into an existing directory, by MergePieces' rules: the
+// entry that takes each piece's place, and the counts of the summary. Only the names and kinds
+// are needed, so the entries themselves may be made one at a time as they are written.
+struct MergePlan {
+  static constexpr size_t kKept = static_cast<size_t>(-1);
+  std::vector<size_t> taker;  // for each piece of the existing file: the entry in its place, or kKept
+  std::vector<bool> placed;   // for each entry: it took a piece's place (else it comes after them all)
+  MergeCounts counts;
+};
+MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string>& names,
+                    const std::vector<EntryKind>& kinds, std::string (*key)(std::string_view name));
+
+// The reader's rules over a directory as it is written: its bytes in pieces of any size, in
+// order, then End. Each throws PhonebookFormatError where the reader would refuse the whole.
+class PhonebookCheck {
+ public:
+  virtual ~PhonebookCheck() = default;
+  virtual void Add(std::string_view bytes) = 0;
+  virtual void End() = 0;
+};
+
+// A PhonebookCheck of a text of lines: each line in turn with its line end (the last without
+// it where the text does not end in one), then Finish.
+class LineCheck : public PhonebookCheck {
+ public:
+  void Add(std::string_view bytes) override;
+  void End() override;
+
+ protected:
+  virtual void Line(std::string_view line) = 0;
+  virtual void Finish() = 0;
+  bool First() const { return lines_ == 0; }  // the line being checked is the text's first
+
+ private:
+  void Take(std::string_view line);
+  std::string part_;  // a line begun and not yet ended
+  size_t lines_ = 0;
+};
+
+// A phone book written as the list is read: every name is known before the first byte (to make
+// them unique), and for a merge every entry of the existing file, then each entry is made and
+// written in turn. The same bytes as the whole-list writer's, which is made of these too.
 struct PhonebookStream {
   std::string_view head;  // the file's start
   // The names the directory gives the list's names, in their order (made in place).
@@ -157,10 +197,24 @@ struct PhonebookStream {
   // Writes the entry of a record to out under its name (one of those names): dial holds its
   // number or telnet address (PhonebookDialOf), the notes come from the record itself.
   void (*entry)(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord& record);
-  // Throws std::invalid_argument when a directory of this many entries is a file that the
-  // program cannot load.
+  // Throws std::invalid_argument when a directory of this many entries (the list's and, for a
+  // merge, the existing file's) is a file that the program cannot load.
   void (*check)(size_t entries);
+  // A name as the program compares names.
+  std::string (*key)(std::string_view name);
+  // Whether an existing file is as good as none: the directory is then written as new.
+  bool (*fresh)(const PhonebookFile& existing);
+  // The check of a whole file of this format as it is written (the reader's rules).
+  std::unique_ptr<PhonebookCheck> (*check_written)();
+  bool lines = true;    // a text of lines (else of records)
+  bool telnets = true;  // a telnet entry is written for an entry with a telnet host
 };
+
+// The whole directory of these entries, each as written under the name the directory gives
+// it, merged into existing when given, by the stream's rules. Throws std::invalid_argument as
+// the stream's check does.
+std::string MergeWritten(const PhonebookStream& stream, const std::vector<WrittenEntry>& entries,
+                         const PhonebookFile* existing, MergeCounts* counts);
 
 // A phone book's functions: the whole-list writer, the reader of what it wrote and the
 // writer as the list is read.

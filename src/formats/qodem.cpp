@@ -16,6 +16,7 @@
 // a file without any entry, makes it crash. Its notes end at the first line that is a start
 // of "END" ("E", "EN", "END").
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "formats/list_values.h"
@@ -144,101 +145,88 @@ std::string_view Trimmed(std::string_view s) {
 
 }  // namespace
 
-std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
-                       MergeCounts* counts) {
-  std::vector<WrittenEntry> written;
-  for (const auto& e : entries) written.push_back({Value(e.name), Entry(e), KindWritten(e)});
-  PhonebookFile none;
-  none.head = kHead;
-  bool any = !entries.empty();
-  if (existing)
-    for (const auto& p : existing->pieces) any = any || p.name.has_value();
-  if (!any) throw std::invalid_argument(kNoEntries);
-  const bool empty = !existing || (existing->head.empty() && existing->pieces.empty());
-  return MergePieces(empty ? none : *existing, written, NameKey, true, counts);
-}
+namespace {
 
-PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
-  enum class State { kBetween, kEntry, kNotes } state = State::kBetween;
-  PhonebookFile file;
-  // A byte order mark at the start (which some editors write) is no part of the first line;
-  // it is kept where it stands.
-  if (bytes.substr(0, 3) == kUtf8Bom) {
-    file.head = std::string(kUtf8Bom);
-    bytes.remove_prefix(kUtf8Bom.size());
-  }
-  // The entry being read, with the blank lines and comments after it.
-  bool in_entry = false;
-  EntryKind kind_of_entry = EntryKind::kOther;
-  std::string name;
-  std::vector<EntryLine> lines;
-  auto close_entry = [&] {
-    if (in_entry) AddEntry(file, name, kind_of_entry, lines);
-    name.clear();
-    lines.clear();
-    kind_of_entry = EntryKind::kOther;
-  };
-  size_t number = 0, entry_line = 0, notes_line = 0;
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t end = bytes.find('\n', at);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    const std::string_view line = bytes.substr(at, next - at);
-    const std::string_view text = Trimmed(line);
-    ++number;
+// qodem's rules for the lines of its book, one after another: what each is, where an entry
+// starts, and its name and kind where they are given. Throws PhonebookFormatError with the
+// line's number; End, for a book that ends inside an entry or its notes.
+class QodemLines {
+ public:
+  struct Line {
     LineKind kind = LineKind::kOwn;
-    if (state == State::kNotes) {
+    bool starts = false;                    // an entry starts here
+    std::optional<std::string_view> name;   // the entry's name
+    std::optional<EntryKind> method;        // how the entry connects
+  };
+
+  Line Read(std::string_view line) {
+    const std::string_view text = Trimmed(line);
+    ++number_;
+    Line read;
+    if (state_ == State::kNotes) {
       std::string_view tail = line;  // qodem trims only the end of a note line
       while (!tail.empty() && Trimmed(tail.substr(tail.size() - 1)).empty()) tail.remove_suffix(1);
-      if (!tail.empty() && std::string_view("END").substr(0, tail.size()) == tail) state = State::kEntry;
+      if (!tail.empty() && std::string_view("END").substr(0, tail.size()) == tail) state_ = State::kEntry;
     } else if (text.empty() || text[0] == '#') {
       // blank lines and comments are passed over everywhere
-      kind = text.empty() ? LineKind::kBlank : LineKind::kComment;
-    } else if (state == State::kBetween) {
+      read.kind = text.empty() ? LineKind::kBlank : LineKind::kComment;
+    } else if (state_ == State::kBetween) {
       if (text.substr(0, 7) != "[entry]")
-        throw PhonebookFormatError("line", number, "text outside an entry (an entry starts with [entry])");
-      close_entry();
-      in_entry = true;
-      state = State::kEntry;
-      entry_line = number;
+        throw PhonebookFormatError("line", number_, "text outside an entry (an entry starts with [entry])");
+      read.starts = true;
+      state_ = State::kEntry;
+      entry_line_ = number_;
     } else {
       const size_t eq = text.find('=');
       if (eq == std::string_view::npos) {
         if (text.substr(0, 7) == "[entry]")
-          throw PhonebookFormatError("line", number,
-                                     "[entry] inside the entry of line " + std::to_string(entry_line) +
+          throw PhonebookFormatError("line", number_,
+                                     "[entry] inside the entry of line " + std::to_string(entry_line_) +
                                          ", which has no keybindings_filename= line to end it");
-        throw PhonebookFormatError("line", number, "not a key=value line");
+        throw PhonebookFormatError("line", number_, "not a key=value line");
       }
       const std::string_view key = text.substr(0, eq);
       const std::string_view value = text.substr(eq + 1);
-      if (key.substr(0, 4) == "name") name = std::string(value);
+      if (key.substr(0, 4) == "name") read.name = value;
       if (key.substr(0, 6) == "method")
-        kind_of_entry = Trimmed(value) == "MODEM"    ? EntryKind::kModem
-                        : Trimmed(value) == "TELNET" ? EntryKind::kTelnet
-                                                     : EntryKind::kOther;
+        read.method = Trimmed(value) == "MODEM"    ? EntryKind::kModem
+                      : Trimmed(value) == "TELNET" ? EntryKind::kTelnet
+                                                   : EntryKind::kOther;
       if (key.substr(0, 5) == "notes") {
-        state = State::kNotes;
-        notes_line = number;
+        state_ = State::kNotes;
+        notes_line_ = number_;
       }
-      if (key.substr(0, 20) == "keybindings_filename") state = State::kBetween;
+      if (key.substr(0, 20) == "keybindings_filename") state_ = State::kBetween;
     }
-    if (in_entry) lines.push_back({line, kind});
-    else file.head += line;
-    at = next;
+    return read;
   }
-  if (state == State::kNotes)
-    throw PhonebookFormatError("line", notes_line, "notes without the END line that closes them");
-  if (state == State::kEntry)
-    throw PhonebookFormatError("line", entry_line,
-                               "an entry without its keybindings_filename= line: qodem would read the next "
-                               "entry into it");
-  close_entry();
-  return file;
+
+  void End() const {
+    if (state_ == State::kNotes)
+      throw PhonebookFormatError("line", notes_line_, "notes without the END line that closes them");
+    if (state_ == State::kEntry)
+      throw PhonebookFormatError("line", entry_line_,
+                                 "an entry without its keybindings_filename= line: qodem would read the next "
+                                 "entry into it");
+  }
+
+ private:
+  enum class State { kBetween, kEntry, kNotes } state_ = State::kBetween;
+  size_t number_ = 0, entry_line_ = 0, notes_line_ = 0;
+};
+
+// A byte order mark at the start (which some editors write) is no part of the first line.
+std::string_view PastBom(std::string_view bytes) {
+  return bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom ? bytes.substr(kUtf8Bom.size()) : bytes;
 }
 
-const Format& QodemFormat() {
-  static const ListImport import{"qodem", "qodem's phone book fonebook.txt",
-                                 ListImportOptions(), importing::ReadQodemList};
+class QodemCheck : public LineCheck {
+  void Line(std::string_view line) override { lines_.Read(First() ? PastBom(line) : line); }
+  void Finish() override { lines_.End(); }
+  QodemLines lines_;
+};
+
+const PhonebookStream& Stream() {
   static const PhonebookStream stream{
       .head = kHead,
       .names =
@@ -250,8 +238,64 @@ const Format& QodemFormat() {
           [](size_t entries) {
             if (entries == 0) throw std::invalid_argument(kNoEntries);
           },
+      .key = NameKey,
+      .fresh = [](const PhonebookFile& existing) { return existing.head.empty() && existing.pieces.empty(); },
+      .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<QodemCheck>(); },
   };
-  static const PhonebookFormat phonebook{QodemPhonebook, ReadQodemPhonebook, &stream};
+  return stream;
+}
+
+}  // namespace
+
+std::string QodemPhonebook(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                           MergeCounts* counts) {
+  std::vector<WrittenEntry> written;
+  written.reserve(entries.size());
+  for (const auto& e : entries) written.push_back({Value(e.name), Entry(e), KindWritten(e)});
+  return MergeWritten(Stream(), written, existing, counts);
+}
+
+PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
+  PhonebookFile file;
+  // The byte order mark is kept where it stands.
+  const std::string_view text = PastBom(bytes);
+  file.head = std::string(bytes.substr(0, bytes.size() - text.size()));
+  QodemLines rules;
+  // The entry being read, with the blank lines and comments after it.
+  bool in_entry = false;
+  EntryKind kind_of_entry = EntryKind::kOther;
+  std::string name;
+  std::vector<EntryLine> lines;
+  auto close_entry = [&] {
+    if (in_entry) AddEntry(file, name, kind_of_entry, lines);
+    name.clear();
+    lines.clear();
+    kind_of_entry = EntryKind::kOther;
+  };
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, next - at);
+    const QodemLines::Line read = rules.Read(line);
+    if (read.starts) {
+      close_entry();
+      in_entry = true;
+    }
+    if (read.name) name = std::string(*read.name);
+    if (read.method) kind_of_entry = *read.method;
+    if (in_entry) lines.push_back({line, read.kind});
+    else file.head += line;
+    at = next;
+  }
+  rules.End();
+  close_entry();
+  return file;
+}
+
+const Format& QodemFormat() {
+  static const ListImport import{"qodem", "qodem's phone book fonebook.txt",
+                                 ListImportOptions(), importing::ReadQodemList};
+  static const PhonebookFormat phonebook{QodemPhonebook, ReadQodemPhonebook, &Stream()};
   static const Format format{
       .name = "qodem",
       .summary = "qodem phone book fonebook.txt (UTF-8, CP866 entries)",

@@ -194,14 +194,6 @@ void MakeNamesUnique(std::vector<std::string>& names) {
   }
 }
 
-std::vector<std::string> UniqueNames(const std::vector<PhonebookEntry>& entries) {
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const auto& e : entries) names.push_back(e.name);
-  MakeNamesUnique(names);
-  return names;
-}
-
 std::string Comment(const PhonebookEntry& e) {
   std::string joined;
   for (const auto& line : e.notes) {
@@ -354,53 +346,77 @@ std::string SynctermText(std::string_view utf8) {
   return out;
 }
 
-std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
-                       MergeCounts* counts) {
-  const std::vector<std::string> names = UniqueNames(entries);
-  std::vector<WrittenEntry> written;
-  for (size_t i = 0; i < entries.size(); ++i) written.push_back({names[i], Section(names[i], entries[i]), KindWritten(entries[i])});
-  const PhonebookFile none;
-  return MergePieces(existing ? *existing : none, written, NameKey, true, counts);
-}
+namespace {
 
-PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
-  PhonebookFile file;
-  // A byte order mark at the start (which some editors write) is no part of the first line;
-  // it is kept where it stands.
-  if (bytes.substr(0, 3) == kUtf8Bom) {
-    file.head = std::string(kUtf8Bom);
-    bytes.remove_prefix(kUtf8Bom.size());
-  }
-  // The section being read: its name and its lines.
-  std::optional<std::string> name;
-  std::vector<EntryLine> lines;
-  size_t number = 0;
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t end = bytes.find('\n', at);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    const std::string_view line = bytes.substr(at, next - at);
-    ++number;
+// SyncTERM's rules for the lines of its list, one after another: what each is, and a section's
+// name where one starts. Throws PhonebookFormatError with the line's number.
+class SynctermLines {
+ public:
+  struct Line {
+    LineKind kind = LineKind::kOwn;
+    std::optional<std::string_view> section;  // the name of the section that starts here
+  };
+
+  Line Read(std::string_view line) {
+    ++number_;
     size_t first = 0;
     while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
     const std::string_view text = line.substr(first);
-    LineKind kind = LineKind::kOwn;
+    Line read;
     if (!text.empty() && text[0] == '[') {
       const size_t close = text.rfind(']');
-      if (close == std::string_view::npos) throw PhonebookFormatError("line", number, "a section without its closing ]");
+      if (close == std::string_view::npos) throw PhonebookFormatError("line", number_, "a section without its closing ]");
       std::string_view section = text.substr(1, close - 1);
       while (!section.empty() && std::isspace(static_cast<unsigned char>(section.front()))) section.remove_prefix(1);
       while (!section.empty() && std::isspace(static_cast<unsigned char>(section.back()))) section.remove_suffix(1);
-      if (name) AddEntry(file, std::move(name), EntryKind::kAny, lines);
-      name = std::string(section.substr(0, kNameMax));
-      lines.clear();
+      read.section = section.substr(0, kNameMax);
     } else if (text.empty()) {
-      kind = LineKind::kBlank;
+      read.kind = LineKind::kBlank;
     } else if (text[0] == ';' || text[0] == '!') {
-      kind = LineKind::kComment;  // a comment, or a directive: the user's own lines either way
+      read.kind = LineKind::kComment;  // a comment, or a directive: the user's own lines either way
     } else if (text.find('=') == std::string_view::npos && text.find(':') == std::string_view::npos) {
-      throw PhonebookFormatError("line", number, "neither a [section], a Key=value line nor a ; comment");
+      throw PhonebookFormatError("line", number_, "neither a [section], a Key=value line nor a ; comment");
     }
-    if (name) lines.push_back({line, kind});
+    return read;
+  }
+
+ private:
+  size_t number_ = 0;
+};
+
+// A byte order mark at the start (which some editors write) is no part of the first line.
+std::string_view PastBom(std::string_view bytes) {
+  return bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom ? bytes.substr(kUtf8Bom.size()) : bytes;
+}
+
+class SynctermCheck : public LineCheck {
+  void Line(std::string_view line) override { lines_.Read(First() ? PastBom(line) : line); }
+  void Finish() override {}
+  SynctermLines lines_;
+};
+
+}  // namespace
+
+PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
+  PhonebookFile file;
+  // The byte order mark is kept where it stands.
+  const std::string_view text = PastBom(bytes);
+  file.head = std::string(bytes.substr(0, bytes.size() - text.size()));
+  SynctermLines rules;
+  // The section being read: its name and its lines.
+  std::optional<std::string> name;
+  std::vector<EntryLine> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, next - at);
+    const SynctermLines::Line read = rules.Read(line);
+    if (read.section) {
+      if (name) AddEntry(file, std::move(name), EntryKind::kAny, lines);
+      name = std::string(*read.section);
+      lines.clear();
+    }
+    if (name) lines.push_back({line, read.kind});
     else file.head += line;
     at = next;
   }
@@ -408,16 +424,39 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
   return file;
 }
 
-const Format& SynctermFormat() {
-  static const ListImport import{"syncterm", "SyncTERM's dialing directory syncterm.lst",
-                                 ListImportOptions(), importing::ReadSynctermList};
+namespace {
+
+const PhonebookStream& Stream() {
   static const PhonebookStream stream{
       .head = "",
       .names = MakeNamesUnique,
       .entry = StreamSection,
       .check = [](size_t) {},
+      .key = NameKey,
+      .fresh = [](const PhonebookFile&) { return false; },
+      .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<SynctermCheck>(); },
   };
-  static const PhonebookFormat phonebook{SynctermDirectory, ReadSynctermDirectory, &stream};
+  return stream;
+}
+
+}  // namespace
+
+std::string SynctermDirectory(const std::vector<PhonebookEntry>& entries, const PhonebookFile* existing,
+                              MergeCounts* counts) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const auto& e : entries) names.push_back(e.name);
+  MakeNamesUnique(names);
+  std::vector<WrittenEntry> written;
+  written.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) written.push_back({names[i], Section(names[i], entries[i]), KindWritten(entries[i])});
+  return MergeWritten(Stream(), written, existing, counts);
+}
+
+const Format& SynctermFormat() {
+  static const ListImport import{"syncterm", "SyncTERM's dialing directory syncterm.lst",
+                                 ListImportOptions(), importing::ReadSynctermList};
+  static const PhonebookFormat phonebook{SynctermDirectory, ReadSynctermDirectory, &Stream()};
   static const Format format{
       .name = "syncterm",
       .summary = "SyncTERM dialing directory syncterm.lst (INI; names and notes in ASCII)",

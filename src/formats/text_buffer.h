@@ -54,11 +54,24 @@ class TextBuffer {
     if (used_ == 0) return;
     const size_t n = used_;
     used_ = 0;
+    if (tap_) tap_->Add({data_.get(), n});
     out_.Write(data_.get(), n);
   }
 
+  // What sees every byte of the text, in order, as it goes to the file (a check of what is
+  // written, which may refuse it by raising).
+  class Tap {
+   public:
+    virtual void Add(std::string_view bytes) = 0;
+
+   protected:
+    ~Tap() = default;
+  };
+  void SetTap(Tap* tap) { tap_ = tap; }
+
  private:
   OutputFile& out_;
+  Tap* tap_ = nullptr;
   std::unique_ptr<char[]> data_;
   size_t used_ = 0;
   size_t room_end_ = 0;  // where the room of the last Room call ends

@@ -318,6 +318,36 @@ TEST_P(PhonebookFormatTest, EmptyListIsRefusedOnlyWhereTheProgramCannotLoadIt) {
   EXPECT_TRUE(Format(format).read(written).pieces.empty());
 }
 
+// The check of a file as it is written gives the reader's verdict on the whole, with the
+// reader's words, however the bytes come: in one piece, in pieces of a few bytes, a byte at a
+// time.
+TEST_P(PhonebookFormatTest, TheCheckAsWrittenRefusesWhatTheReaderRefuses) {
+  const FormatCase& c = GetParam();
+  const PhonebookFormat& format = Format(c.format);
+  const PhonebookFile own = format.read(c.own);
+  const std::string files[] = {c.own, c.bad, std::string(formats::kUtf8Bom) + c.own, Write(c.format, Entries(AwkwardList())),
+                               Write(c.format, Entries(AwkwardList()), &own), c.own.substr(0, c.own.size() / 2), ""};
+  for (const std::string& bytes : files) {
+    std::string verdict = "read";
+    try {
+      format.read(bytes);
+    } catch (const PhonebookFormatError& e) {
+      verdict = e.what();
+    }
+    for (const size_t piece : {bytes.size() + 1, size_t{5}, size_t{1}}) {
+      std::string checked = "read";
+      try {
+        const std::unique_ptr<formats::PhonebookCheck> check = format.stream->check_written();
+        for (size_t at = 0; at < bytes.size(); at += piece) check->Add(std::string_view(bytes).substr(at, piece));
+        check->End();
+      } catch (const PhonebookFormatError& e) {
+        checked = e.what();
+      }
+      EXPECT_EQ(checked, verdict) << "in pieces of " << piece << ": " << bytes;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PhonebookFormatTest, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return std::string(param_info.param.format); });
 

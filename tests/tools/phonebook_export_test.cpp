@@ -196,4 +196,44 @@ TEST_F(PhonebookExport, WrittenAsTheListIsReadItIsTheWholeListsBytes) {
   }
 }
 
+// A merge is written as the list is read too, each entry where the directory has it: its bytes
+// are the whole-list writer's merge. The user's book holds entries of the list's names in the
+// reverse of the list's order (so the records are read again out of their order) among entries
+// of its own, and ends in a comment without its line end.
+TEST_F(PhonebookExport, MergedAsTheListIsReadItIsTheWholeListWritersMerge) {
+  db::ListImage list = db::GenerateList(300, 7, 2450144);
+  for (const std::string& name : {Cp("Северный Ветер"), std::string("SEVERNYI VETER"), std::string()})
+    list.records.push_back(testing_support::MakeRecord(name, "123-45-67"));
+  for (auto& r : list.records) db::SealRecord(r);
+  testing_support::WriteFile(list_, db::ListBytes(list));
+  const db::ListImage others = db::GenerateList(40, 8, 2450144);
+  std::vector<formats::PhonebookEntry> entries, own;
+  for (size_t i = 0; i < list.records.size(); ++i) entries.push_back(formats::PhonebookEntryOf(list.records[i], i + 1));
+  for (size_t i = 0; i < others.records.size(); ++i) {
+    own.push_back(formats::PhonebookEntryOf(others.records[i], i + 1));
+    own.back().name = "Mine " + std::to_string(i);
+    own.push_back(entries[entries.size() - 1 - 7 * i]);
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"syncterm", "; mine"}, {"qodem", "# mine"}, {"minicom", ""}, {"icyterm", "# mine"}};
+  for (const auto& [format, comment] : cases) {
+    SCOPED_TRACE(format);
+    const formats::PhonebookFormat& phonebook = *formats::FindFormat(format)->phonebook;
+    const std::string user = phonebook.write(own, nullptr, nullptr) + comment;
+    const formats::PhonebookFile file = phonebook.read(user);
+    formats::MergeCounts counts;
+    const std::string merged = phonebook.write(entries, &file, &counts);
+    ASSERT_GT(counts.replaced, 0u);
+    const std::string out = dir_.File(std::string("mine.") + format);
+    WriteFile(out, user);
+    const Outcome r = Tool({"export", format, list_, out, "--merge"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("of its own " + std::to_string(counts.kept) + " entries kept, " +
+                         std::to_string(counts.replaced) + " replaced"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(ReadFile(out) == merged);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // zalvor-db export: the list converted without a terminal, into any format of the registry.
 // The formats of the viewer's conversion menu run as the viewer runs them; JSON and CSV
 // convert each record as it is read and checked, straight into the output; so do the phone
-// books once their names are known, unless they are merged into the user's own. Every output is written as a new version that
+// books once their names are known (and for --merge the user's own entries). Every output is written as a new version that
 // replaces OUT only when whole (or to standard output), and an existing OUT is replaced only
 // with --force (a phone book's also merged into with --merge).
 #include <sys/stat.h>
@@ -325,35 +325,68 @@ void ReportPhonebook(const ExportCall& call, const EntryTally& tally, const form
   if (format.loses) err << kTool << ": " << format.name << " loses " << *format.loses << "\n";
 }
 
-int RunPhonebookStreamed(const ExportCall& call, std::ostream& err);
+// What the first pass over the list keeps for a phone book: each entry's name and its record's
+// check value (to know the record again), and for a merge the kind it is written as.
+struct ListNames {
+  std::vector<std::string> names;
+  std::vector<uint32_t> checks;
+  std::vector<formats::EntryKind> kinds;
+};
 
-// A terminal program's dialing directory, written as the list is read unless it is merged into
-// an existing OUT: then the list is read and checked whole, the existing OUT read as its format
-// first, and a file that is not refuses the export and stays as it was; the directory written
-// beside OUT and renamed over it, the summary on err.
-int RunWhole(const ExportCall& call, std::ostream& err) {
-  const formats::Format& format = call.format;
-  struct stat st {};
-  const bool merge = call.options.Has(formats::kMerge.name) && !call.ToStandardOutput() &&
-                     ::stat(call.out.c_str(), &st) == 0;
-  if (!merge) return RunPhonebookStreamed(call, err);
-  db::ListReader list;
-  if (!OpenExportList(call, list, err)) return kExitFailed;
-  // Each record's entry made as it is read and checked (the records themselves are not kept).
-  std::vector<formats::PhonebookEntry> entries;
-  entries.reserve(list.Count());
+// The first pass: every record read and checked, what the second pass needs of it kept. False,
+// with the reason on err, when the list cannot be read or a record is damaged.
+bool ReadNames(const ExportCall& call, db::ListReader& list, bool kinds, ListNames& out, std::ostream& err) {
+  const formats::PhonebookStream& stream = *call.format.phonebook->stream;
+  if (!OpenExportList(call, list, err)) return false;
+  out.names.reserve(list.Count());
+  out.checks.reserve(list.Count());
+  if (kinds) out.kinds.reserve(list.Count());
   size_t damaged = 0;
   for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
     if (!Verified(*r)) {
       Report(err, call.database, Damaged(number));
       ++damaged;
     }
-    if (damaged == 0) entries.push_back(formats::PhonebookEntryOf(*r, static_cast<size_t>(number)));
+    if (kinds) {
+      formats::PhonebookEntry e = formats::PhonebookEntryOf(*r, static_cast<size_t>(number), false);
+      out.kinds.push_back(formats::KindWritten(e, stream.telnets));
+      out.names.push_back(std::move(e.name));
+    } else {
+      out.names.push_back(formats::PhonebookNameOf(*r, static_cast<size_t>(number)));
+    }
+    out.checks.push_back(r->CheckValue.Get());
   }
-  if (!ReadToTheEnd(call, list, err)) return kExitFailed;
-  if (damaged > 0) return DamagedTotal(call, damaged, false, err);
+  if (!ReadToTheEnd(call, list, err)) return false;
+  if (damaged > 0) {
+    DamagedTotal(call, damaged, false, err);
+    return false;
+  }
+  return true;
+}
 
-  std::optional<formats::PhonebookFile> existing;
+// A record that does not read again as it did in the first pass: the list changed in between,
+// or could no longer be read. Nothing is written.
+int ChangedWhileRead(const ExportCall& call, const db::ListReader& list, std::ostream& err) {
+  if (list.Failed() && !list.Error().empty())
+    return Fail(err, call.database, "cannot read: " + list.Error() + call.NotWritten());
+  return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+}
+
+// --merge into an existing OUT. The list is read and checked once for the names and the kinds of
+// its entries, and OUT read as its format (a file that is not refuses the export and stays as
+// it was); which entry takes the place of which of OUT's own follows from them. Then the merged
+// directory is written beside OUT, each entry made as its record is read again where the
+// directory has it, and every byte checked by the format's rules as it goes out: the new file
+// takes OUT's place only when whole and read back, so only the names and OUT's own entries are
+// held.
+int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
+  const formats::Format& format = call.format;
+  const formats::PhonebookStream& stream = *format.phonebook->stream;
+  db::ListReader list;
+  ListNames names;
+  if (!ReadNames(call, list, true, names, err)) return kExitFailed;
+
+  formats::PhonebookFile existing;
   {
     std::string bytes, reason;
     if (!ReadPhonebook(call.out, bytes, reason)) return Fail(err, call.out, "cannot read: " + reason + "; it is left as it was");
@@ -362,39 +395,80 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
       return Fail(err, call.out,
                   read.faults[0].Text() + ": not " + (std::strchr("aeiou", format.name[0]) ? "an " : "a ") +
                       format.name + " file; it is left as it was");
-    existing = std::move(read.phonebook);
+    existing = std::move(*read.phonebook);
   }
-
-  formats::MergeCounts counts;
-  std::string bytes;
+  if (stream.fresh(existing)) existing = formats::PhonebookFile{std::string(stream.head), {}};
+  size_t entries = names.names.size();
+  for (const formats::PhonebookPiece& piece : existing.pieces) entries += piece.name ? 1 : 0;
   try {
-    bytes = format.phonebook->write(entries, existing ? &*existing : nullptr, &counts);
+    stream.check(entries);
   } catch (const std::invalid_argument& e) {
     return NotLoadable(call, e, err);
   }
-  // The entries and the user's file as read are done with: let them go before the read back.
+  stream.names(names.names);
+  const formats::MergePlan plan = formats::PlanMerge(existing, names.names, names.kinds, stream.key);
+  std::vector<formats::EntryKind>().swap(names.kinds);
+  if (!list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
+
   EntryTally tally;
-  for (const auto& e : entries) tally.Count(e);
-  std::vector<formats::PhonebookEntry>().swap(entries);
-  existing.reset();
-  // A merge puts the user's bytes together with the list's: what comes of it must read back as
-  // the format before it takes the old file's place, or the file stays as it was.
-  {
-    const formats::ReadResult back = format.reader(bytes);
-    if (!back.faults.empty())
-      return Fail(err, call.out, "merged with the list it would not read back as " + std::string(format.name) + " (" +
-                                     back.faults[0].Text() + "); it is left as it was");
-  }
   try {
     formats::OutputFile output;
     output.Create(call.Output());
-    output.Write(bytes);
+    formats::TextBuffer text(output);
+    const std::unique_ptr<formats::PhonebookCheck> check = stream.check_written();
+    struct : formats::TextBuffer::Tap {
+      formats::PhonebookCheck* check;
+      void Add(std::string_view bytes) override { check->Add(bytes); }
+    } tap;
+    tap.check = check.get();
+    text.SetTap(&tap);
+    bool started = false;
+    char last = '\n';
+    const auto line_end = [&] {
+      if (stream.lines && started && last != '\n') text.Append("\n");  // the existing file's last line had no line end
+    };
+    const auto put = [&](std::string_view bytes) {
+      if (bytes.empty()) return;
+      line_end();
+      text.Append(bytes);
+      started = true;
+      last = bytes.back();
+    };
+    formats::PhonebookEntry dial;  // each record's number or telnet address, in the same strings
+    // The entry of the list's nth record (from 0), read again; false when it reads differently.
+    const auto put_entry = [&](size_t n) {
+      const db::BbsRecord* r = list.At(static_cast<uint32_t>(n));
+      if (r == nullptr || r->CheckValue.Get() != names.checks[n] || !Verified(*r)) return false;
+      formats::PhonebookDialOf(*r, dial);
+      tally.Count(dial);
+      line_end();
+      stream.entry(text, names.names[n], dial, *r);
+      started = true;
+      last = '\n';  // an entry ends its last line
+      return true;
+    };
+    put(existing.head);
+    for (size_t p = 0; p < existing.pieces.size(); ++p) {
+      const formats::PhonebookPiece& piece = existing.pieces[p];
+      if (plan.taker[p] == formats::MergePlan::kKept) {
+        put(piece.bytes);
+        continue;
+      }
+      if (!put_entry(plan.taker[p])) return ChangedWhileRead(call, list, err);
+      put(piece.comments);
+    }
+    for (size_t n = 0; n < names.names.size(); ++n)
+      if (!plan.placed[n] && !put_entry(n)) return ChangedWhileRead(call, list, err);
+    text.Flush();
+    check->End();
     output.Close();
+  } catch (const formats::PhonebookFormatError& e) {
+    return Fail(err, call.out, "merged with the list it would not read back as " + std::string(format.name) + " (" +
+                                   e.what() + "); it is left as it was");
   } catch (const platform::RuntimeError& e) {
     return WriteFailed(call, e, err);
   }
-
-  ReportPhonebook(call, tally, &counts, err);
+  ReportPhonebook(call, tally, &plan.counts, err);
   return kExitOk;
 }
 
@@ -405,22 +479,10 @@ int RunWhole(const ExportCall& call, std::ostream& err) {
 int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
   const formats::PhonebookStream& stream = *call.format.phonebook->stream;
   db::ListReader list;
-  if (!OpenExportList(call, list, err)) return kExitFailed;
-  std::vector<std::string> names;
-  std::vector<uint32_t> checks;  // each record's check value, to know it again
-  names.reserve(list.Count());
-  checks.reserve(list.Count());
-  size_t damaged = 0;
-  for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
-    if (!Verified(*r)) {
-      Report(err, call.database, Damaged(number));
-      ++damaged;
-    }
-    names.push_back(formats::PhonebookNameOf(*r, static_cast<size_t>(number)));
-    checks.push_back(r->CheckValue.Get());
-  }
-  if (!ReadToTheEnd(call, list, err)) return kExitFailed;
-  if (damaged > 0) return DamagedTotal(call, damaged, false, err);
+  ListNames first;
+  if (!ReadNames(call, list, false, first, err)) return kExitFailed;
+  std::vector<std::string>& names = first.names;
+  const std::vector<uint32_t>& checks = first.checks;
   try {
     stream.check(names.size());
   } catch (const std::invalid_argument& e) {
@@ -453,6 +515,15 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
   }
   ReportPhonebook(call, tally, nullptr, err);
   return kExitOk;
+}
+
+// A terminal program's dialing directory: merged into OUT with --merge where it exists, else
+// written as the list is read.
+int RunWhole(const ExportCall& call, std::ostream& err) {
+  struct stat st {};
+  const bool merge = call.options.Has(formats::kMerge.name) && !call.ToStandardOutput() &&
+                     ::stat(call.out.c_str(), &st) == 0;
+  return merge ? RunPhonebookMerged(call, err) : RunPhonebookStreamed(call, err);
 }
 
 // Whether a regular file stands at path (a link followed): what --force must allow to replace.
