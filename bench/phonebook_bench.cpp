@@ -1,8 +1,9 @@
 // The cost of an export to each terminal program's dialing directory over a list of 32767
 // BBSes, the whole command as a user runs it (the list read and checked, the entries made,
 // the directory written beside OUT and renamed), beside its limit: reading and checking every
-// record with one read call each and the machine's fastest CRC-32, then one write of the same
-// bytes, put in place as a user's file must be. With --merge into a directory that already holds the export (every
+// record with the machine's fastest CRC-32, as many records a read call as the list tool's own
+// reader takes (the one-call-a-record rule binds the viewer's access to the list, not the list
+// tool), then one write of the same bytes, put in place as a user's file must be. With --merge into a directory that already holds the export (every
 // entry replaced), the limit also reads that file once.
 #include <benchmark/benchmark.h>
 
@@ -89,7 +90,7 @@ void Phonebook(benchmark::State& state, const char* format, bool merge, bool cra
     at[1] = perf::Clock::now();
     perf::WriteFileReplacing(s.dir.File("limit.out"), bytes);
     at[2] = perf::Clock::now();
-    perf::ReadAndCheckRecords(list);
+    perf::ReadAndCheckRecords(list, UINT32_MAX, db::ListReader::kPiece);
     if (merge) {
       std::string existing, reason;
       platform::ReadWholeFile(out, existing, reason);

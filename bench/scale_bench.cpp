@@ -91,7 +91,9 @@ struct Command {
 std::vector<Command> Commands() {
   std::vector<Command> c = {{"startup", Kind::kStartup, ""}, {"tab", Kind::kTab, ""}};
   for (const formats::Format* f : formats::Formats()) {
-    const uint32_t per_read = f->pass == formats::ListPass::kStreamed ? db::ListReader::kPiece : 1;
+    // The viewer's formats read one record a call, as its access to the list must; the others
+    // through the list tool's own reader, many records a call, and so does their limit.
+    const uint32_t per_read = f->pass == formats::ListPass::kSelected ? 1 : db::ListReader::kPiece;
     c.push_back({std::string("export-") + f->name, Kind::kExport, f->name, static_cast<uint32_t>(f->room), per_read});
   }
   for (const char* f : kPhonebooks) c.push_back({std::string("merge-") + f, Kind::kMerge, f});
@@ -184,7 +186,7 @@ ToolRun MakeToolRun(const Command& c, World& w, std::vector<std::string>& output
       run.records = size;
       outputs = {out};
       run.reads = [list, out] {
-        perf::ReadAndCheckRecords(list);
+        perf::ReadAndCheckRecords(list, UINT32_MAX, db::ListReader::kPiece);
         std::string existing;
         ReadWhole(out, existing);
         benchmark::DoNotOptimize(existing.data());
