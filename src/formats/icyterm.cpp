@@ -258,10 +258,13 @@ class IcytermCheck : public PhonebookCheck {
   std::string bytes_;
 };
 
+void SameName(std::string&) {}  // IcyTerm keeps the list's names as they are
+
 const PhonebookStream& Stream() {
   static const PhonebookStream stream{
       .head = kHead,
-      .names = [](std::vector<std::string>&) {},
+      .name = SameName,
+      .names = EachName<SameName>,
       .entry = StreamTable,
       .check = [](size_t) {},
       .key = NameKey,

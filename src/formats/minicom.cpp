@@ -116,14 +116,14 @@ class MinicomCheck : public PhonebookCheck {
   size_t size_ = 0;
 };
 
+void CutName(std::string& name) { name.resize(CutUtf8(name, 31).size()); }
+
 const PhonebookStream& Stream() {
   static const std::string header = Header();
   static const PhonebookStream stream{
       .head = header,
-      .names =
-          [](std::vector<std::string>& names) {
-            for (std::string& name : names) name = std::string(CutUtf8(name, 31));
-          },
+      .name = CutName,
+      .names = EachName<CutName>,
       .entry = StreamRecord,
       .check = [](size_t) {},
       .key = NameKey,

@@ -96,8 +96,22 @@ class NotesWriter {
     size_t first = 0, last = text.size();
     while (first < last && plain[s[first]] == ' ') ++first;
     while (last > first && plain[s[last - 1]] == ' ') --last;
+    // Eight bytes at a time as they are while none of them is one to make a space.
+    for (; last - first >= 8; first += 8, p += 8) {
+      uint64_t w;
+      std::memcpy(&w, s + first, sizeof w);
+      if (!Clean(w)) break;
+      std::memcpy(p, &w, sizeof w);
+    }
     for (size_t i = first; i < last; ++i) *p++ = plain[s[i]];
     return p;
+  }
+  // Whether none of eight bytes is a control character, 0x7F or 0xFF.
+  static constexpr bool Clean(uint64_t w) {
+    constexpr uint64_t kEach = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto has_zero = [](uint64_t x) { return ((x - kEach) & ~x & kHigh) != 0; };
+    const bool below_space = ((w - kEach * 0x20) & ~w & kHigh) != 0;
+    return !below_space && !has_zero(w ^ (kEach * 0x7F)) && !has_zero(~w);
   }
 
   PhonebookNotes& notes_;

@@ -187,11 +187,14 @@ class LineCheck : public PhonebookCheck {
   size_t lines_ = 0;
 };
 
-// A phone book written as the list is read: every name is known before the first byte (to make
-// them unique), and for a merge every entry of the existing file, then each entry is made and
-// written in turn. The same bytes as the whole-list writer's, which is made of these too.
+// A phone book written as the list is read: its names are known before their entries (every
+// one before the first byte where they are made unique), and for a merge every entry of the
+// existing file, then each entry is made and written in turn. The same bytes as the whole-list writer's, which is made of these too.
 struct PhonebookStream {
   std::string_view head;  // the file's start
+  // The name the directory gives a list's name (made in place), where each stands alone;
+  // nullptr where the names depend on one another (made unique across the list).
+  void (*name)(std::string& name);
   // The names the directory gives the list's names, in their order (made in place).
   void (*names)(std::vector<std::string>& names);
   // Writes the entry of a record to out under its name (one of those names): dial holds its
@@ -209,6 +212,12 @@ struct PhonebookStream {
   bool lines = true;    // a text of lines (else of records)
   bool telnets = true;  // a telnet entry is written for an entry with a telnet host
 };
+
+// The names of a directory whose names stand alone, each made by Name.
+template <void (*Name)(std::string& name)>
+void EachName(std::vector<std::string>& names) {
+  for (std::string& name : names) Name(name);
+}
 
 // The whole directory of these entries, each as written under the name the directory gives
 // it, merged into existing when given, by the stream's rules. Throws std::invalid_argument as

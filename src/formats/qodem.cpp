@@ -134,6 +134,8 @@ void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   }));
 }
 
+void ValueName(std::string& name) { name = Value(name); }
+
 std::string NameKey(std::string_view name) { return std::string(name); }
 
 std::string_view Trimmed(std::string_view s) {
@@ -229,10 +231,8 @@ class QodemCheck : public LineCheck {
 const PhonebookStream& Stream() {
   static const PhonebookStream stream{
       .head = kHead,
-      .names =
-          [](std::vector<std::string>& names) {
-            for (std::string& name : names) name = Value(name);
-          },
+      .name = ValueName,
+      .names = EachName<ValueName>,
       .entry = StreamEntry,
       .check =
           [](size_t entries) {

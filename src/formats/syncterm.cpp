@@ -429,6 +429,7 @@ namespace {
 const PhonebookStream& Stream() {
   static const PhonebookStream stream{
       .head = "",
+      .name = nullptr,
       .names = MakeNamesUnique,
       .entry = StreamSection,
       .check = [](size_t) {},

@@ -2,6 +2,8 @@
 // into, a file that is not its format is left as it was, and the summary counts the entries.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 
 #include "db/crc32.h"
@@ -22,15 +24,17 @@ using tool_testing::Tool;
 
 namespace {
 
-// What the built program writes on standard output for an export to "-".
-std::string PipedExport(const std::string& format, const std::string& list) {
+// What the built program writes on standard output for an export to "-", which ends with
+// exit code rc.
+std::string PipedExport(const std::string& format, const std::string& list, int rc = 0) {
   const std::string command = testing_support::BuildDir() + "/zalvor-db export " + format + " '" + list + "' - 2>/dev/null";
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char chunk[4096];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == rc) << command;
   }
   return out;
 }
@@ -135,12 +139,26 @@ TEST_F(PhonebookExport, AFileNotOfTheFormatIsLeftAsItWas) {
 }
 
 TEST_F(PhonebookExport, ADamagedListOrAnEmptyQodemBookWritesNothing) {
-  std::vector<db::BbsRecord> records = {testing_support::MakeRecord("A", "1"), testing_support::MakeRecord("B", "2")};
+  // Damaged records after entries already written, each one named; the OUT replaced stays as
+  // it was, and standard output gets nothing.
+  std::vector<db::BbsRecord> records = {testing_support::MakeRecord("A", "1"), testing_support::MakeRecord("B", "2"),
+                                        testing_support::MakeRecord("C", "3"), testing_support::MakeRecord("D", "4")};
   records[1].Name.chars[0] ^= 1;
+  records[3].Phone.chars[0] ^= 1;
   testing_support::WriteList(list_, 2450144, records);
+  for (const char* format : {"syncterm", "qodem", "minicom", "icyterm"}) {
+    const std::string out = dir_.File(std::string("old.") + format);
+    WriteFile(out, "the user's own");
+    Outcome r = Tool({"export", format, list_, out, "--force"});
+    EXPECT_EQ(r.rc, 1) << format;
+    EXPECT_NE(r.err.find("record 2: damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("record 4: damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 damaged records"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), "the user's own") << format;
+    EXPECT_EQ(PipedExport(format, list_, 1), "") << format;
+  }
   Outcome r = Tool({"export", "icyterm", list_, dir_.File("p.toml")});
   EXPECT_EQ(r.rc, 1);
-  EXPECT_NE(r.err.find("record 2: damaged"), std::string::npos) << r.err;
   EXPECT_FALSE(FileExists(dir_.File("p.toml")));
 
   testing_support::WriteList(list_, 2450144, {});

@@ -472,24 +472,44 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
   return kExitOk;
 }
 
-// A phone book where there is no file to merge into: the list read and checked once for the
-// names, then read again with each entry written as its record comes, so that only the names
-// are held. A record that reads differently the second time (the list changed in between)
-// ends the export, and nothing of it stays.
+// A phone book where there is no file to merge into, each entry written as its record comes.
+// Where every name must be known before the first byte (made unique across the list), the list
+// is read and checked once for the names, then read again to write the entries, so that only
+// the names are held; a record that reads differently the second time (the list changed in
+// between) ends the export, and nothing of it stays. Where each name stands alone, the list is
+// read once, as for JSON and CSV: a damaged record ends the writing, the rest are still checked
+// and each damaged one reported, and the new OUT is thrown away (on standard output, which
+// cannot be taken back, the records are checked in a pass of their own first).
 int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
   const formats::PhonebookStream& stream = *call.format.phonebook->stream;
+  const bool whole_names = stream.name == nullptr;
   db::ListReader list;
   ListNames first;
-  if (!ReadNames(call, list, false, first, err)) return kExitFailed;
+  if (whole_names) {
+    if (!ReadNames(call, list, false, first, err)) return kExitFailed;
+  } else {
+    if (!OpenExportList(call, list, err)) return kExitFailed;
+    if (call.ToStandardOutput()) {
+      size_t damaged = 0;
+      for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number)
+        if (!Verified(*r)) {
+          Report(err, call.database, Damaged(number));
+          ++damaged;
+        }
+      if (!ReadToTheEnd(call, list, err)) return kExitFailed;
+      if (damaged > 0) return DamagedTotal(call, damaged, false, err);
+    }
+  }
   std::vector<std::string>& names = first.names;
   const std::vector<uint32_t>& checks = first.checks;
   try {
-    stream.check(names.size());
+    stream.check(list.Count());
   } catch (const std::invalid_argument& e) {
     return NotLoadable(call, e, err);
   }
-  stream.names(names);
-  if (!list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
+  if (whole_names) stream.names(names);
+  if ((whole_names || call.ToStandardOutput()) && !list.Rewind())
+    return Fail(err, call.database, "cannot read: " + list.Error());
 
   EntryTally tally;
   try {
@@ -498,16 +518,30 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
     formats::TextBuffer text(output);
     text.Append(stream.head);
     formats::PhonebookEntry dial;  // each record's number or telnet address, in the same strings
-    size_t n = 0;
+    std::string name;              // a name standing alone
+    size_t n = 0, damaged = 0;
     for (const db::BbsRecord* r; (r = list.Next()) != nullptr; ++n) {
-      if (n == names.size() || r->CheckValue.Get() != checks[n] || !Verified(*r))
-        return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+      const bool verified = Verified(*r);
+      if (whole_names) {
+        if (n == names.size() || r->CheckValue.Get() != checks[n] || !verified)
+          return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+      } else if (!verified) {
+        Report(err, call.database, Damaged(static_cast<int32_t>(n + 1)));
+        ++damaged;
+      }
+      if (damaged > 0) continue;
+      if (!whole_names) {
+        name = formats::PhonebookNameOf(*r, n + 1);
+        stream.name(name);
+      }
       formats::PhonebookDialOf(*r, dial);
       tally.Count(dial);
-      stream.entry(text, names[n], dial, *r);
+      stream.entry(text, whole_names ? names[n] : name, dial, *r);
     }
     if (!ReadToTheEnd(call, list, err)) return kExitFailed;
-    if (n != names.size()) return Fail(err, call.database, "changed while it was read" + call.NotWritten());
+    if (damaged > 0) return DamagedTotal(call, damaged, false, err);
+    if (whole_names && n != names.size())
+      return Fail(err, call.database, "changed while it was read" + call.NotWritten());
     text.Flush();
     output.Close();
   } catch (const platform::RuntimeError& e) {
