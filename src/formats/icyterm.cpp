@@ -86,16 +86,38 @@ const std::array<TomlChar, 256>& TomlChars() {
   return table;
 }
 
+// Whether eight bytes are all ASCII that a TOML basic string holds as it is.
+constexpr bool PlainAscii(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto has_zero = [](uint64_t x) { return ((x - kEach) & ~x & kHigh) != 0; };
+  return (w & kHigh) == 0 && ((w - kEach * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kEach * 0x7F)) &&
+         !has_zero(w ^ (kEach * '"')) && !has_zero(w ^ (kEach * '\\'));
+}
+
 // A code page 866 text as the TOML basic string of its UTF-8 form, quotes and all, at p (at
 // most 6 bytes a character, 2 more and 8 of room behind them).
 char* PutQuotedCp866(char* p, std::string_view cp866) {
   const std::array<TomlChar, 256>& chars = TomlChars();
-  *p++ = '"';
-  for (const char c : cp866) {
+  const auto put = [&](char c) {
     const TomlChar& e = chars[static_cast<unsigned char>(c)];
     std::memcpy(p, &e, sizeof e);
     p += e.length;
+  };
+  const char* s = cp866.data();
+  const char* const end = s + cp866.size();
+  *p++ = '"';
+  // Eight bytes at a time: as they are when none of them is escaped or beyond ASCII.
+  for (; end - s >= 8; s += 8) {
+    uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    if (PlainAscii(w)) {
+      std::memcpy(p, &w, sizeof w);
+      p += sizeof w;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) put(s[i]);
   }
+  for (; s != end; ++s) put(*s);
   *p++ = '"';
   return p;
 }

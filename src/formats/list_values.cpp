@@ -46,11 +46,25 @@ const std::array<Utf8Char, 256>& Utf8Table() {
 
 char* PutCp866AsUtf8(char* p, std::string_view cp866) {
   const std::array<Utf8Char, 256>& utf8 = Utf8Table();
-  for (const char c : cp866) {
+  const char* s = cp866.data();
+  const char* const end = s + cp866.size();
+  const auto put = [&](char c) {
     const Utf8Char& e = utf8[static_cast<unsigned char>(c)];
     std::memcpy(p, &e, sizeof e);
     p += e.length;
+  };
+  // Eight bytes at a time: as they are when all of them are ASCII.
+  for (; end - s >= 8; s += 8) {
+    uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    if ((w & 0x8080808080808080ull) == 0) {
+      std::memcpy(p, &w, sizeof w);
+      p += sizeof w;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) put(s[i]);
   }
+  for (; s != end; ++s) put(*s);
   return p;
 }
 

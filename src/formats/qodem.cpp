@@ -43,7 +43,12 @@ char* PutValue(char* p, std::string_view text) {
   auto space = [&](size_t i) { return cut[i] == ' ' || cut[i] == '\n' || cut[i] == '\r'; };
   while (first < last && space(first)) ++first;
   while (last > first && space(last - 1)) --last;
-  for (size_t i = first; i < last; ++i) *p++ = cut[i] == '\n' || cut[i] == '\r' ? ' ' : cut[i];
+  const std::string_view value = cut.substr(first, last - first);
+  if (value.find('\n') == std::string_view::npos && value.find('\r') == std::string_view::npos) {
+    if (p != value.data()) std::memmove(p, value.data(), value.size());  // nothing to move where it stands
+    return p + value.size();
+  }
+  for (const char c : value) *p++ = c == '\n' || c == '\r' ? ' ' : c;
   return p;
 }
 

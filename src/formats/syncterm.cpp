@@ -235,15 +235,23 @@ const AsciiTable& AsciiChars() {
   return table;
 }
 
-// SynctermText of a code page 866 text at p (at most 4 bytes a character, and 4 more of room
-// behind them), cut to max bytes: where it ends.
+// Whether eight bytes are all characters that SyncTERM shows as they are (IsPlainAscii).
+constexpr bool PlainAscii(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto has_zero = [](uint64_t x) { return ((x - kEach) & ~x & kHigh) != 0; };
+  return (w & kHigh) == 0 && ((w - kEach * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kEach * 0x7F)) &&
+         !has_zero(w ^ (kEach * '[')) && !has_zero(w ^ (kEach * ']')) && !has_zero(w ^ (kEach * '|'));
+}
+
+// SynctermText of a code page 866 text at p, cut to max bytes (its room: max bytes and 40 more):
+// where it ends.
 char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
   const AsciiTable& t = AsciiChars();
   const auto* s = reinterpret_cast<const unsigned char*>(cp866.data());
   const size_t n = cp866.size();
   char* const stop = p + max;  // what is written from here on is cut
   unsigned prev = 0;           // the meta of the character before
-  for (size_t i = 0; i < n && p < stop; ++i) {
+  const auto put = [&](size_t i) {
     const unsigned b = s[i], meta = t.meta[b];
     uint32_t letters = t.letters[b];
     if (meta & kCapitalOfLetters) {
@@ -253,7 +261,21 @@ char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
     std::memcpy(p, &letters, sizeof letters);
     p += meta & kLengthBits;
     prev = meta;
+  };
+  size_t i = 0;
+  // Eight characters at a time: as they are when all of them are plain ASCII.
+  for (; n - i >= 8 && p < stop; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, sizeof w);
+    if (PlainAscii(w)) {
+      std::memcpy(p, &w, sizeof w);
+      p += sizeof w;
+      prev = t.meta[s[i + 7]];
+      continue;
+    }
+    for (size_t k = i; k < i + 8; ++k) put(k);
   }
+  for (; i < n && p < stop; ++i) put(i);
   return p > stop ? stop : p;
 }
 
