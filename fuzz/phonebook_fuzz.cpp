@@ -8,10 +8,13 @@
 //   replaced entry, right after the entry that took its place;
 // - only entries of the export's names and kinds (modem, telnet; any SyncTERM section) are
 //   replaced, one for one;
-// - merging the same export into the result changes nothing.
+// - merging the same export into the result changes nothing;
+// - the check of a file as it is written, its bytes in pieces of any size, refuses what the
+//   reader refuses, in the reader's words, and passes the result of the merge.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +69,19 @@ size_t FindPiece(const std::string& merged, const std::string& piece, size_t at,
   std::abort();
 }
 
+// The check as written over bytes in pieces of the given size: "" when it passes them, else
+// the fault it names.
+std::string Checked(const formats::PhonebookFormat& format, std::string_view bytes, size_t piece) {
+  try {
+    const std::unique_ptr<formats::PhonebookCheck> check = format.stream->check_written();
+    for (size_t at = 0; at < bytes.size(); at += piece) check->Add(bytes.substr(at, piece));
+    check->End();
+  } catch (const formats::PhonebookFormatError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,13 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string (*const key)(const std::string&) = name == "syncterm" ? Folded : Exact;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   formats::PhonebookFile file;
+  const size_t piece = 1 + data[0] / books.size() % 64;  // the check's pieces, from the same byte
   try {
     file = format.read(bytes);
-  } catch (const formats::PhonebookFormatError&) {
+  } catch (const formats::PhonebookFormatError& e) {
+    if (Checked(format, bytes, piece) != e.what()) Broken("the check as written and the reader disagree");
     return 0;
   }
+  if (!Checked(format, bytes, piece).empty()) Broken("the check as written refuses what the reader reads");
   // What is read is the file, every byte of it.
-  std::string joined = file.head;
+  std::string joined(file.head);
   for (const auto& p : file.pieces) joined += p.bytes;
   if (joined != bytes) Broken("the pieces read are not the file");
 
@@ -101,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const formats::PhonebookFormatError&) {
     Broken("the merge does not read back");
   }
+  if (!Checked(format, merged, piece).empty()) Broken("the check as written refuses the merge");
   size_t named = 0, own_named = 0;
   for (const auto& p : again.pieces) named += p.name ? 1 : 0;
   for (const auto& p : file.pieces) own_named += p.name ? 1 : 0;
@@ -118,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = file.pieces.empty() ? 0 : file.head.size(), replaced = 0;
   for (size_t i = 0; i < file.pieces.size(); ++i) {
     const formats::PhonebookPiece& p = file.pieces[i];
-    std::string expected = p.bytes;
+    std::string expected(p.bytes);
     const bool last = i + 1 == file.pieces.size();
     // The export's entries of its name that it may give way to: of its kind, or (a SyncTERM
     // section) of any kind.

@@ -319,7 +319,7 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
     throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line), std::string(e.description()));
   }
   if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-    file.head = std::string(bytes);
+    file.head = bytes;
     return file;
   }
   if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
@@ -363,14 +363,18 @@ PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
     lines.push_back(bytes.substr(at, next - at));
     at = next;
   }
+  // Where line n starts in the bytes (their end past the last line).
+  const auto start = [&](size_t n) {
+    return n <= lines.size() ? static_cast<size_t>(lines[n - 1].data() - bytes.data()) : bytes.size();
+  };
   const size_t first = starts.empty() ? lines.size() + 1 : starts.begin()->first;
-  for (size_t i = 1; i < first && i <= lines.size(); ++i) file.head += lines[i - 1];
+  file.head = bytes.substr(0, start(first));
   for (auto it = starts.begin(); it != starts.end(); ++it) {
     const auto next = std::next(it);
     const size_t to = std::min(next == starts.end() ? lines.size() + 1 : next->first, lines.size() + 1);
     if (!it->second.name) {
       PhonebookPiece table;
-      for (size_t i = it->first; i < to; ++i) table.bytes += lines[i - 1];
+      table.bytes = bytes.substr(start(it->first), start(to) - start(it->first));
       file.pieces.push_back(std::move(table));
       continue;
     }

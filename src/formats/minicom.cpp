@@ -151,12 +151,12 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
   CheckSize(std::min(bytes.size(), kHeaderSize));
   CheckHeader(bytes);
   CheckSize(bytes.size());
-  file.head = std::string(bytes.substr(0, kHeaderSize));
+  file.head = bytes.substr(0, kHeaderSize);
   for (size_t at = kHeaderSize; at < bytes.size(); at += kRecordSize) {
     const std::string_view record = bytes.substr(at, kRecordSize);
     const std::string_view name = record.substr(0, 32);
     // Every entry of minicom's is a modem entry.
-    file.pieces.push_back({std::string(name.substr(0, name.find('\0'))), std::string(record), EntryKind::kModem, ""});
+    file.pieces.push_back({std::string(name.substr(0, name.find('\0'))), record, EntryKind::kModem, ""});
   }
   return file;
 }

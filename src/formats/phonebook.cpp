@@ -324,7 +324,7 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
   std::string out;
   out.reserve(room);
   out = existing.head;
-  auto append = [&](const std::string& bytes) {
+  auto append = [&](std::string_view bytes) {
     if (lines && !out.empty() && out.back() != '\n' && !bytes.empty())
       out += '\n';  // the existing file's last line had no line end
     out += bytes;
@@ -347,7 +347,7 @@ std::string MergePieces(const PhonebookFile& existing, const std::vector<Written
 std::string MergeWritten(const PhonebookStream& stream, const std::vector<WrittenEntry>& entries,
                          const PhonebookFile* existing, MergeCounts* counts) {
   PhonebookFile none;
-  none.head = std::string(stream.head);
+  none.head = stream.head;
   const PhonebookFile& into = existing && !stream.fresh(*existing) ? *existing : none;
   size_t total = entries.size();
   for (const PhonebookPiece& piece : into.pieces) total += piece.name ? 1 : 0;
@@ -386,18 +386,15 @@ void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind ki
     if (lines[i].kind == LineKind::kOwn) last_own = i;
   size_t end = last_own + 1;
   while (end < lines.size() && lines[end].kind == LineKind::kBlank) ++end;
-  // Each piece takes its room once (a text grown line by line may hold twice its size).
-  const auto joined = [&](size_t from, size_t to, bool comments) {
-    size_t size = 0;
-    for (size_t i = from; i < to; ++i) size += !comments || lines[i].kind == LineKind::kComment ? lines[i].text.size() : 0;
-    std::string bytes;
-    bytes.reserve(size);
-    for (size_t i = from; i < to; ++i)
-      if (!comments || lines[i].kind == LineKind::kComment) bytes += lines[i].text;
-    return bytes;
+  const auto span = [&](size_t from, size_t to) {
+    return std::string_view(lines[from].text.data(),
+                            static_cast<size_t>(lines[to - 1].text.data() + lines[to - 1].text.size() - lines[from].text.data()));
   };
-  file.pieces.push_back({std::move(name), joined(0, end, false), kind, joined(0, end, true)});
-  if (end < lines.size()) file.pieces.push_back({std::nullopt, joined(end, lines.size(), false), EntryKind::kOther, ""});
+  std::string comments;
+  for (size_t i = 0; i < end; ++i)
+    if (lines[i].kind == LineKind::kComment) comments += lines[i].text;
+  file.pieces.push_back({std::move(name), span(0, end), kind, std::move(comments)});
+  if (end < lines.size()) file.pieces.push_back({std::nullopt, span(end, lines.size()), EntryKind::kOther, ""});
 }
 
 }  // namespace formats

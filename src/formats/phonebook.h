@@ -89,9 +89,10 @@ enum class EntryKind { kOther, kModem, kTelnet, kAny };
 // (or other piece) with the name the program knows it by and its bytes as they stand. The
 // comment lines (and blank lines) that follow an entry's last line are a piece of their own,
 // which is no entry and always stays; so does every comment line among an entry's own lines.
+// The head and the pieces' bytes are views of the bytes read, which must outlive them.
 struct PhonebookPiece {
   std::optional<std::string> name;  // none: a piece that is no entry, always kept
-  std::string bytes;
+  std::string_view bytes;
   // What kind of entry it is: the list's entry of the same name and kind may take its place (a
   // modem entry; a telnet entry where the list writes one). For SyncTERM any section may,
   // since SyncTERM keeps one section of a name whatever its kind. Every other entry stays,
@@ -101,7 +102,7 @@ struct PhonebookPiece {
   std::string comments;
 };
 struct PhonebookFile {
-  std::string head;
+  std::string_view head;
   std::vector<PhonebookPiece> pieces;
 };
 
@@ -141,8 +142,8 @@ struct EntryLine {
   std::string_view text;  // with its line end
   LineKind kind;
 };
-// Adds an entry of these lines (the first is its start) to the file, and what follows its last
-// line of its own as a piece that is no entry: from the first comment line after it on (the
+// Adds an entry of these lines (the first is its start; one after another in the bytes read)
+// to the file, and what follows its last line of its own as a piece that is no entry: from the first comment line after it on (the
 // blank lines right after it stay with the entry, which ends in one as the program writes it).
 // The comment lines among its own lines become its comments.
 void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,

@@ -264,7 +264,7 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
   PhonebookFile file;
   // The byte order mark is kept where it stands.
   const std::string_view text = PastBom(bytes);
-  file.head = std::string(bytes.substr(0, bytes.size() - text.size()));
+  file.head = bytes.substr(0, bytes.size() - text.size());
   QodemLines rules;
   // The entry being read, with the blank lines and comments after it.
   bool in_entry = false;
@@ -289,7 +289,7 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
     if (read.name) name = std::string(*read.name);
     if (read.method) kind_of_entry = *read.method;
     if (in_entry) lines.push_back({line, read.kind});
-    else file.head += line;
+    else file.head = bytes.substr(0, static_cast<size_t>(line.data() + line.size() - bytes.data()));
     at = next;
   }
   rules.End();

@@ -423,7 +423,7 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
   PhonebookFile file;
   // The byte order mark is kept where it stands.
   const std::string_view text = PastBom(bytes);
-  file.head = std::string(bytes.substr(0, bytes.size() - text.size()));
+  file.head = bytes.substr(0, bytes.size() - text.size());
   SynctermLines rules;
   // The section being read: its name and its lines.
   std::optional<std::string> name;
@@ -439,7 +439,7 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
       lines.clear();
     }
     if (name) lines.push_back({line, read.kind});
-    else file.head += line;
+    else file.head = bytes.substr(0, static_cast<size_t>(line.data() + line.size() - bytes.data()));
     at = next;
   }
   if (name) AddEntry(file, std::move(name), EntryKind::kAny, lines);

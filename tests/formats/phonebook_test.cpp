@@ -202,7 +202,7 @@ TEST_P(PhonebookFormatTest, ReadsBackItsOwnFileEntryByEntry) {
   const std::string written = Write(GetParam().format, Entries(AwkwardList()));
   const PhonebookFile file = Format(GetParam().format).read(written);
   ASSERT_EQ(file.pieces.size(), AwkwardList().size());
-  std::string joined = file.head;
+  std::string joined(file.head);
   for (const auto& p : file.pieces) {
     ASSERT_TRUE(p.name.has_value());
     joined += p.bytes;
@@ -243,7 +243,7 @@ TEST_P(PhonebookFormatTest, MergeKeepsEveryLineOfTheUsersButTheModemEntriesItRep
   size_t at = 0, replaced = 0;
   for (size_t i = 0; i < own.pieces.size(); ++i) {
     const PhonebookPiece& p = own.pieces[i];
-    std::string bytes = p.bytes;
+    std::string bytes(p.bytes);
     if (i + 1 == own.pieces.size() && std::string(c.format) != "minicom") bytes += "\n";
     const size_t found = merged.find(bytes, at);
     if (found == std::string::npos) {
@@ -273,12 +273,13 @@ TEST(PhonebookMerge, AFileWithoutItsLastLineEndMergesAsWithIt) {
     if (std::string(c.format) == "minicom") continue;  // records, not lines
     SCOPED_TRACE(c.format);
     ASSERT_NE(c.own.back(), '\n');  // the users' books end without their last line end
-    const PhonebookFile own = Format(c.format).read(c.own), whole = Format(c.format).read(c.own + "\n");
+    const std::string with_it = c.own + "\n";
+    const PhonebookFile own = Format(c.format).read(c.own), whole = Format(c.format).read(with_it);
     const std::string merged = Write(c.format, Entries(AwkwardList()), &own);
     EXPECT_EQ(merged, Write(c.format, Entries(AwkwardList()), &whole));
     const PhonebookFile back = Format(c.format).read(merged);
     ASSERT_EQ(own.pieces.size(), c.own_pieces);
-    const std::string last = own.pieces.back().bytes;  // without its line end
+    const std::string last(own.pieces.back().bytes);  // without its line end
     const size_t at = merged.find(last);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(merged.substr(at, last.size() + 1), last + "\n");
@@ -302,7 +303,7 @@ TEST_P(PhonebookFormatTest, AByteOrderMarkAtTheStartIsReadPastAndKept) {
   EXPECT_EQ(file.pieces.size(), c.own_pieces);
   const std::string merged = Write(c.format, Entries(AwkwardList()), &file);
   EXPECT_EQ(file.head.substr(0, 3), formats::kUtf8Bom);
-  EXPECT_EQ(merged.rfind(file.head + file.pieces[0].bytes, 0), 0u);
+  EXPECT_EQ(merged.rfind(std::string(file.head) + std::string(file.pieces[0].bytes), 0), 0u);
   EXPECT_NO_THROW(Format(c.format).read(merged));
 }
 

@@ -386,18 +386,20 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
   ListNames names;
   if (!ReadNames(call, list, true, names, err)) return kExitFailed;
 
+  // OUT's bytes, which its pieces are views of, held to the end.
+  std::string own;
   formats::PhonebookFile existing;
   {
-    std::string bytes, reason;
-    if (!ReadPhonebook(call.out, bytes, reason)) return Fail(err, call.out, "cannot read: " + reason + "; it is left as it was");
-    formats::ReadResult read = format.reader(bytes);
+    std::string reason;
+    if (!ReadPhonebook(call.out, own, reason)) return Fail(err, call.out, "cannot read: " + reason + "; it is left as it was");
+    formats::ReadResult read = format.reader(own);
     if (!read.faults.empty())
       return Fail(err, call.out,
                   read.faults[0].Text() + ": not " + (std::strchr("aeiou", format.name[0]) ? "an " : "a ") +
                       format.name + " file; it is left as it was");
     existing = std::move(*read.phonebook);
   }
-  if (stream.fresh(existing)) existing = formats::PhonebookFile{std::string(stream.head), {}};
+  if (stream.fresh(existing)) existing = formats::PhonebookFile{stream.head, {}};
   size_t entries = names.names.size();
   for (const formats::PhonebookPiece& piece : existing.pieces) entries += piece.name ? 1 : 0;
   try {
