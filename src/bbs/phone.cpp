@@ -13,21 +13,41 @@ constexpr size_t kMaxDigits = 11;
 
 }  // namespace
 
-std::string FormatPhone(std::string_view text) {
-  std::string d;
+char* PutFormattedPhone(char* p, std::string_view text) {
+  char digits[kMaxDigits];
+  size_t n = 0;
   for (char c : text) {
     if (!IsNumberChar(c)) break;
-    if (IsDigit(c) && d.size() < kMaxDigits) d += c;
+    if (IsDigit(c) && n < kMaxDigits) digits[n++] = c;
   }
-  if (d.size() == 11) d.erase(0, 1);  // the long-distance prefix goes
-  if (d.size() == 10) {
-    if (d.compare(0, 3, "095") != 0) return "(" + d.substr(0, 3) + ") " + d.substr(3, 3) + "-" + d.substr(6, 4);
-    d.erase(0, 3);  // the home area code is not dialled
-  } else if (d.size() == 8) {
-    return "(" + d.substr(0, 3) + ") " + d.substr(3, 3) + "-" + d.substr(6, 2);
+  const char* d = digits;
+  if (n == 11) ++d, --n;  // the long-distance prefix goes
+  const auto put = [&p](std::string_view piece) {
+    for (const char c : piece) *p++ = c;
+  };
+  const std::string_view number(d, n);
+  if (n == 10) {
+    if (number.substr(0, 3) != "095") {
+      put("("), put(number.substr(0, 3)), put(") "), put(number.substr(3, 3)), put("-"), put(number.substr(6, 4));
+      return p;
+    }
+    d += 3, n -= 3;  // the home area code is not dialled
+  } else if (n == 8) {
+    put("("), put(number.substr(0, 3)), put(") "), put(number.substr(3, 3)), put("-"), put(number.substr(6, 2));
+    return p;
   }
-  if (d.size() == 7) return d.substr(0, 3) + "-" + d.substr(3, 4);
-  return d;
+  const std::string_view rest(d, n);
+  if (n == 7) {
+    put(rest.substr(0, 3)), put("-"), put(rest.substr(3, 4));
+    return p;
+  }
+  put(rest);
+  return p;
+}
+
+std::string FormatPhone(std::string_view text) {
+  char formatted[16];
+  return {formatted, PutFormattedPhone(formatted, text)};
 }
 
 std::string DigitsOnly(std::string_view text) {

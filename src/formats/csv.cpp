@@ -189,11 +189,12 @@ class Csv final : public TextFileWriter {
     *p++ = ',';
     p = Put(p, Bool(item.verified));
     // The formatted phone and its digits hold no comma, quote or line break.
-    const std::string phone = bbs::FormatPhone(r.Phone.View());
     *p++ = ',';
-    p = Put(p, phone);
+    char* const phone = p;
+    p = bbs::PutFormattedPhone(p, r.Phone.View());
+    const std::string_view formatted(phone, static_cast<size_t>(p - phone));
     *p++ = ',';
-    p = PutDialDigits(p, phone);
+    p = PutDialDigits(p, formatted);
     p = Put(p, "\r\n");
     out_.Commit(p);
   }

@@ -28,8 +28,12 @@ std::vector<std::string> DayNames(uint8_t days);
 // 7 characters;
 inline char* PutClock(char* p, uint16_t minutes) {
   const unsigned hours = minutes / 60u, rest = minutes % 60u;
-  if (hours < 10) *p++ = '0';
-  p = std::to_chars(p, p + 5, hours).ptr;
+  if (hours < 100) {
+    *p++ = static_cast<char>('0' + hours / 10);
+    *p++ = static_cast<char>('0' + hours % 10);
+  } else {
+    p = std::to_chars(p, p + 5, hours).ptr;
+  }
   *p++ = ':';
   *p++ = static_cast<char>('0' + rest / 10);
   *p++ = static_cast<char>('0' + rest % 10);

@@ -174,7 +174,11 @@ std::string PhonebookNameOf(const db::BbsRecord& record, size_t number) {
 }
 
 void PhonebookDialOf(const db::BbsRecord& record, PhonebookEntry& e) {
-  e.digits = bbs::DialDigits(record.Phone.View());
+  char phone[16];
+  const std::string_view formatted(phone, static_cast<size_t>(bbs::PutFormattedPhone(phone, record.Phone.View()) - phone));
+  e.digits.clear();
+  for (const char c : formatted)
+    if (c >= '0' && c <= '9') e.digits += c;
   e.telnet_host.clear();
   e.telnet_port = 0;
   if (e.digits.empty())

@@ -38,7 +38,8 @@ void PhonebookDialOf(const db::BbsRecord& record, PhonebookEntry& e);
 
 // An entry's notes as they come from the record, in code page 866: the lines one after
 // another, joined by "; " as SyncTERM and IcyTerm write them, and where each one is. Their
-// UTF-8 form is PhonebookEntryOf's notes.
+// UTF-8 form is PhonebookEntryOf's notes. No line holds a control character (they are made
+// spaces), and none starts or ends with a space.
 struct PhonebookNotes {
   static constexpr size_t kLinesMax = 13;
   // Every text field at its capacity, the labels, the separators, the days and the speeds

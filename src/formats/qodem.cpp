@@ -133,9 +133,13 @@ void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   MakePhonebookNotes(record, notes);
   char* p = out.Room(EntryRoom(name, dial) + 3 * notes.Joined().size() + 2 * notes.lines + 32);
   out.Commit(PutEntry(p, name, dial, notes.lines, [&](char* at, size_t i) {
-    // the line's UTF-8 form, then made a note line in place (which moves no byte forward)
-    const char* const end = PutCp866AsUtf8(at, notes.Line(i));
-    return PutNoteLine(at, {at, static_cast<size_t>(end - at)});
+    // The line's UTF-8 form. A line of the notes holds no control character and no space at
+    // either end, so it is a note line as it stands unless it is short enough to be a start of
+    // "END" or too long for qodem's line; then it is made one in place (which moves no byte
+    // forward).
+    char* const end = PutCp866AsUtf8(at, notes.Line(i));
+    const auto n = static_cast<size_t>(end - at);
+    return n > 3 && n <= kLineMax ? end : PutNoteLine(at, {at, n});
   }));
 }
 

@@ -101,7 +101,30 @@ inline char* Put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
-// A number in decimal: at most 20 characters.
-inline char* PutNumber(char* p, int64_t value) { return std::to_chars(p, p + 20, value).ptr; }
+// The decimal digits of 0 to 99 in pairs, "00" to "99".
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+    "5556575859606162636465666768697071727374757677787980818283848586878889909192939495969798990";
+// A number of 0 to 99 as two digits.
+inline char* PutTwoDigits(char* p, unsigned value) {
+  std::memcpy(p, kDigitPairs + 2 * value, 2);
+  return p + 2;
+}
+// A number in decimal: at most 20 characters. Most numbers of a record are small, so those of
+// up to four digits are made from the pairs.
+inline char* PutNumber(char* p, int64_t value) {
+  if (value < 0 || value >= 10000) return std::to_chars(p, p + 20, value).ptr;
+  const auto v = static_cast<unsigned>(value);
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  if (v < 100) return PutTwoDigits(p, v);
+  if (v < 1000) {
+    *p = static_cast<char>('0' + v / 100);
+    return PutTwoDigits(p + 1, v % 100);
+  }
+  return PutTwoDigits(PutTwoDigits(p, v / 100), v % 100);
+}
 
 }  // namespace formats
