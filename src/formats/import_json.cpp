@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -116,6 +117,12 @@ class JsonReader {
   JsonReader(std::string_view text, const ImportOptions& options, ImportedList& out)
       : text_(text), options_(options), out_(out), fit_(options.cut ? TextFit::kCut : TextFit::kRefuse) {}
 
+  // What the root object has said so far.
+  struct Root {
+    std::optional<int32_t> date, day_number;
+    bool have_records = false;
+  };
+
   void Read(od::document& doc) {
     od::object root;
     if (error_code e = doc.get_object().get(root)) {
@@ -125,44 +132,61 @@ class JsonReader {
                                            ", not an object with \"list_date\" and \"records\"");
       return Syntax(e, doc, "");
     }
-    std::optional<int32_t> date, day_number;
-    bool have_records = false;
+    Root r;
     for (auto item : root) {
       od::field field;
       if (error_code e = std::move(item).get(field)) return Syntax(e, doc, "");
       const char* key_at = field.key().raw() - 1;
       std::string_view key;
       if (error_code e = field.unescaped_key().get(key)) return Syntax(e, doc, "");
-      od::value value = field.value();
-      const std::string path(key);
-      if (key == "records") {
-        have_records = true;
-        if (!ReadRecords(doc, value)) return;
-      } else if (key == "list_date") {
-        if (!ReadDate(doc, value, date)) return;
-      } else if (key == "list_day_number") {
-        int64_t n = 0;
-        if (!Integer(doc, value, path, n)) return;
-        if (n < INT32_MIN || n > INT32_MAX) Fault(At(value), path, std::to_string(n) + " is out of range (32 bits)");
-        else day_number = static_cast<int32_t>(n);
-      } else if (options_.ignore_unknown) {
-        ++out_.passed_over;
-        if (!Skip(doc, value, path)) return;
-      } else {
-        Fault(key_at, path, "unknown key (the keys are list_date, list_day_number and records)");
-        if (!Skip(doc, value, path)) return;
-      }
+      if (!RootKey(doc, key, key_at, field.value(), r)) return;
     }
     // A document wholly read leaves no place to stand on.
     if (const char* rest = nullptr; !doc.current_location().get(rest))
       return Fault(rest, "", SyntaxText(simdjson::TRAILING_CONTENT));
-    if (!have_records) Fault(text_.data(), "", "no \"records\": not a list");
-    // The date, where the file has it; the day number for a date of no calendar year.
-    out_.list_date = date ? date : day_number;
+    if (!r.have_records) Fault(text_.data(), "", "no \"records\": not a list");
+    Finish(r);
   }
+
+  // One key of the root object with its value; false after a fault that ends the reading.
+  bool RootKey(od::document& doc, std::string_view key, const char* key_at, od::value value, Root& r) {
+    const std::string path(key);
+    if (key == "records") {
+      r.have_records = true;
+      return ReadRecords(doc, value);
+    }
+    if (key == "list_date") return ReadDate(doc, value, r.date);
+    if (key == "list_day_number") {
+      int64_t n = 0;
+      if (!Integer(doc, value, path, n)) return false;
+      if (n < INT32_MIN || n > INT32_MAX) Fault(At(value), path, std::to_string(n) + " is out of range (32 bits)");
+      else r.day_number = static_cast<int32_t>(n);
+      return true;
+    }
+    if (options_.ignore_unknown) {
+      ++out_.passed_over;
+      return Skip(doc, value, path);
+    }
+    Fault(key_at, path, "unknown key (the keys are list_date, list_day_number and records)");
+    return Skip(doc, value, path);
+  }
+
+  // The date, where the file has it; the day number for a date of no calendar year.
+  void Finish(const Root& r) { out_.list_date = r.date ? r.date : r.day_number; }
+
+  // Read in pieces (ReadJsonListInPieces), a fault only marks the reading as broken: the
+  // file is then read whole to name it.
+  void ReadInPieces() { in_pieces_ = true; }
+  bool Broken() const { return broken_; }
+  void Mend() { broken_ = false; }
+  bool Record(od::document& doc, od::value& value, size_t index) { return ReadRecord(doc, value, index); }
 
   // The parser's fault: where it stands, and nothing more is read.
   void Syntax(error_code e, od::document& doc, const Where& path) {
+    if (in_pieces_) {
+      broken_ = true;
+      return;
+    }
     if (size_t bracket = 0; (e == simdjson::TAPE_ERROR || e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) &&
                             BracketFault(bracket, what_)) {
       return Fault(text_.data() + bracket, "", what_);
@@ -228,6 +252,10 @@ class JsonReader {
   const char* At(od::value& value) { return value.raw_json_token().data(); }
 
   void Fault(const char* at, const Where& path, std::string what) {
+    if (in_pieces_) {
+      broken_ = true;
+      return;
+    }
     if (!out_.KeepsErrors()) {
       ++out_.error_count;
       return;
@@ -426,6 +454,7 @@ class JsonReader {
       }
       if (!ReadField(doc, Fields()[k], v, index, record)) return false;
     }
+    if (broken_) return false;
     db::SealRecord(record);
     out_.RecordDone();
     return true;
@@ -587,6 +616,269 @@ class JsonReader {
   TextFit fit_;
   std::string what_;   // a fault's text, while it is found
   std::string names_;  // the day names of the array read last, joined
+  bool in_pieces_ = false;
+  bool broken_ = false;  // in pieces: a fault was met
+};
+
+// The document read a piece at a time: each piece ends after a line break, which JSON
+// allows only between tokens, and goes to the parser as an array of its own, '[' before it and
+// ']' after it, so that the parser's buffers stay the size of a piece. The root object is read
+// up to its "records" from the first piece; then each piece holds whole records and at most
+// the start of one more, which the next piece begins with; then the rest of the root from the
+// last. A record is taken only where it ends inside its piece (a ']' closes no record), and
+// nothing is read of a value that the piece may have cut. Anything else (a fault, or a form
+// such as a document on one line longer than the pieces) gives up, and the file is read whole.
+class PieceReader {
+ public:
+  PieceReader(const ReadPiece& read, const ImportOptions& options, ImportedList& out, size_t piece)
+      : read_(read), out_(out), json_(std::string_view(), options, out), piece_(std::max<size_t>(piece, 1)) {
+    json_.ReadInPieces();
+  }
+
+  bool Read() {
+    if (!Head()) return false;
+    out_.Reserve(std::min<size_t>(db::kMaxRecords, piece_ / 512 + 1));
+    return Records() && Tail();
+  }
+
+ private:
+  enum class Next { kFirst, kElement, kAfter };  // what the records' array holds next
+
+  static bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+  // Makes the piece that starts at from hold at least want bytes (or the rest of the file) and
+  // end after its last line break; false when the file cannot be read or ends too early.
+  bool Piece(size_t from, size_t want) {
+    if (filled_ - from < want && !ended_) {
+      // What is left goes to the front, where a '[' can stand before it, and more is read.
+      std::memmove(buffer_.data() + 1, buffer_.data() + from, filled_ - from);
+      filled_ = 1 + (filled_ - from);
+      from = 1;
+      if (buffer_.size() < from + want + kRoom) buffer_.resize(std::max(2 * buffer_.size(), from + want + kRoom));
+      while (filled_ - from < want && !ended_) {
+        const int64_t n = read_(buffer_.data() + filled_, buffer_.size() - kRoom - filled_);
+        if (n < 0) return false;
+        if (n == 0) ended_ = true;
+        filled_ += static_cast<size_t>(n);
+      }
+    }
+    begin_ = from;
+    last_ = ended_;
+    if (last_) {
+      end_ = filled_;
+    } else {
+      const void* nl = memrchr(buffer_.data() + from, '\n', filled_ - from);
+      if (nl == nullptr) return Piece(from, 2 * want);
+      end_ = static_cast<size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
+    }
+    return true;
+  }
+
+  // The piece as an array: '[' before it, ']' after it and a blank after that, which the next
+  // piece gets back (Unwrap). The document is in doc.
+  bool Wrap(od::document& doc) {
+    char* b = buffer_.data();
+    kept_[0] = b[end_];
+    kept_[1] = b[end_ + 1];
+    b[begin_ - 1] = '[';
+    b[end_] = ']';
+    b[end_ + 1] = ' ';
+    auto e = parser_.iterate(b + begin_ - 1, end_ - begin_ + 2, buffer_.size() - (begin_ - 1)).get(doc);
+    return !e;
+  }
+  void Unwrap() {
+    buffer_[end_] = kept_[0];
+    buffer_[end_ + 1] = kept_[1];
+  }
+  // Where the parser stands in the piece: an offset in buffer_, or npos past its end.
+  size_t Location(od::document& doc) {
+    const char* at = nullptr;
+    if (doc.current_location().get(at)) return std::string::npos;
+    return static_cast<size_t>(at - buffer_.data());
+  }
+
+  // The root object up to the '[' of its records, in the first piece or in a larger one.
+  bool Head() {
+    for (size_t want = piece_;; want *= 2) {
+      if (!Piece(1, want)) return false;
+      const size_t passed_over = out_.passed_over;
+      const int found = HeadIn();
+      Unwrap();
+      if (found > 0) return true;
+      if (found < 0 || last_) return false;
+      out_.passed_over = passed_over;
+      root_ = {};
+      json_.Mend();
+    }
+  }
+  // 1: found, from_ at the records; 0: not in this piece; -1: the file cannot be read so.
+  int HeadIn() {
+    od::document doc;
+    od::array array;
+    od::object root;
+    if (!Wrap(doc)) return 0;
+    if (doc.get_array().get(array)) return 0;
+    for (auto element : array) {
+      if (std::move(element).get_object().get(root)) return 0;
+      for (auto item : root) {
+        od::field field;
+        std::string_view key;
+        if (std::move(item).get(field)) return 0;
+        const char* key_at = field.key().raw() - 1;
+        if (field.unescaped_key().get(key)) return 0;
+        od::value value = field.value();
+        if (key == "records") {
+          // Its value in the piece, or beyond it.
+          const std::string_view token = value.raw_json_token();
+          if (token.data() >= buffer_.data() + end_) return 0;
+          od::json_type type;
+          if (value.type().get(type) || type != od::json_type::array) return -1;
+          from_ = static_cast<size_t>(token.data() - buffer_.data()) + 1;
+          root_.have_records = true;
+          return 1;
+        }
+        // Each value before the records' key is whole: the key follows it in the piece.
+        if (!json_.RootKey(doc, key, key_at, value, root_) || json_.Broken()) return 0;
+      }
+      return 0;
+    }
+    return 0;
+  }
+
+  // The records, piece by piece, up to the ']' that ends their array.
+  bool Records() {
+    Next next = Next::kFirst;
+    for (size_t want = piece_;;) {
+      if (!Piece(from_, want)) return false;
+      // Up to the first record by hand: the blanks, and the comma after a record.
+      size_t at = begin_;
+      for (;; ++at) {
+        while (at < end_ && IsBlank(buffer_[at])) ++at;
+        if (at == end_) break;
+        const char c = buffer_[at];
+        if (next != Next::kElement && c == ']') {
+          from_ = at + 1;
+          return true;
+        }
+        if (next != Next::kAfter) break;
+        if (c != ',') return false;
+        buffer_[at] = ' ';
+        next = Next::kElement;
+      }
+      if (at == end_) {
+        if (last_) return false;
+        from_ = end_;
+        want = piece_;
+        continue;
+      }
+      const int done = RecordsIn(next);
+      Unwrap();
+      if (done < 0) return false;
+      if (done > 0) return true;
+      // No whole record in the piece: a larger one, unless it is all there is.
+      if (from_ == begin_) {
+        if (last_) return false;
+        want *= 2;
+      } else {
+        want = piece_;
+      }
+    }
+  }
+  // 1: the records' array ended (from_ just past it); 0: the piece is read up to from_, what
+  // comes next is in next; -1: the file cannot be read so.
+  int RecordsIn(Next& next) {
+    od::document doc;
+    od::array array;
+    from_ = begin_;
+    if (!Wrap(doc) || doc.get_array().get(array)) return -1;
+    for (auto element : array) {
+      const size_t start = Location(doc);
+      if (start == end_) {
+        from_ = end_;
+        return 0;
+      }
+      od::value value;
+      if (start == std::string::npos || std::move(element).get(value)) return -1;
+      if (out_.Count() == db::kMaxRecords) return -1;
+      const size_t held = out_.records.size(), cut = out_.cut, passed_over = out_.passed_over;
+      if (!json_.Record(doc, value, out_.Count())) {
+        // Cut by the piece's end, or a fault: the next piece starts with this record.
+        out_.records.resize(held);
+        out_.cut = cut;
+        out_.passed_over = passed_over;
+        json_.Mend();
+        from_ = start;
+        return 0;
+      }
+      next = Next::kAfter;
+      const size_t after = Location(doc);
+      if (after == std::string::npos) return -1;
+      if (after == end_) {
+        from_ = end_;
+        return 0;
+      }
+      if (buffer_[after] == ']') {
+        from_ = after + 1;
+        return 1;
+      }
+      if (buffer_[after] != ',') return -1;
+      next = Next::kElement;
+    }
+    return -1;
+  }
+
+  // The rest of the root object after its records, read to the end of the file.
+  bool Tail() {
+    size_t want = piece_;
+    do {
+      if (!Piece(from_, want)) return false;
+      from_ = begin_;
+      want *= 2;
+    } while (!last_);
+    size_t at = begin_;
+    while (at < end_ && IsBlank(buffer_[at])) ++at;
+    if (at < end_ && buffer_[at] == ',') {
+      // The keys that follow, as an object of their own.
+      buffer_[at] = '{';
+      end_ = filled_;
+      buffer_[end_] = ' ';
+      od::document doc;
+      od::object root;
+      if (parser_.iterate(buffer_.data() + at, end_ - at, buffer_.size() - at).get(doc) || doc.get_object().get(root))
+        return false;
+      for (auto item : root) {
+        od::field field;
+        std::string_view key;
+        if (std::move(item).get(field)) return false;
+        const char* key_at = field.key().raw() - 1;
+        if (field.unescaped_key().get(key) || key == "records") return false;
+        if (!json_.RootKey(doc, key, key_at, field.value(), root_) || json_.Broken()) return false;
+      }
+      if (const char* rest = nullptr; !doc.current_location().get(rest)) return false;
+    } else {
+      if (at == end_ || buffer_[at] != '}') return false;
+      for (++at; at < end_; ++at)
+        if (!IsBlank(buffer_[at])) return false;
+    }
+    json_.Finish(root_);
+    return true;
+  }
+
+  static constexpr size_t kRoom = 2 + simdjson::SIMDJSON_PADDING;  // the ']', a blank, the parser's padding
+
+  const ReadPiece& read_;
+  ImportedList& out_;
+  JsonReader json_;
+  JsonReader::Root root_;
+  size_t piece_;
+  od::parser parser_;
+  std::string buffer_ = std::string(1 + kRoom, ' ');  // byte 0: room for a '[' before a piece
+  size_t filled_ = 1;  // bytes of the file held, from 1
+  bool ended_ = false;
+  size_t begin_ = 1, end_ = 1;  // the piece
+  bool last_ = false;           // the piece ends where the file does
+  size_t from_ = 1;             // where the next piece begins
+  char kept_[2] = {};
 };
 
 }  // namespace
@@ -612,6 +904,15 @@ void ReadJsonList(std::string& text, const ImportOptions& options, ImportedList&
     return;
   }
   reader.Read(doc);
+}
+
+}  // namespace importing
+
+namespace importing {
+
+bool ReadJsonListInPieces(const ReadPiece& read, const ImportOptions& options, ImportedList& out, size_t piece) {
+  PieceReader reader(read, options, out, piece);
+  return reader.Read();
 }
 
 }  // namespace importing

@@ -194,7 +194,10 @@ class Json final : public TextFileWriter {
 const Format& JsonFormat() {
   static const ListImport import{
       "json", "the JSON of 'export json' (list_date, records, every field under its name)",
-      ListImportOptions(), importing::ReadJsonList};
+      ListImportOptions(), importing::ReadJsonList,
+      [](const importing::ReadPiece& read, const importing::ImportOptions& options, importing::ImportedList& out) {
+        return importing::ReadJsonListInPieces(read, options, out);
+      }};
   static const Format format{
       .name = "json",
       .summary =

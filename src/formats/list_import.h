@@ -126,6 +126,21 @@ size_t FirstInvalidUtf8(std::string_view text);
 // that the parser reads past its end (its contents stay).
 void ReadJsonList(std::string& text, const ImportOptions& options, ImportedList& out);
 
+// Where a reader that takes its file a piece at a time gets the next bytes: up to count of
+// them at into; how many came (0 at the end of the file), or -1 when it cannot be read.
+using ReadPiece = std::function<int64_t(char* into, size_t count)>;
+
+// The size of the pieces of a file read in pieces.
+inline constexpr size_t kPieceSize = size_t{1} << 20;
+
+// The same document read a piece of about piece bytes at a time, so that the memory it takes
+// stays the size of a piece, not of the file. False when it gives up: the file has a fault, or
+// a form that it takes only whole (a document on one line longer than a piece is read whole
+// into one). Then the records made so far (those the sink took among them) are the first of
+// the file's, and the file must be read again whole by ReadJsonList, which names its faults.
+bool ReadJsonListInPieces(const ReadPiece& read, const ImportOptions& options, ImportedList& out,
+                          size_t piece = kPieceSize);
+
 // The export's CSV: a header row naming the columns (in any order, some left out), then a row
 // per record; a byte order mark, CR LF or LF, and ",", ";" or a tab as the separator, found
 // from the header.

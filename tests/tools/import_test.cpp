@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 #include "db/list_format.h"
+#include "formats/list_import.h"
 #include "platform/file_faults.h"
 
 using testing_support::ReadFile;
@@ -114,6 +115,92 @@ TEST_F(ImportCommand, ExportsReadBackByteForByte) {
     EXPECT_TRUE(RoundTrip(list, "csv") == bytes) << list;
     EXPECT_TRUE(RoundTrip(list, "csv", "--bom") == bytes) << list;
   }
+}
+
+// The JSON read a piece at a time, with pieces of any size, takes what the whole text gives
+// (the same records, date and counts); where the whole text has a fault it gives up, with no
+// more than the records before the fault made.
+TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
+  std::vector<std::string> documents;
+  ASSERT_EQ(Tool({"generate", "40", File("g.dat"), "--seed", "3"}).rc, 0);
+  testing_support::WriteList(File("awkward.dat"), 2450144, AwkwardRecords());
+  for (const char* list : {"g.dat", "awkward.dat"})
+    for (const char* option : {"--force", "--compact"}) {
+      ASSERT_EQ(Tool({"export", "json", File(list), File("l.json"), "--force", option}).rc, 0);
+      documents.push_back(ReadFile(File("l.json")));
+    }
+  // Line breaks where a writer may put them, keys after the records, and in another order.
+  documents.push_back("\n{\n\"records\"\n:\n[\n{\"Name\"\n:\n\"A\"}\n\n,\n{\"Name\": \"B\", \"WorkDays\": {\"byte\":\n3,\n"
+                      "\"days\": [\n\"Mon\",\n\"Tue\"\n]\n}}\n]\n,\n\"list_date\": \"1996-03-02\"\n,\n"
+                      "\"list_day_number\": 7\n}\n\n");
+  documents.push_back("{\"list_day_number\": 9, \"Colour\": [1,\n2,\n{\"a\":\n[]}\n],\n\"records\": [\n],\n"
+                      "\"x\": {\"records\": \"\\u0041\"}}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"0123456789012345678901234567890\"},\n{\"Colour\": [\n1]}\n]}");
+  documents.push_back("{\"records\": []}");
+  // Faults: after some records, at the end of a piece, and after the document.
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": \"B\"\n]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": 5},\n{}]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n]}\n x");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n], \"records\": [\n{}\n]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": \"\xD0\"}\n]}");
+  documents.push_back("\xEF\xBB\xBF{\"records\": []}");
+  documents.push_back("{\"records\": \n7}");
+  documents.push_back("[{\"records\": []}]");
+
+  for (const std::string& document : documents)
+    for (const int options : {0, 3})
+      for (const size_t piece : {size_t{1}, size_t{5}, size_t{64}, size_t{4096}, importing::kPieceSize}) {
+        importing::ImportOptions o;
+        o.cut = options & 1;
+        o.ignore_unknown = options & 2;
+        std::string text = document;
+        importing::ImportedList whole, pieces;
+
+        importing::ReadJsonList(text, o, whole);
+        size_t at = 0;
+        const bool taken = importing::ReadJsonListInPieces(
+            [&](char* into, size_t count) -> int64_t {
+              // A read gives less than it is asked for now and then, as a pipe does.
+              const size_t n = std::min({count, document.size() - at, 1 + at % 5000});
+              std::memcpy(into, document.data() + at, n);
+              at += n;
+              return static_cast<int64_t>(n);
+            },
+            o, pieces, piece);
+        const std::string what = "options " + std::to_string(options) + ", pieces of " + std::to_string(piece) +
+                                 ":\n" + document.substr(0, 300);
+        // Two arrays of records in one document are taken whole only.
+        const bool two_arrays = document.find("], \"records\"") != std::string::npos;
+        EXPECT_EQ(taken, !whole.Failed() && !two_arrays) << what;
+        if (!whole.Failed()) {
+          EXPECT_LE(pieces.records.size(), whole.records.size()) << what;
+        }
+        for (size_t i = 0; i < pieces.records.size() && i < whole.records.size(); ++i)
+          EXPECT_EQ(std::memcmp(&pieces.records[i], &whole.records[i], sizeof(db::BbsRecord)), 0) << i << what;
+        if (!taken) continue;
+        EXPECT_EQ(pieces.records.size(), whole.records.size()) << what;
+        EXPECT_EQ(pieces.list_date, whole.list_date) << what;
+        EXPECT_EQ(pieces.cut, whole.cut) << what;
+        EXPECT_EQ(pieces.passed_over, whole.passed_over) << what;
+        EXPECT_EQ(pieces.error_count, 0u) << what;
+      }
+
+  // The command: where the pieces give up after some records went to the file beside OUT, the
+  // file read whole writes them again from the start.
+  std::string two = "{\"records\": [\n";
+  for (int i = 0; i < 600; ++i) two += i ? ",\n{}" : "{}";
+  two += "], \"records\": [{\"Name\": \"x\"}]}";
+  WriteFile(File("two.json"), two);
+  const Outcome r = Tool({"import", "json", File("two.json"), File("two.dat")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string list = ReadFile(File("two.dat"));
+  ASSERT_EQ(list.size(), sizeof(db::DbHeader) + 601 * sizeof(db::BbsRecord));
+  db::BbsRecord x{};
+  x.Name.Set("x");
+  db::SealRecord(x);
+  EXPECT_EQ(list.substr(list.size() - sizeof x), std::string(reinterpret_cast<const char*>(&x), sizeof x));
 }
 
 // The JSON carries the list's date: a date of the calendar, or the day number where there is

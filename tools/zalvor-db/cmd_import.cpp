@@ -1,7 +1,7 @@
 // zalvor-db import: a list file made from another program's file (the export's JSON or CSV, a
-// terminal program's dialing directory). The file is read whole and every fault reported with
-// its place; the list is written beside OUT as its records come, and put in place over OUT
-// only when the file had no fault.
+// terminal program's dialing directory). The file is read (whole, or the JSON a piece at a
+// time) and every fault reported with its place; the list is written beside OUT as its records
+// come, and put in place over OUT only when the file had no fault.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,6 +29,25 @@ namespace {
 constexpr size_t kMaxInput = size_t{1} << 30;
 
 int Usage(std::ostream& err, const std::string& message) { return UsageError(err, "import", message); }
+
+// The rest of a file from where it stands, at most kMaxInput bytes.
+bool ReadWhole(platform::InputFile& input, std::string& text, std::string& reason) {
+  text.clear();
+  text.reserve(static_cast<size_t>(std::min<uint64_t>(input.Size(), kMaxInput)) + 64);
+  for (;;) {
+    const size_t at = text.size();
+    text.resize(std::max<size_t>(text.capacity(), at + (size_t{1} << 20)));
+    const size_t room = text.size() - at;
+    const int64_t n = input.Read(text.data() + at, room, reason);
+    text.resize(at + static_cast<size_t>(std::max<int64_t>(n, 0)));
+    if (n < 0) return false;
+    if (text.size() > kMaxInput) {
+      reason = "larger than " + std::to_string(kMaxInput >> 20) + " MiB";
+      return false;
+    }
+    if (static_cast<size_t>(n) < room) return true;
+  }
+}
 
 std::string Count(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -146,8 +165,13 @@ int RunImport(const Command&, const std::vector<std::string>& args, std::ostream
   struct stat st {};
   if (!force && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     return Fail(err, target + " exists; --force replaces it");
+  // A file is read a piece at a time where the format can (a file of its name, not standard
+  // input), so that its memory stays small; else it is read whole first.
   std::string text, reason;
-  if (!platform::ReadInputWhole(file, kMaxInput, text, reason)) return Fail(err, shown, "cannot read: " + reason);
+  platform::InputFile input;
+  const bool in_pieces = format->read_in_pieces && file != "-" && input.Open(file, reason);
+  if (!in_pieces && !platform::ReadInputWhole(file, kMaxInput, text, reason))
+    return Fail(err, shown, "cannot read: " + reason);
   // The records go into the file beside OUT as they are made, a piece at a time, after room
   // for the header, which is written last, when the count is known. A fault of the writing is
   // kept until the reading is done: the faults of FILE come first, and then nothing is put in
@@ -170,8 +194,36 @@ int RunImport(const Command&, const std::vector<std::string>& args, std::ostream
   }
   writing(&header, sizeof header);
   ImportedList list;
-  list.sink = [&](const db::BbsRecord* records, size_t count) { writing(records, count * sizeof(db::BbsRecord)); };
-  format->read(text, options, list);
+  const auto sink = [&](const db::BbsRecord* records, size_t count) { writing(records, count * sizeof(db::BbsRecord)); };
+  list.sink = sink;
+  // Where the pieces give up (a fault, which only the whole text names with its place), the
+  // file is read again whole, and its records written again over those of the pieces.
+  bool read = false;
+  size_t from_pieces = 0;
+  if (in_pieces) {
+    size_t taken = 0;
+    const importing::ReadPiece piece = [&](char* into, size_t count) -> int64_t {
+      const int64_t n = input.Read(into, count, reason);
+      taken += n > 0 ? static_cast<size_t>(n) : 0;
+      return taken > kMaxInput ? -1 : n;
+    };
+    read = format->read_in_pieces(piece, options, list);
+    if (!read) {
+      from_pieces = list.handed_on;
+      list = ImportedList{};
+      list.sink = sink;
+      if (write_fault.empty()) {
+        try {
+          written.Seek(sizeof header);
+        } catch (const platform::RuntimeError& e) {
+          write_fault = platform::SystemErrorText(e);
+        }
+      }
+      if (!input.SeekTo(0, reason) || !ReadWhole(input, text, reason))
+        return Fail(err, shown, "cannot read: " + reason);
+    }
+  }
+  if (!read) format->read(text, options, list);
   if (list.Failed()) {
     for (const ImportError& e : list.errors) {
       err << shown << ":";
@@ -185,6 +237,8 @@ int RunImport(const Command&, const std::vector<std::string>& args, std::ostream
   }
 
   list.HandOn();
+  // The records of the pieces are all written over, unless the file changed between the reads.
+  if (list.Count() < from_pieces) return Fail(err, shown, "cannot read: it changed while it was read");
   header.ListDate.Set(date ? *date : list.list_date ? *list.list_date : Today());
   header.RecordCount.Set(static_cast<uint16_t>(list.Count()));
   if (write_fault.empty()) {
