@@ -1,5 +1,5 @@
 // The cost of zalvor-db import json and csv over the exports of a list of 32767 BBSes, beside
-// their limit: reading that file whole and writing the list's bytes once, as a user's file is
+// their limit: reading that file through and writing the list's bytes once, as a user's file is
 // written (beside it, synced, renamed over the old one). Each iteration runs the command, then
 // its limit, so that both meet the same load of the machine.
 #include <benchmark/benchmark.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,15 +44,17 @@ World& TheWorld() {
   return world;
 }
 
-// Reads a file whole with plain system calls, in reads of 1 MiB.
-size_t ReadWhole(const std::string& path, std::string& bytes) {
+// Reads a file through with plain system calls, 1 MiB a read into one buffer of the process's
+// own: the least that reading its bytes takes (the JSON import reads it so, a piece at a time).
+size_t ReadThrough(const std::string& path) {
+  constexpr size_t kRead = size_t{1} << 20;
+  const std::unique_ptr<char[]> buffer(new char[kRead]);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) perf::Fail("cannot open " + path);
-  bytes.clear();
-  char chunk[1 << 16];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+  size_t total = 0;
+  for (ssize_t n; (n = ::read(fd, buffer.get(), kRead)) > 0;) total += static_cast<size_t>(n);
   ::close(fd);
-  return bytes.size();
+  return total;
 }
 
 void Import(benchmark::State& state, const char* format) {
@@ -60,13 +63,13 @@ void Import(benchmark::State& state, const char* format) {
   const std::vector<std::string> args = {"import", format, file, w.dir.File("imported.dat"), "--force",
                                          "--date", "01/03/1996"};
   double command_ms = 0, limit_ms = 0;
-  std::string bytes;
+  size_t bytes = 0;
   for (auto _ : state) {
     const auto t0 = perf::Clock::now();
     std::ostringstream out, err;
     if (listtool::RunTool(args, out, err) != 0) state.SkipWithError(err.str().c_str());
     const auto t1 = perf::Clock::now();
-    ReadWhole(file, bytes);
+    bytes = ReadThrough(file);
     perf::WriteFileReplacing(w.dir.File("limit.dat"), w.list_bytes);
     const auto t2 = perf::Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -79,7 +82,7 @@ void Import(benchmark::State& state, const char* format) {
   state.counters["command_ms"] = command_ms / n;
   state.counters["limit_ms"] = limit_ms / n;
   state.counters["ratio"] = command_ms / limit_ms;
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 }  // namespace

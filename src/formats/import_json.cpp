@@ -36,15 +36,38 @@ const std::unordered_map<std::string_view, size_t>& RecordKeys() {
   return keys;
 }
 
-// The keys of a record in the order the export writes them, with their RecordKeys() numbers.
+// The keys of a record in the order the export writes them, with their RecordKeys() numbers,
+// and the bytes of each with its closing quote, as they stand in a file, to compare a key with
+// in three words.
 struct KeyAt {
   std::string_view name;
   size_t key;
+  uint64_t word[3] = {}, mask[3] = {};
+
+  // Whether the key whose bytes start at raw (the parser's padding after them) is this one.
+  bool Matches(const char* raw) const {
+    uint64_t differ = 0;
+    for (int i = 0; i < 3; ++i) {
+      uint64_t w;
+      std::memcpy(&w, raw + 8 * i, 8);
+      differ |= (w ^ word[i]) & mask[i];
+    }
+    return differ == 0;
+  }
 };
 const std::vector<KeyAt>& KeyOrder() {
   static const std::vector<KeyAt> order = [] {
     std::vector<KeyAt> o;
-    const auto add = [&](std::string_view name) { o.push_back({name, RecordKeys().at(name)}); };
+    const auto add = [&](std::string_view name) {
+      KeyAt k{name, RecordKeys().at(name)};
+      const std::string quoted = std::string(name) + '"';
+      for (size_t i = 0; i < quoted.size() && i < 24; ++i) {
+        k.word[i / 8] |= uint64_t{static_cast<unsigned char>(quoted[i])} << (8 * (i % 8));
+        k.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+      }
+      if (quoted.size() > 24) k.mask[0] = 0, k.word[0] = 1;  // never matches: the long way
+      o.push_back(k);
+    };
     add(kDerivedKeys[0]);
     for (const FieldInfo& f : Fields()) add(f.name);
     for (size_t i = 1; i < kDerived; ++i) add(kDerivedKeys[i]);
@@ -95,9 +118,10 @@ std::string SyntaxText(error_code e) {
 // Where a value stands, as its key path: made into a text only when a fault names it.
 struct Where {
   Where(std::string whole) : whole_(std::move(whole)) {}
-  Where(const char* whole) : whole_(whole) {}
+  Where(const char* whole) : literal_(whole) {}
   Where(size_t index, const char* key, std::string_view part) : index_(index), key_(key), part_(part) {}
   std::string Text() const {
+    if (literal_ != nullptr) return literal_;
     if (key_ == nullptr) return whole_;
     std::string p = "records[" + std::to_string(index_) + "]";
     if (*key_) p += std::string(".") + key_;
@@ -107,6 +131,7 @@ struct Where {
 
  private:
   std::string whole_;
+  const char* literal_ = nullptr;
   size_t index_ = 0;
   const char* key_ = nullptr;  // none: the whole path is whole_
   std::string_view part_;
@@ -415,6 +440,8 @@ class JsonReader {
     if (error_code e = value.get_object().get(object)) return Syntax(e, doc, "records"), false;
     uint64_t seen = 0;
     size_t next_key = 0;
+    const std::vector<KeyAt>& order = KeyOrder();
+    const std::vector<FieldInfo>& fields = Fields();
     for (auto item : object) {
       od::field field;
       if (error_code e = std::move(item).get(field)) return Syntax(e, doc, "records"), false;
@@ -422,10 +449,9 @@ class JsonReader {
       const char* key_at = raw_key.raw() - 1;
       // The keys mostly come in the export's order: the one after the last is tried first, on
       // its bytes as they stand (a key that equals it only once unescaped takes the long way).
-      const std::vector<KeyAt>& order = KeyOrder();
       std::string_view key;
       size_t k = SIZE_MAX;
-      if (next_key < order.size() && raw_key.unsafe_is_equal(order[next_key].name)) {
+      if (next_key < order.size() && order[next_key].Matches(raw_key.raw())) {
         key = order[next_key].name;
         k = order[next_key++].key;
       } else if (error_code e = field.unescaped_key().get(key)) {
@@ -434,7 +460,7 @@ class JsonReader {
         k = found->second;
         next_key = OrderOf(k) + 1;
       }
-      od::value v = field.value();
+      od::value& v = field.value();
       if (k == SIZE_MAX) {
         const std::string path = "records[" + std::to_string(index) + "]." + std::string(key);
         if (options_.ignore_unknown) ++out_.passed_over;
@@ -448,11 +474,11 @@ class JsonReader {
         continue;
       }
       seen |= uint64_t{1} << k;
-      if (k >= Fields().size()) {
+      if (k >= fields.size()) {
         if (!Skip(doc, v, "records")) return false;
         continue;
       }
-      if (!ReadField(doc, Fields()[k], v, index, record)) return false;
+      if (!ReadField(doc, fields[k], v, index, record)) return false;
     }
     if (broken_) return false;
     db::SealRecord(record);
@@ -531,7 +557,11 @@ class JsonReader {
     if (error_code e = value.type().get(type)) return Syntax(e, doc, Path(index, field.name)), false;
     const char* at = raw.data();
     if (type == od::json_type::null) return Skip(doc, value, Path(index, field.name));
-    std::string fault;
+    // The value's fault, if any, named where the value stands.
+    const auto stored = [&](std::string fault) {
+      if (!fault.empty()) Fault(at, Path(index, field.name), std::move(fault));
+      return true;
+    };
     switch (field.kind) {
       case FieldKind::kText: {
         if (type != od::json_type::string) {
@@ -541,8 +571,7 @@ class JsonReader {
         std::string_view s;
         if (error_code e = value.get_string().get(s)) return Syntax(e, doc, Path(index, field.name)), false;
         size_t replaced = 0;
-        fault = StoreText(field, s, record, fit_, out_.cut, replaced);
-        break;
+        return stored(StoreText(field, s, record, fit_, out_.cut, replaced));
       }
       case FieldKind::kSpeed:
       case FieldKind::kFlag: {
@@ -560,14 +589,13 @@ class JsonReader {
         int64_t n = 0;
         if (!Integer(doc, value, Path(index, field.name), n)) return false;
         if (n == INT64_MIN) return true;
-        fault = StoreNumber(field, n, record);
-        break;
+        return stored(StoreNumber(field, n, record));
       }
       case FieldKind::kDays:
       case FieldKind::kMinutes: {
         const bool days = field.kind == FieldKind::kDays;
-        const char* text_key = days ? "days" : "time";
-        const char* number_key = days ? "byte" : "minutes";
+        const std::string_view text_key = days ? "days" : "time";
+        const std::string_view number_key = days ? "byte" : "minutes";
         Parts parts;
         if (type == od::json_type::object) {
           od::object object;
@@ -575,11 +603,21 @@ class JsonReader {
           for (auto item : object) {
             od::field f;
             if (error_code e = std::move(item).get(f)) return Syntax(e, doc, Path(index, field.name)), false;
-            const char* key_at = f.key().raw() - 1;
+            const od::raw_json_string raw_key = f.key();
+            const char* key_at = raw_key.raw() - 1;
             std::string_view key;
-            if (error_code e = f.unescaped_key().get(key)) return Syntax(e, doc, Path(index, field.name)), false;
-            od::value v = f.value();
-            const bool is_text = key == text_key, is_number = key == number_key;
+            bool is_text = raw_key.unsafe_is_equal(text_key), is_number = !is_text && raw_key.unsafe_is_equal(number_key);
+            if (is_text) {
+              key = text_key;
+            } else if (is_number) {
+              key = number_key;
+            } else if (error_code e = f.unescaped_key().get(key)) {
+              return Syntax(e, doc, Path(index, field.name)), false;
+            } else {
+              is_text = key == text_key;
+              is_number = key == number_key;
+            }
+            od::value& v = f.value();
             const Where path = Path(index, field.name, key);
             if ((is_text && parts.text) || (is_number && parts.number)) {
               Fault(key_at, path, "given twice");
@@ -589,7 +627,7 @@ class JsonReader {
               if (!Part(doc, v, field, path, is_text, parts)) return false;
             } else {
               Fault(key_at, path,
-                    std::string("unknown key (the keys are \"") + text_key + "\" and \"" + number_key + "\")");
+                    "unknown key (the keys are \"" + std::string(text_key) + "\" and \"" + std::string(number_key) + "\")");
               parts.bad = true;
               if (!Skip(doc, v, path)) return false;
             }
@@ -600,11 +638,9 @@ class JsonReader {
         if (parts.bad) return true;
         std::optional<std::string_view> text;
         if (parts.text) text = *parts.text;
-        fault = days ? StoreDays(field, text, parts.number, record) : StoreHours(field, text, parts.number, record);
-        break;
+        return stored(days ? StoreDays(field, text, parts.number, record) : StoreHours(field, text, parts.number, record));
       }
     }
-    if (!fault.empty()) Fault(at, Path(index, field.name), fault);
     return true;
   }
 

@@ -60,14 +60,22 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
-// Minutes as HH:MM, the hours past 99 in as many digits as they take.
-std::string ClockText(unsigned minutes) {
+// Whether a text is minutes written as HH:MM, the hours past 99 in as many digits as they take.
+bool IsClockText(std::string_view text, unsigned minutes) {
+  char clock[16];
   const unsigned h = minutes / 60, m = minutes % 60;
-  std::string text = h < 10 ? "0" + std::to_string(h) : std::to_string(h);
-  text += ':';
-  text += static_cast<char>('0' + m / 10);
-  text += static_cast<char>('0' + m % 10);
-  return text;
+  char* end = clock + sizeof clock;
+  char* p = end;
+  *--p = static_cast<char>('0' + m % 10);
+  *--p = static_cast<char>('0' + m / 10);
+  *--p = ':';
+  unsigned rest = h;
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (h < 10) *--p = '0';
+  return text == std::string_view(p, static_cast<size_t>(end - p));
 }
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -76,59 +84,68 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsRecord& record, TextFit fit,
                       size_t& cut, size_t& replaced) {
-  const Cp866Table& bytes = Cp866Bytes();
+  const uint16_t* const bytes = Cp866Bytes().data();
   uint8_t* const p = BytesOf(record) + field.offset;
   uint8_t* const text = p + 1;  // written in place: a text with a fault is never kept
   const size_t capacity = field.capacity;
-  const char* const s = utf8.data();
-  const size_t size = utf8.size();
-  size_t n = 0, lacking = 0, i = 0;
+  const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = begin + utf8.size();
+  const auto* s = begin;
+  uint8_t* out = text;
+  uint8_t* const full = text + capacity;
+  size_t lacking = 0;
   bool too_long = false;
-  while (i < size) {
-    if (n == capacity) {
+  while (s < end) {
+    if (out == full) {
       too_long = true;
       if (fit == TextFit::kRefuse) {
         // Count the characters for the message; the rest need not be converted.
-        size_t total = n;
-        for (size_t k = i; k < size; ++k)
-          if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) ++total;
+        size_t total = capacity;
+        for (const auto* k = s; k < end; ++k)
+          if ((*k & 0xC0) != 0x80) ++total;
         return "text of " + std::to_string(total) + " characters is longer than the field's " +
                std::to_string(capacity) + " (--cut cuts it)";
       }
       break;
     }
-    const auto lead = static_cast<unsigned char>(s[i]);
+    const unsigned lead = *s;
     if (lead < 0x80) {
-      // ASCII: eight bytes at a time where they are all ASCII and fit, else this one.
-      if (uint64_t w; i + 8 <= size && n + 8 <= capacity) {
-        std::memcpy(&w, s + i, 8);
-        if ((w & 0x8080808080808080ull) == 0) {
-          std::memcpy(text + n, &w, 8);
-          n += 8;
-          i += 8;
-          continue;
-        }
+      // ASCII: eight bytes copied at a time where they fit, and as many taken as are ASCII.
+      if (uint64_t w; end - s >= 8 && full - out >= 8) {
+        std::memcpy(&w, s, 8);
+        std::memcpy(out, &w, 8);
+        const uint64_t high = w & 0x8080808080808080ull;
+        const int ascii = high == 0 ? 8 : __builtin_ctzll(high) / 8;
+        out += ascii;
+        s += ascii;
+        continue;
       }
-      text[n++] = lead;
-      ++i;
+      *out++ = static_cast<uint8_t>(lead);
+      ++s;
       continue;
     }
     // The two bytes of a Cyrillic letter (and of the rest below U+0800) decoded on the spot,
-    // any other character through the decoder.
-    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
-      const unsigned code = bytes[(lead & 0x1Fu) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu)];
-      if (code != 0) {
-        text[n++] = static_cast<uint8_t>(code - 1);
-        i += 2;
+    // a run of them at a time; any other character through the decoder.
+    if (lead - 0xC2u <= 0xDFu - 0xC2u && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+      if (const unsigned code = bytes[(lead & 0x1Fu) << 6 | (s[1] & 0x3Fu)]; code != 0) {
+        *out++ = static_cast<uint8_t>(code - 1);
+        s += 2;
+        while (end - s >= 2 && out < full && *s - 0xC2u <= 0xDFu - 0xC2u && (s[1] & 0xC0) == 0x80) {
+          const unsigned next = bytes[(*s & 0x1Fu) << 6 | (s[1] & 0x3Fu)];
+          if (next == 0) break;
+          *out++ = static_cast<uint8_t>(next - 1);
+          s += 2;
+        }
         continue;
       }
     }
+    const size_t i = static_cast<size_t>(s - begin), n = static_cast<size_t>(out - text);
     const platform::Utf8Char ch = platform::DecodeUtf8Whole(utf8, i);
     const unsigned code = ch.status == platform::Utf8Status::kComplete && ch.code < 0x10000 ? bytes[ch.code] : 0;
     if (code != 0) {
-      text[n++] = static_cast<uint8_t>(code - 1);
+      *out++ = static_cast<uint8_t>(code - 1);
     } else if (fit == TextFit::kReplace) {
-      text[n++] = '?';
+      *out++ = '?';
       ++lacking;
     } else if (ch.status != platform::Utf8Status::kComplete) {
       return "invalid UTF-8 at character " + std::to_string(n + 1);
@@ -136,10 +153,11 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
       return "character " + std::to_string(n + 1) + " (" + CodeOf(ch.code) + " '" +
              std::string(utf8.substr(i, ch.length)) + "') is not in code page 866";
     }
-    i += ch.length;
+    s += ch.length;
   }
+  const size_t n = static_cast<size_t>(out - text);
   p[0] = static_cast<uint8_t>(n);
-  std::memset(text + n, 0, capacity - n);
+  std::memset(out, 0, capacity - n);
   if (too_long) ++cut;
   replaced += lacking;
   return {};
@@ -217,7 +235,7 @@ std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> c
     if (std::string fault = StoreNumber(field, *minutes, record); !fault.empty()) return fault;
     if (!clock) return {};
     // The exports write the hours past 24 as they come ("25:00"): compare the text.
-    if (ClockText(static_cast<unsigned>(*minutes)) == Trim(*clock)) return {};
+    if (IsClockText(Trim(*clock), static_cast<unsigned>(*minutes))) return {};
     db::BbsRecord given{};
     if (StoreHours(field, clock, std::nullopt, given).empty() &&
         util::ReadLittleEndian(BytesOf(given) + field.offset, 2) == static_cast<uint64_t>(*minutes))
