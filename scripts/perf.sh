@@ -9,8 +9,9 @@
 #   bytes sent to the terminal per key on a walk      vs the minimum for the changed cells, and a repaint
 #   the six exports over 32767 records                vs the same reads of their records and one
 #                                                       buffered write of the same bytes
-#   the four dialing directories (and --merge)        vs reading and checking every record and
-#                                                       one write of the same bytes, synced and renamed
+#   the four dialing directories, and --merge into    vs reading and checking every record (and
+#     32767 entries of the user's own or over itself    the user's file once) and one write of
+#                                                       the same bytes, synced and renamed
 #   peak resident size with 32767 records             vs the size of the list's names
 #   every command at 65535 records (the most a list   start-up, Tab and the viewer's memory as above;
 #     file's header can count)                          every export and import vs its limit as above,
@@ -83,10 +84,10 @@ done
 # command, its figure from getrusage when it has ended (the median of three runs). GNU time
 # (Debian's package time) is needed for it.
 echo "== peak memory of every command" >&2
-python3 - "$build/zalvor-db" "$build/memory_bench" "$build/scale_bench" "$out" <<'PY'
-import json, os, statistics, subprocess, sys
+python3 - "$build/zalvor-db" "$build/memory_bench" "$build/scale_bench" "$build/phonebook_bench" "$out" <<'PY'
+import json, os, shutil, statistics, subprocess, sys
 
-tool, maker, nodelist_maker, out = sys.argv[1:]
+tool, maker, nodelist_maker, own_maker, out = sys.argv[1:]
 # Through GNU time, whose own few pages are all the child starts with: a child forked from
 # this script would count the script's resident size as its own (the kernel keeps the peak
 # across exec).
@@ -119,6 +120,17 @@ for records, prefix in [(32767, ""), (65535, "cap ")]:
         target = os.path.join(work, "out." + fmt)
         peaks[prefix + "export %s --merge" % fmt] = median_kb(["export", fmt, db, target, "--merge"])
         peaks[prefix + "user file " + fmt] = os.path.getsize(target) // 1024
+    # --merge into a directory of the user's own (phonebook_bench's, of 32767 other names), each
+    # run from a fresh copy of it.
+    if not prefix:
+        subprocess.run([own_maker, "--make-own", work], check=True)
+        for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
+            own, target = os.path.join(work, "own." + fmt), os.path.join(work, "merged." + fmt)
+            def merged_kb():
+                shutil.copyfile(own, target)
+                return peak_kb(["export", fmt, db, target, "--merge"], figure)
+            peaks["export %s --merge into own" % fmt] = statistics.median(merged_kb() for _ in range(3))
+            peaks["own file " + fmt] = os.path.getsize(own) // 1024
     for fmt in ["json", "csv", "syncterm", "qodem", "minicom", "icyterm"]:
         peaks[prefix + "import " + fmt] = median_kb(["import", fmt, os.path.join(work, "out." + fmt),
                                                      os.path.join(work, "imported.dat"), "--force"])
@@ -306,16 +318,23 @@ for fmt in ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "te
         peak("export " + fmt, 16))
 
 # The dialing directories: the whole command, against reading and checking every record and
-# one write of the same bytes, synced and renamed (for --merge, the existing file read once besides).
+# one write of the same bytes, synced and renamed (for --merge, the user's file read once
+# besides): the export; --merge into a directory of 32767 entries of the user's own, other names
+# than the list's (its bound of memory 16 MB and twice that file); --merge into the export itself,
+# every entry replaced.
 p = runs("phonebook_bench")
 for fmt in ["syncterm", "qodem", "minicom", "icyterm"]:
-    for kind in ["export", "merge"]:
-        x = find(p, "Phonebook/%s/%s" % (fmt, kind))
-        merge = kind == "merge"
-        bound = 16 + (2 * peaks["user file " + fmt] * 1024 / 1e6 if merge else 0)
-        row("zalvor-db export %s%s, 32767 records" % (fmt, " --merge over itself" if merge else ""),
-            "%.0f ms" % x["command_ms"], "%.0f ms (reads, checks, one write of %.1f MB, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
-            x["ratio"], 1.5, peak("export %s%s" % (fmt, " --merge" if merge else ""), bound))
+    for kind, label, memory, user in [("export", "", "export " + fmt, None),
+                                      ("merge", " --merge into 32767 entries of the user's own",
+                                       "export %s --merge into own" % fmt, "own file " + fmt),
+                                      ("merge-over-itself", " --merge over itself", "export %s --merge" % fmt,
+                                       "user file " + fmt)]:
+        x = find(p, "Phonebook/%s/%s/" % (fmt, kind))
+        bound = 16 + (2 * peaks[user] * 1024 / 1e6 if user else 0)
+        reads = "reads, checks, " + ("the user's %.1f MB read, " % (x["user_bytes"] / 1e6) if user else "")
+        row("zalvor-db export %s%s, 32767 records" % (fmt, label),
+            "%.0f ms" % x["command_ms"], "%.0f ms (%sone write of %.1f MB, synced and renamed)" % (x["limit_ms"], reads, x["bytes"] / 1e6),
+            x["ratio"], 1.5, peak(memory, bound))
 
 # The list back from JSON and CSV: the whole command, against reading the file whole and one
 # write of the list's bytes, synced and renamed.

@@ -256,56 +256,60 @@ MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string
   MergePlan plan;
   plan.taker.assign(existing.pieces.size(), MergePlan::kKept);
   plan.placed.assign(names.size(), false);
-  // The existing entries of each name that an entry of the export may replace, by kind, in
-  // their order, and how many of them have been taken; and how many entries bear the name.
-  // Each of the export's entries, in its order, takes the next of its name and kind: one for
-  // one, as each of them would take the next entry of its name and kind. (An entry of any kind
-  // takes the next of the export's entries of its name, whatever their kind: a reader gives
-  // every entry of a file that kind, or none.)
-  struct Queue {
-    std::vector<size_t> pieces;
-    size_t taken = 0;
-  };
+  // Every name of the result by its key: how many entries bear it, and the existing entries of
+  // it that an entry of the export may take, by kind, each kind a chain in the file's order from
+  // the first not yet taken. Each of the export's entries, in its order, takes the first of its
+  // name and kind: one for one, as each of them would take the next entry of its name and kind.
+  // (An entry of any kind takes the next of the export's entries of its name, whatever their
+  // kind; a reader gives that kind to every entry of a file or to none.)
+  constexpr uint32_t kNone = UINT32_MAX;
   struct Name {
-    std::array<Queue, 3> queues;  // [0] modem, [1] telnet, [2] any kind
-    size_t bearers = 0;
+    uint32_t first[3] = {kNone, kNone, kNone};  // [0] modem, [1] telnet, [2] any kind
+    uint32_t last[3] = {kNone, kNone, kNone};
+    uint32_t bearers = 0;
   };
   auto slot = [](EntryKind kind) { return kind == EntryKind::kTelnet ? 1 : kind == EntryKind::kAny ? 2 : 0; };
-  std::unordered_map<std::string, Name> existing_names;
+  std::vector<std::string> keys(existing.pieces.size() + names.size());  // the map's keys are views of these
+  std::vector<uint32_t> after(existing.pieces.size(), kNone);  // the next piece of the same name and kind
+  std::vector<Name> by_name;
+  std::unordered_map<std::string_view, uint32_t> index;
+  by_name.reserve(keys.size());
+  index.reserve(keys.size());
+  const auto name_of = [&](size_t k) -> Name& {
+    const auto [at, added] = index.try_emplace(keys[k], static_cast<uint32_t>(by_name.size()));
+    if (added) by_name.emplace_back();
+    return by_name[at->second];
+  };
+  size_t own = 0;
   for (size_t p = 0; p < existing.pieces.size(); ++p) {
     const PhonebookPiece& piece = existing.pieces[p];
     if (!piece.name) continue;
-    Name& n = existing_names[key(*piece.name)];
+    ++own;
+    keys[p] = key(*piece.name);
+    Name& n = name_of(p);
     ++n.bearers;
-    if (piece.kind != EntryKind::kOther) n.queues[slot(piece.kind)].pieces.push_back(p);
+    if (piece.kind == EntryKind::kOther) continue;
+    const int s = slot(piece.kind);
+    (n.last[s] == kNone ? n.first[s] : after[n.last[s]]) = static_cast<uint32_t>(p);
+    n.last[s] = static_cast<uint32_t>(p);
   }
-  // The entries that take no piece's place, by name (views of their keys, which are kept).
-  std::vector<std::string> keys(names.size());
-  std::unordered_map<std::string_view, size_t> added;
-  added.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    keys[i] = key(names[i]);
-    const auto same = existing_names.find(keys[i]);
-    if (same != existing_names.end()) {
-      Name& n = same->second;
-      for (Queue* q : {&n.queues[slot(kinds[i])], &n.queues[2]})
-        if (q->taken < q->pieces.size()) {
-          plan.taker[q->pieces[q->taken++]] = i;
-          plan.placed[i] = true;
-          break;
-        }
-      if (!plan.placed[i]) ++n.bearers;
-      continue;
+    const size_t k = existing.pieces.size() + i;
+    keys[k] = key(names[i]);
+    Name& n = name_of(k);
+    for (const int s : {slot(kinds[i]), 2}) {
+      const uint32_t p = n.first[s];
+      if (p == kNone) continue;
+      n.first[s] = after[p];
+      plan.taker[p] = i;
+      plan.placed[i] = true;
+      ++plan.counts.replaced;
+      break;
     }
-    ++added[keys[i]];
+    if (!plan.placed[i]) ++n.bearers;
   }
-  for (const auto& [k, n] : existing_names) {
-    plan.counts.twice += n.bearers > 1 ? 1 : 0;
-    for (const Queue& q : n.queues) plan.counts.replaced += q.taken;
-  }
-  for (const auto& [k, n] : added) plan.counts.twice += n > 1 ? 1 : 0;
-  for (const PhonebookPiece& piece : existing.pieces) plan.counts.kept += piece.name ? 1 : 0;
-  plan.counts.kept -= plan.counts.replaced;
+  for (const Name& n : by_name) plan.counts.twice += n.bearers > 1 ? 1 : 0;
+  plan.counts.kept = own - plan.counts.replaced;
   return plan;
 }
 
