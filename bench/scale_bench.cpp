@@ -8,7 +8,7 @@
 // a process's start is in none of the figures.
 //
 // The cost of a record ("Scale/COMMAND/SIZE"). Each command runs at 1, 1 000, 8 000, 32767 and
-// 65535 records, the sizes of one command one after another, each iteration followed by its
+// 65535 records, the sizes of one command one after another, each run followed by its
 // limit (below). A command has a part that does not depend on the list: the viewer draws its
 // screen and reads its settings, an export creates its file beside the target, syncs it and
 // renames it over the old one. At 1 000 records that part is as large as the records' own cost
@@ -31,7 +31,11 @@
 // drown the cost of 1 000 records.
 //
 // At the cap ("Cap/COMMAND"): the same commands at 65535 records with their files on the disk,
-// as every other measurement has them, each iteration followed by its limit, and their ratio.
+// as every other measurement has them, each run beside its limit (the two taking turns to go
+// first, for the second meets the disk still busy with the first one's file), and their ratio.
+// With a large file the disk's time is most of both: the command's writes go out while it
+// converts, the limit's one write of the same bytes waits for the disk alone, and such a ratio
+// falls below 1; the same run in memory (Scale/COMMAND/65535) gives the program's share.
 // The limits are those of the same commands at 32767 (startup_bench, keys_bench, export_bench,
 // phonebook_bench, import_bench, nodelist_bench):
 //
@@ -236,7 +240,12 @@ class Runs {
   static constexpr double kBudgetMs = 50;
   static constexpr size_t kMostRuns = 25;
 
-  bool More() const { return command_.empty() || (total_ms_ < kBudgetMs && command_.size() < kMostRuns); }
+  // `at_least` runs are made whatever their time.
+  explicit Runs(size_t at_least = 1) : at_least_(at_least) {}
+  bool More() const {
+    return command_.size() < at_least_ || (total_ms_ < kBudgetMs && command_.size() < kMostRuns);
+  }
+  size_t Count() const { return command_.size(); }
   void Add(double command_ms, double limit_ms) {
     command_.push_back(command_ms);
     limit_.push_back(limit_ms);
@@ -258,6 +267,7 @@ class Runs {
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
+  size_t at_least_;
   std::vector<double> command_, limit_;
   double total_ms_ = 0;
 };
@@ -274,20 +284,25 @@ void MeasureTool(benchmark::State& state, const Command& c, uint32_t size, bool 
   std::vector<std::string> outputs;
   ToolRun run = MakeToolRun(c, w, outputs);
   if (size <= kWarmUpTo) Tool(run.args);
-  Runs runs;
+  // On the disk, whichever of the command and its limit comes second meets the disk still busy
+  // with the first one's large file (its sync has returned, but the machine beneath has not
+  // caught up): so there the two take turns to go first, in two runs at least.
+  Runs runs(disk ? 2 : 1);
+  const auto limit = [&run] {
+    const auto t0 = perf::Clock::now();
+    run.reads();
+    for (const auto& [name, bytes] : run.writes) perf::WriteFileReplacing(name, bytes);
+    return perf::Ms(perf::Clock::now() - t0);
+  };
   for (auto _ : state) {
     while (runs.More()) {
+      const bool limit_first = disk && runs.Count() % 2 == 1;  // never the first: it gives the bytes
+      const double limit_before = limit_first ? limit() : 0;
       const auto t0 = perf::Clock::now();
       Tool(run.args);
-      auto t1 = perf::Clock::now();
-      const double command = perf::Ms(t1 - t0);
-      if (run.writes.empty()) {
-        TakeWrites(run, w, outputs);
-        t1 = perf::Clock::now();
-      }
-      run.reads();
-      for (const auto& [name, bytes] : run.writes) perf::WriteFileReplacing(name, bytes);
-      runs.Add(command, perf::Ms(perf::Clock::now() - t1));
+      const double command = perf::Ms(perf::Clock::now() - t0);
+      if (run.writes.empty()) TakeWrites(run, w, outputs);
+      runs.Add(command, limit_first ? limit_before : limit());
     }
     state.SetIterationTime(runs.TotalMs() / 1000);
   }
