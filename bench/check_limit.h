@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,22 @@ inline uint32_t ReadAndCheckRecords(const std::string& path, uint32_t records = 
   }
   ::close(fd);
   return count;
+}
+
+// Reads a file through with plain system calls, 1 MiB a read into one buffer of the process's
+// own: the least that reading its bytes takes (the JSON import reads it so, a piece at a time).
+inline size_t ReadThrough(const std::string& path) {
+  constexpr size_t kRead = size_t{1} << 20;
+  const std::unique_ptr<char[]> buffer(new char[kRead]);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "measurement failed: cannot open %s\n", path.c_str());
+    std::exit(1);
+  }
+  size_t total = 0;
+  for (ssize_t n; (n = ::read(fd, buffer.get(), kRead)) > 0;) total += static_cast<size_t>(n);
+  ::close(fd);
+  return total;
 }
 
 // One write of finished bytes, put in place as a user's file must be: written beside the

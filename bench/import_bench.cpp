@@ -44,19 +44,6 @@ World& TheWorld() {
   return world;
 }
 
-// Reads a file through with plain system calls, 1 MiB a read into one buffer of the process's
-// own: the least that reading its bytes takes (the JSON import reads it so, a piece at a time).
-size_t ReadThrough(const std::string& path) {
-  constexpr size_t kRead = size_t{1} << 20;
-  const std::unique_ptr<char[]> buffer(new char[kRead]);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) perf::Fail("cannot open " + path);
-  size_t total = 0;
-  for (ssize_t n; (n = ::read(fd, buffer.get(), kRead)) > 0;) total += static_cast<size_t>(n);
-  ::close(fd);
-  return total;
-}
-
 void Import(benchmark::State& state, const char* format) {
   World& w = TheWorld();
   const std::string file = w.dir.File(std::string("list.") + format);
@@ -69,7 +56,7 @@ void Import(benchmark::State& state, const char* format) {
     std::ostringstream out, err;
     if (listtool::RunTool(args, out, err) != 0) state.SkipWithError(err.str().c_str());
     const auto t1 = perf::Clock::now();
-    bytes = ReadThrough(file);
+    bytes = perf::ReadThrough(file);
     perf::WriteFileReplacing(w.dir.File("limit.dat"), w.list_bytes);
     const auto t2 = perf::Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());

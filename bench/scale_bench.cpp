@@ -44,13 +44,13 @@
 //                         a call, as the list tool's own reader takes them), and one write of each
 //                         file it makes, put in place as a user's file must be (beside, synced,
 //                         renamed, the folder synced); a merge reads the old file once besides
-//   an import             the file read whole, one write of the list it makes, put in place as above
+//   an import             the file read through, 1 MiB a read, one write of the list it makes, put
+//                         in place as above
 //   a nodelist's import   the nodelist read with one call and its CRC-16 checked, one write as above
 //
 // The peak memory of the same commands at 65535 is taken by scripts/perf.sh from the real
 // program run alone.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +69,7 @@
 #include "formats/registry.h"
 #include "nodelist_support.h"
 #include "perf_support.h"
+#include "platform/plain_file.h"
 #include "platform/terminal_display.h"
 #include "support/list_tool.h"
 #include "support/test_support.h"
@@ -147,16 +148,6 @@ World& TheWorld(uint32_t size, bool disk) {
   return *w;
 }
 
-// Reads a file whole with plain system calls, as import_bench's limit does.
-void ReadWhole(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) perf::Fail("cannot open " + path);
-  bytes.clear();
-  char chunk[1 << 16];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
-  ::close(fd);
-}
-
 // A tool command with its limit: the arguments, and what the limit reads and writes.
 struct ToolRun {
   std::vector<std::string> args;
@@ -191,8 +182,8 @@ ToolRun MakeToolRun(const Command& c, World& w, std::vector<std::string>& output
       outputs = {out};
       run.reads = [list, out] {
         perf::ReadAndCheckRecords(list, UINT32_MAX, db::ListReader::kPiece);
-        std::string existing;
-        ReadWhole(out, existing);
+        std::string existing, reason;
+        platform::ReadWholeFile(out, existing, reason);
         benchmark::DoNotOptimize(existing.data());
       };
       break;
@@ -202,11 +193,7 @@ ToolRun MakeToolRun(const Command& c, World& w, std::vector<std::string>& output
       run.args = {"import", c.format, in, out, "--force", "--date", "01/03/1996"};
       run.records = size;
       outputs = {out};
-      run.reads = [in] {
-        std::string bytes;
-        ReadWhole(in, bytes);
-        benchmark::DoNotOptimize(bytes.data());
-      };
+      run.reads = [in] { benchmark::DoNotOptimize(perf::ReadThrough(in)); };
       break;
     }
     case Kind::kNodelist: {
