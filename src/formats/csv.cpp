@@ -64,21 +64,8 @@ const std::array<CsvChar, 256>& CsvChars() {
   return table;
 }
 
-// Whether any of the eight bytes of w is zero.
-constexpr bool HasZeroByte(uint64_t w) {
-  return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0;
-}
-// Whether any of the eight bytes of w is below 0x20 (each byte of w being ASCII).
-constexpr bool HasControlByte(uint64_t w) {
-  return ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) != 0;
-}
 // Whether eight bytes are all printable ASCII and none of them a comma or a double quote.
-constexpr bool PlainAscii(uint64_t w) {
-  constexpr uint64_t kEach = 0x0101010101010101ull;
-  return (w & 0x8080808080808080ull) == 0 && !HasControlByte(w) &&
-         !HasZeroByte(w ^ (kEach * ',')) && !HasZeroByte(w ^ (kEach * '"')) &&
-         !HasZeroByte(w ^ (kEach * 0x7F));
-}
+constexpr bool PlainAscii(uint64_t w) { return PrintableAsciiWithout(w, ',', '"'); }
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
 // one more for each double quote, the quotes and one byte behind. The text is converted as

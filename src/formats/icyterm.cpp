@@ -87,12 +87,7 @@ const std::array<TomlChar, 256>& TomlChars() {
 }
 
 // Whether eight bytes are all ASCII that a TOML basic string holds as it is.
-constexpr bool PlainAscii(uint64_t w) {
-  constexpr uint64_t kEach = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  auto has_zero = [](uint64_t x) { return ((x - kEach) & ~x & kHigh) != 0; };
-  return (w & kHigh) == 0 && ((w - kEach * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kEach * 0x7F)) &&
-         !has_zero(w ^ (kEach * '"')) && !has_zero(w ^ (kEach * '\\'));
-}
+constexpr bool PlainAscii(uint64_t w) { return PrintableAsciiWithout(w, '"', '\\'); }
 
 // A code page 866 text as the TOML basic string of its UTF-8 form, quotes and all, at p (at
 // most 6 bytes a character, 2 more and 8 of room behind them).

@@ -9,6 +9,7 @@
 #include "bbs/phone.h"
 #include "formats/list_values.h"
 #include "formats/nodelist_import.h"
+#include "formats/text_buffer.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
 
@@ -107,12 +108,7 @@ class NotesWriter {
     return p;
   }
   // Whether none of eight bytes is a control character, 0x7F or 0xFF.
-  static constexpr bool Clean(uint64_t w) {
-    constexpr uint64_t kEach = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    auto has_zero = [](uint64_t x) { return ((x - kEach) & ~x & kHigh) != 0; };
-    const bool below_space = ((w - kEach * 0x20) & ~w & kHigh) != 0;
-    return !below_space && !has_zero(w ^ (kEach * 0x7F)) && !has_zero(~w);
-  }
+  static constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
 
   PhonebookNotes& notes_;
   char* p_;

@@ -236,12 +236,7 @@ const AsciiTable& AsciiChars() {
 }
 
 // Whether eight bytes are all characters that SyncTERM shows as they are (IsPlainAscii).
-constexpr bool PlainAscii(uint64_t w) {
-  constexpr uint64_t kEach = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  auto has_zero = [](uint64_t x) { return ((x - kEach) & ~x & kHigh) != 0; };
-  return (w & kHigh) == 0 && ((w - kEach * 0x20) & ~w & kHigh) == 0 && !has_zero(w ^ (kEach * 0x7F)) &&
-         !has_zero(w ^ (kEach * '[')) && !has_zero(w ^ (kEach * ']')) && !has_zero(w ^ (kEach * '|'));
-}
+constexpr bool PlainAscii(uint64_t w) { return PrintableAsciiWithout(w, '[', ']', '|'); }
 
 // SynctermText of a code page 866 text at p, cut to max bytes (its room: max bytes and 40 more):
 // where it ends.

@@ -96,6 +96,19 @@ class TextFileWriter : public ListWriter {
   TextBuffer out_;
 };
 
+// Eight bytes of a text at once, as one word w: whether any of them is zero, whether any is
+// below n (n at most 0x80), whether any is c, and whether all of them are ASCII and printable
+// (no control character, no 0x7F) and none of them one of those given.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr bool AnyByteZero(uint64_t w) { return ((w - kEachByte) & ~w & kHighBits) != 0; }
+constexpr bool AnyByteBelow(uint64_t w, uint8_t n) { return ((w - kEachByte * n) & ~w & kHighBits) != 0; }
+constexpr bool AnyByteIs(uint64_t w, char c) { return AnyByteZero(w ^ (kEachByte * static_cast<uint8_t>(c))); }
+template <typename... Chars>
+constexpr bool PrintableAsciiWithout(uint64_t w, Chars... excluded) {
+  return (w & kHighBits) == 0 && !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !(AnyByteIs(w, excluded) || ...);
+}
+
 // Writers of text at a pointer: each returns where the text ends.
 inline char* Put(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());

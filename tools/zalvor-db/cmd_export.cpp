@@ -212,6 +212,23 @@ int DamagedTotal(const ExportCall& call, size_t damaged, bool keep_going_offered
   return kExitFailed;
 }
 
+// Standard output cannot be taken back: every record checked in a pass of its own before a
+// byte goes out, each damaged one named, and the list read again from its start. The exit
+// code when one is damaged or the list cannot be read; nothing when all are good.
+std::optional<int> CheckedBeforeOutput(const ExportCall& call, db::ListReader& list, bool keep_going_offered,
+                                       std::ostream& err) {
+  size_t damaged = 0;
+  for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number)
+    if (!Verified(*r)) {
+      Report(err, call.database, Damaged(number));
+      ++damaged;
+    }
+  if (!ReadToTheEnd(call, list, err)) return kExitFailed;
+  if (damaged > 0) return DamagedTotal(call, damaged, keep_going_offered, err);
+  if (!list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
+  return std::nullopt;
+}
+
 // JSON and CSV: each record converted as soon as it is read and checked, so that the list is
 // never held whole. A damaged record (without --keep-going) ends the conversion; the rest are
 // still checked, each damaged one reported, and the new OUT is thrown away, so the old one
@@ -221,17 +238,9 @@ int RunStreamed(const ExportCall& call, std::ostream& err) {
   const bool keep_going = call.options.Has(formats::kKeepGoing.name);
   db::ListReader list;
   if (!OpenExportList(call, list, err)) return kExitFailed;
+  if (call.ToStandardOutput() && !keep_going)
+    if (const std::optional<int> failed = CheckedBeforeOutput(call, list, true, err)) return *failed;
   size_t damaged = 0;
-  if (call.ToStandardOutput() && !keep_going) {
-    for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number)
-      if (!Verified(*r)) {
-        Report(err, call.database, Damaged(number));
-        ++damaged;
-      }
-    if (!ReadToTheEnd(call, list, err)) return kExitFailed;
-    if (damaged > 0) return DamagedTotal(call, damaged, true, err);
-    if (!list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
-  }
   try {
     const std::unique_ptr<formats::ListWriter> writer = call.format.writer(call.Output(), call.options);
     writer->Begin({list.Header().ListDate.Get(), list.Count()});
@@ -491,16 +500,8 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
     if (!ReadNames(call, list, false, first, err)) return kExitFailed;
   } else {
     if (!OpenExportList(call, list, err)) return kExitFailed;
-    if (call.ToStandardOutput()) {
-      size_t damaged = 0;
-      for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number)
-        if (!Verified(*r)) {
-          Report(err, call.database, Damaged(number));
-          ++damaged;
-        }
-      if (!ReadToTheEnd(call, list, err)) return kExitFailed;
-      if (damaged > 0) return DamagedTotal(call, damaged, false, err);
-    }
+    if (call.ToStandardOutput())
+      if (const std::optional<int> failed = CheckedBeforeOutput(call, list, false, err)) return *failed;
   }
   std::vector<std::string>& names = first.names;
   const std::vector<uint32_t>& checks = first.checks;
@@ -510,8 +511,7 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
     return NotLoadable(call, e, err);
   }
   if (whole_names) stream.names(names);
-  if ((whole_names || call.ToStandardOutput()) && !list.Rewind())
-    return Fail(err, call.database, "cannot read: " + list.Error());
+  if (whole_names && !list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
 
   EntryTally tally;
   try {
