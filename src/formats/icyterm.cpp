@@ -265,11 +265,62 @@ std::vector<LineKind> ScanLines(std::string_view bytes) {
   return kinds;
 }
 
-// The reader over the whole file once it is written.
+// The start of a table of the file: an address, with its name and kind, or another table.
+struct TableStart {
+  std::optional<std::string> name;
+  EntryKind kind = EntryKind::kOther;
+};
+
+// The file read by toml++ and the reader's rules (the depth of its keys first; then the version,
+// and every address a [[addresses]] table with its system_name): where each table starts, by its
+// line, and what each line is (none for a file of blank lines). The parsed file goes with the
+// call.
+std::map<size_t, TableStart> ReadTables(std::string_view bytes, std::vector<LineKind>& kinds) {
+  kinds = ScanLines(bytes);
+  toml::table root;
+  try {
+    root = toml::parse(bytes);
+  } catch (const toml::parse_error& e) {
+    throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line), std::string(e.description()));
+  }
+  std::map<size_t, TableStart> starts;
+  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return starts;
+  if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
+  for (const auto& [key, node] : root) {
+    if (key.str() == "addresses") {
+      const toml::array* list = node.as_array();
+      if (!list) throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
+      // An array written inline, even an empty one, cannot be followed by [[addresses]] tables.
+      if (list->empty())
+        throw PhonebookFormatError("line", LineOf(node),
+                                   "addresses written as an inline array; merging needs [[addresses]] tables");
+      for (const auto& item : *list) {
+        const toml::table* t = item.as_table();
+        if (!t) throw PhonebookFormatError("line", LineOf(item), "an address that is not a table");
+        if (t->is_inline())
+          throw PhonebookFormatError("line", LineOf(item), "an address written inline; merging needs [[addresses]] tables");
+        const auto name = (*t)["system_name"].value<std::string>();
+        if (!name) throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
+        const auto protocol = (*t)["protocol"].value<std::string>();
+        starts[LineOf(item)] = {*name, protocol == "Modem"    ? EntryKind::kModem
+                                       : protocol == "Telnet" ? EntryKind::kTelnet
+                                                              : EntryKind::kOther};
+      }
+    } else if (const toml::table* t = node.as_table(); t && !t->is_inline()) {
+      starts.emplace(LineOf(node), TableStart{});
+    }
+  }
+  return starts;
+}
+
+// The reader's rules over the whole file once it is written.
 class IcytermCheck : public PhonebookCheck {
  public:
   void Add(std::string_view bytes) override { bytes_.append(bytes); }
-  void End() override { ReadIcytermPhonebook(bytes_); }
+  void End() override {
+    std::vector<LineKind> kinds;
+    ReadTables(bytes_, kinds);
+  }
 
  private:
   std::string bytes_;
@@ -306,48 +357,11 @@ std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const P
 
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
   PhonebookFile file;
-  const std::vector<LineKind> kinds = ScanLines(bytes);
-  toml::table root;
-  try {
-    root = toml::parse(bytes);
-  } catch (const toml::parse_error& e) {
-    throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line), std::string(e.description()));
-  }
+  std::vector<LineKind> kinds;
+  const std::map<size_t, TableStart> starts = ReadTables(bytes, kinds);
   if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     file.head = bytes;
     return file;
-  }
-  if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
-
-  // Where each table starts: those of the addresses by their names, the others kept as they are.
-  struct Start {
-    std::optional<std::string> name;
-    EntryKind kind = EntryKind::kOther;
-  };
-  std::map<size_t, Start> starts;
-  for (const auto& [key, node] : root) {
-    if (key.str() == "addresses") {
-      const toml::array* list = node.as_array();
-      if (!list) throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
-      // An array written inline, even an empty one, cannot be followed by [[addresses]] tables.
-      if (list->empty())
-        throw PhonebookFormatError("line", LineOf(node),
-                                   "addresses written as an inline array; merging needs [[addresses]] tables");
-      for (const auto& item : *list) {
-        const toml::table* t = item.as_table();
-        if (!t) throw PhonebookFormatError("line", LineOf(item), "an address that is not a table");
-        if (t->is_inline())
-          throw PhonebookFormatError("line", LineOf(item), "an address written inline; merging needs [[addresses]] tables");
-        const auto name = (*t)["system_name"].value<std::string>();
-        if (!name) throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
-        const auto protocol = (*t)["protocol"].value<std::string>();
-        starts[LineOf(item)] = {*name, protocol == "Modem"    ? EntryKind::kModem
-                                       : protocol == "Telnet" ? EntryKind::kTelnet
-                                                              : EntryKind::kOther};
-      }
-    } else if (const toml::table* t = node.as_table(); t && !t->is_inline()) {
-      starts.emplace(LineOf(node), Start{});
-    }
   }
 
   // The file's lines, counted from 1, each with its line end.

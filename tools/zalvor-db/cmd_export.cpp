@@ -351,17 +351,16 @@ bool ReadNames(const ExportCall& call, db::ListReader& list, bool kinds, ListNam
   out.checks.reserve(list.Count());
   if (kinds) out.kinds.reserve(list.Count());
   size_t damaged = 0;
+  formats::PhonebookEntry dial;  // a record's number or telnet address, for its kind
   for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
     if (!Verified(*r)) {
       Report(err, call.database, Damaged(number));
       ++damaged;
     }
+    out.names.push_back(formats::PhonebookNameOf(*r, static_cast<size_t>(number)));
     if (kinds) {
-      formats::PhonebookEntry e = formats::PhonebookEntryOf(*r, static_cast<size_t>(number), false);
-      out.kinds.push_back(formats::KindWritten(e, stream.telnets));
-      out.names.push_back(std::move(e.name));
-    } else {
-      out.names.push_back(formats::PhonebookNameOf(*r, static_cast<size_t>(number)));
+      if (stream.telnets) formats::PhonebookDialOf(*r, dial);
+      out.kinds.push_back(stream.telnets ? formats::KindWritten(dial) : formats::EntryKind::kModem);
     }
     out.checks.push_back(r->CheckValue.Get());
   }
