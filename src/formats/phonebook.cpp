@@ -97,15 +97,22 @@ class NotesWriter {
     size_t first = 0, last = text.size();
     while (first < last && plain[s[first]] == ' ') ++first;
     while (last > first && plain[s[last - 1]] == ' ') --last;
-    // Eight bytes at a time as they are while none of them is one to make a space.
-    for (; last - first >= 8; first += 8, p += 8) {
-      uint64_t w;
-      std::memcpy(&w, s + first, sizeof w);
-      if (!Clean(w)) break;
-      std::memcpy(p, &w, sizeof w);
+    // A byte stays a byte: a text of eight bytes or more in which none is to be made a space
+    // (each word of eight looked at, the last one ending where the text does) is copied whole.
+    const size_t n = last - first;
+    bool clean = n >= 8;
+    for (size_t k = 0; clean && k + 8 <= n; k += 8) clean = Clean(Word(s + first + k));
+    if (clean && Clean(Word(s + last - 8))) {
+      std::memcpy(p, s + first, n);
+      return p + n;
     }
     for (size_t i = first; i < last; ++i) *p++ = plain[s[i]];
     return p;
+  }
+  static uint64_t Word(const unsigned char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
   }
   // Whether none of eight bytes is a control character, 0x7F or 0xFF.
   static constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
