@@ -40,6 +40,14 @@ std::string Plain(const util::CountedText<N>& field) {
   return out;
 }
 
+uint64_t Word(const unsigned char* at) {
+  uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+// Whether none of eight bytes is a control character, 0x7F or 0xFF.
+constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
+
 // Writes an entry's notes in code page 866: a line is its label and its parts, each part
 // of a field as Plain gives it; a part that is empty is left out with its separator, and a
 // line without any part with its label.
@@ -61,7 +69,7 @@ class NotesWriter {
     if (p_ != parts_) p_ = Put(p_, ", ");
     p_ = Put(p_, prefix);
     char* const text = p_;
-    p_ = PutPlain(p_, field.View());
+    p_ = PutPlainCp866(p_, field.View());
     if (p_ == text) p_ = before;
   }
   void Part(std::string_view text) {
@@ -85,38 +93,6 @@ class NotesWriter {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
   }
-  // A field's text with control characters and the no-break space (0xFF) as spaces, and the
-  // spaces at both ends left out.
-  static char* PutPlain(char* p, std::string_view text) {
-    static const auto plain = [] {
-      std::array<char, 256> t{};
-      for (size_t b = 0; b < t.size(); ++b) t[b] = b < 0x20 || b == 0x7F || b == 0xFF ? ' ' : static_cast<char>(b);
-      return t;
-    }();
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t first = 0, last = text.size();
-    while (first < last && plain[s[first]] == ' ') ++first;
-    while (last > first && plain[s[last - 1]] == ' ') --last;
-    // A byte stays a byte: a text of eight bytes or more in which none is to be made a space
-    // (each word of eight looked at, the last one ending where the text does) is copied whole.
-    const size_t n = last - first;
-    bool clean = n >= 8;
-    for (size_t k = 0; clean && k + 8 <= n; k += 8) clean = Clean(Word(s + first + k));
-    if (clean && Clean(Word(s + last - 8))) {
-      std::memcpy(p, s + first, n);
-      return p + n;
-    }
-    for (size_t i = first; i < last; ++i) *p++ = plain[s[i]];
-    return p;
-  }
-  static uint64_t Word(const unsigned char* at) {
-    uint64_t w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  }
-  // Whether none of eight bytes is a control character, 0x7F or 0xFF.
-  static constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
-
   PhonebookNotes& notes_;
   char* p_;
   char* line_ = nullptr;   // where the line being written starts
@@ -156,6 +132,29 @@ std::string_view Speeds(int32_t min, int32_t max, char (&text)[32]) {
 }
 
 }  // namespace
+
+char* PutPlainCp866(char* p, std::string_view text) {
+  static const auto plain = [] {
+    std::array<char, 256> t{};
+    for (size_t b = 0; b < t.size(); ++b) t[b] = b < 0x20 || b == 0x7F || b == 0xFF ? ' ' : static_cast<char>(b);
+    return t;
+  }();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t first = 0, last = text.size();
+  while (first < last && plain[s[first]] == ' ') ++first;
+  while (last > first && plain[s[last - 1]] == ' ') --last;
+  // A byte stays a byte: a text of eight bytes or more in which none is to be made a space
+  // (each word of eight looked at, the last one ending where the text does) is copied whole.
+  const size_t n = last - first;
+  bool clean = n >= 8;
+  for (size_t k = 0; clean && k + 8 <= n; k += 8) clean = Clean(Word(s + first + k));
+  if (clean && Clean(Word(s + last - 8))) {
+    std::memcpy(p, s + first, n);
+    return p + n;
+  }
+  for (size_t i = first; i < last; ++i) *p++ = plain[s[i]];
+  return p;
+}
 
 std::string_view TrimAscii(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');

@@ -33,6 +33,10 @@ struct PhonebookEntry {
 PhonebookEntry PhonebookEntryOf(const db::BbsRecord& record, size_t number, bool notes = true);
 // Its name alone, as PhonebookEntryOf gives it.
 std::string PhonebookNameOf(const db::BbsRecord& record, size_t number);
+// A field's text as the notes and names hold it, in code page 866, at p (at most its size):
+// control characters and the no-break space (0xFF) as spaces, the spaces at both ends left
+// out. Where it ends.
+char* PutPlainCp866(char* p, std::string_view text);
 // Its number or telnet address alone, into e (its name and notes are left as they are).
 void PhonebookDialOf(const db::BbsRecord& record, PhonebookEntry& e);
 
@@ -213,6 +217,9 @@ struct PhonebookStream {
   std::unique_ptr<PhonebookCheck> (*check_written)();
   bool lines = true;    // a text of lines (else of records)
   bool telnets = true;  // a telnet entry is written for an entry with a telnet host
+  // A record's name (number n) in a form of the directory's own that names takes as it takes
+  // PhonebookNameOf's, to the same names; nullptr: PhonebookNameOf's.
+  std::string (*name_of)(const db::BbsRecord& record, size_t number) = nullptr;
 };
 
 // The names of a directory whose names stand alone, each made by Name.

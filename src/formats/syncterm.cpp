@@ -274,6 +274,17 @@ char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
   return p > stop ? stop : p;
 }
 
+// A record's name already in SyncTERM's ASCII, transliterated straight from the record (which
+// SynctermText leaves as it is): what MakeNamesUnique makes of PhonebookNameOf's.
+std::string AsciiNameOf(const db::BbsRecord& record, size_t number) {
+  constexpr size_t kMax = 4 * decltype(record.Name)::kCapacity;  // 4 letters a character at most
+  char plain[decltype(record.Name)::kCapacity];
+  const char* const end = PutPlainCp866(plain, record.Name.View());
+  if (end == plain) return "BBS " + std::to_string(number);
+  char ascii[kMax + 40];
+  return {ascii, PutSynctermText(ascii, {plain, static_cast<size_t>(end - plain)}, kMax)};
+}
+
 // The most that a section takes, the comment at its longest.
 size_t SectionRoom(std::string_view name, const PhonebookEntry& e) {
   return name.size() + e.digits.size() + e.telnet_host.size() + kValueMax + 160;
@@ -453,6 +464,7 @@ const PhonebookStream& Stream() {
       .key = NameKey,
       .fresh = [](const PhonebookFile&) { return false; },
       .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<SynctermCheck>(); },
+      .name_of = AsciiNameOf,
   };
   return stream;
 }

@@ -357,7 +357,8 @@ bool ReadNames(const ExportCall& call, db::ListReader& list, bool kinds, ListNam
       Report(err, call.database, Damaged(number));
       ++damaged;
     }
-    out.names.push_back(formats::PhonebookNameOf(*r, static_cast<size_t>(number)));
+    const auto n = static_cast<size_t>(number);
+    out.names.push_back(stream.name_of ? stream.name_of(*r, n) : formats::PhonebookNameOf(*r, n));
     if (kinds) {
       if (stream.telnets) formats::PhonebookDialOf(*r, dial);
       out.kinds.push_back(stream.telnets ? formats::KindWritten(dial) : formats::EntryKind::kModem);
