@@ -365,6 +365,10 @@ class JsonReader {
       WrongType(value, path, "a whole number");
       return Skip(doc, value, path);
     }
+    return Number(doc, value, path, n);
+  }
+  // The same of a value known to be a number.
+  bool Number(od::document& doc, od::value& value, const Where& path, int64_t& n) {
     const char* at = At(value);
     error_code e = value.get_int64().get(n);
     if (e == simdjson::INCORRECT_TYPE || e == simdjson::NUMBER_OUT_OF_RANGE) {
@@ -443,8 +447,8 @@ class JsonReader {
     const std::vector<KeyAt>& order = KeyOrder();
     const std::vector<FieldInfo>& fields = Fields();
     for (auto item : object) {
-      od::field field;
-      if (error_code e = std::move(item).get(field)) return Syntax(e, doc, "records"), false;
+      if (error_code e = item.error()) return Syntax(e, doc, "records"), false;
+      od::field& field = item.value_unsafe();  // where it stands: a copy would wait for its parts
       const od::raw_json_string raw_key = field.key();
       const char* key_at = raw_key.raw() - 1;
       // The keys mostly come in the export's order: the one after the last is tried first, on
@@ -539,7 +543,7 @@ class JsonReader {
     if (text && days && type == od::json_type::array) return DayArray(doc, value, path, parts);
     if (!text && type == od::json_type::number) {
       int64_t n = 0;
-      if (!Integer(doc, value, path, n)) return false;
+      if (!Number(doc, value, path, n)) return false;
       if (n == INT64_MIN) parts.bad = true;
       else parts.number = n;
       return true;
@@ -557,11 +561,6 @@ class JsonReader {
     if (error_code e = value.type().get(type)) return Syntax(e, doc, Path(index, field.name)), false;
     const char* at = raw.data();
     if (type == od::json_type::null) return Skip(doc, value, Path(index, field.name));
-    // The value's fault, if any, named where the value stands.
-    const auto stored = [&](std::string fault) {
-      if (!fault.empty()) Fault(at, Path(index, field.name), std::move(fault));
-      return true;
-    };
     switch (field.kind) {
       case FieldKind::kText: {
         if (type != od::json_type::string) {
@@ -571,7 +570,9 @@ class JsonReader {
         std::string_view s;
         if (error_code e = value.get_string().get(s)) return Syntax(e, doc, Path(index, field.name)), false;
         size_t replaced = 0;
-        return stored(StoreText(field, s, record, fit_, out_.cut, replaced));
+        if (std::string fault = StoreText(field, s, record, fit_, out_.cut, replaced); !fault.empty())
+          Fault(at, Path(index, field.name), std::move(fault));
+        return true;
       }
       case FieldKind::kSpeed:
       case FieldKind::kFlag: {
@@ -587,9 +588,11 @@ class JsonReader {
           return Skip(doc, value, Path(index, field.name));
         }
         int64_t n = 0;
-        if (!Integer(doc, value, Path(index, field.name), n)) return false;
+        if (!Number(doc, value, Path(index, field.name), n)) return false;
         if (n == INT64_MIN) return true;
-        return stored(StoreNumber(field, n, record));
+        if (std::string fault = StoreNumber(field, n, record); !fault.empty())
+          Fault(at, Path(index, field.name), std::move(fault));
+        return true;
       }
       case FieldKind::kDays:
       case FieldKind::kMinutes: {
@@ -601,8 +604,8 @@ class JsonReader {
           od::object object;
           if (error_code e = value.get_object().get(object)) return Syntax(e, doc, Path(index, field.name)), false;
           for (auto item : object) {
-            od::field f;
-            if (error_code e = std::move(item).get(f)) return Syntax(e, doc, Path(index, field.name)), false;
+            if (error_code e = item.error()) return Syntax(e, doc, Path(index, field.name)), false;
+            od::field& f = item.value_unsafe();
             const od::raw_json_string raw_key = f.key();
             const char* key_at = raw_key.raw() - 1;
             std::string_view key;
@@ -638,7 +641,11 @@ class JsonReader {
         if (parts.bad) return true;
         std::optional<std::string_view> text;
         if (parts.text) text = *parts.text;
-        return stored(days ? StoreDays(field, text, parts.number, record) : StoreHours(field, text, parts.number, record));
+        if (std::string fault = days ? StoreDays(field, text, parts.number, record)
+                                     : StoreHours(field, text, parts.number, record);
+            !fault.empty())
+          Fault(at, Path(index, field.name), std::move(fault));
+        return true;
       }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -130,6 +131,20 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
       if (const unsigned code = bytes[(lead & 0x1Fu) << 6 | (s[1] & 0x3Fu)]; code != 0) {
         *out++ = static_cast<uint8_t>(code - 1);
         s += 2;
+        // Two letters at a time from four bytes: two leads of 0xC2 to 0xDF, each before a
+        // continuation byte.
+        static_assert(std::endian::native == std::endian::little);
+        for (uint32_t w; end - s >= 4 && full - out >= 2;) {
+          std::memcpy(&w, s, 4);
+          if ((w & 0xC0E0C0E0u) != 0x80C080C0u || (w & 0x1Eu) == 0 || (w & 0x1E0000u) == 0) break;
+          const unsigned first = bytes[(w & 0x1Fu) << 6 | (w >> 8 & 0x3Fu)];
+          const unsigned second = bytes[(w >> 16 & 0x1Fu) << 6 | (w >> 24 & 0x3Fu)];
+          if (first == 0 || second == 0) break;
+          out[0] = static_cast<uint8_t>(first - 1);
+          out[1] = static_cast<uint8_t>(second - 1);
+          out += 2;
+          s += 4;
+        }
         while (end - s >= 2 && out < full && *s - 0xC2u <= 0xDFu - 0xC2u && (s[1] & 0xC0) == 0x80) {
           const unsigned next = bytes[(*s & 0x1Fu) << 6 | (s[1] & 0x3Fu)];
           if (next == 0) break;
