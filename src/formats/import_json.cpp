@@ -670,7 +670,7 @@ class JsonReader {
 // the start of one more, which the next piece begins with; then the rest of the root from the
 // last. A record is taken only where it ends inside its piece (a ']' closes no record), and
 // nothing is read of a value that the piece may have cut. Anything else (a fault, or a form
-// such as a document on one line longer than the pieces) gives up, and the file is read whole.
+// such as a document on one line) gives up, and the file is read whole.
 class PieceReader {
  public:
   PieceReader(const ReadPiece& read, const ImportOptions& options, ImportedList& out, size_t piece)
@@ -711,7 +711,9 @@ class PieceReader {
       end_ = filled_;
     } else {
       const void* nl = memrchr(buffer_.data() + from, '\n', filled_ - from);
-      if (nl == nullptr) return Piece(from, 2 * want);
+      // A line longer than that is a document on one line (the export's --compact): it is
+      // read whole, as it would be here, into one piece.
+      if (nl == nullptr) return filled_ - from < kLongestLine && Piece(from, 2 * want);
       end_ = static_cast<size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
     }
     return true;
@@ -908,6 +910,7 @@ class PieceReader {
   }
 
   static constexpr size_t kRoom = 2 + simdjson::SIMDJSON_PADDING;  // the ']', a blank, the parser's padding
+  static constexpr size_t kLongestLine = kPieceSize;
 
   const ReadPiece& read_;
   ImportedList& out_;

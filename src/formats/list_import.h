@@ -135,9 +135,9 @@ inline constexpr size_t kPieceSize = size_t{1} << 20;
 
 // The same document read a piece of about piece bytes at a time, so that the memory it takes
 // stays the size of a piece, not of the file. False when it gives up: the file has a fault, or
-// a form that it takes only whole (a document on one line longer than a piece is read whole
-// into one). Then the records made so far (those the sink took among them) are the first of
-// the file's, and the file must be read again whole by ReadJsonList, which names its faults.
+// a form that it takes only whole (a line longer than 1 MiB: a document on one line). Then the
+// records made so far (those the sink took among them) are the first of the file's, and the
+// file must be read again whole by ReadJsonList, which names its faults.
 bool ReadJsonListInPieces(const ReadPiece& read, const ImportOptions& options, ImportedList& out,
                           size_t piece = kPieceSize);
 
