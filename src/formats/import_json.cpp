@@ -690,7 +690,7 @@ class PieceReader {
   static bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
   // Makes the piece that starts at from hold at least want bytes (or the rest of the file) and
-  // end after its last line break; false when the file cannot be read or ends too early.
+  // end after its last line break; false when the file cannot be read or has too long a line.
   bool Piece(size_t from, size_t want) {
     if (filled_ - from < want && !ended_) {
       // What is left goes to the front, where a '[' can stand before it, and more is read.
@@ -711,8 +711,8 @@ class PieceReader {
       end_ = filled_;
     } else {
       const void* nl = memrchr(buffer_.data() + from, '\n', filled_ - from);
-      // A line longer than that is a document on one line (the export's --compact): it is
-      // read whole, as it would be here, into one piece.
+      // A longer line than kLongestLine is a document on one line (the export's --compact),
+      // which is read whole.
       if (nl == nullptr) return filled_ - from < kLongestLine && Piece(from, 2 * want);
       end_ = static_cast<size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
     }
@@ -728,8 +728,7 @@ class PieceReader {
     b[begin_ - 1] = '[';
     b[end_] = ']';
     b[end_ + 1] = ' ';
-    auto e = parser_.iterate(b + begin_ - 1, end_ - begin_ + 2, buffer_.size() - (begin_ - 1)).get(doc);
-    return !e;
+    return !parser_.iterate(b + begin_ - 1, end_ - begin_ + 2, buffer_.size() - (begin_ - 1)).get(doc);
   }
   void Unwrap() {
     buffer_[end_] = kept_[0];
