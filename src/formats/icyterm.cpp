@@ -169,8 +169,6 @@ void StreamTable(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   out.Commit(PutTable(p, name, dial, [&](char* at) { return PutQuotedCp866(at, comment); }));
 }
 
-std::string NameKey(std::string_view name) { return std::string(name); }
-
 size_t LineOf(const toml::node& n) { return static_cast<size_t>(n.source().begin.line); }
 
 // toml++ follows a dotted key (a.b.c = 1, or [a.b.c]) one call deeper for each part, without a
@@ -335,7 +333,7 @@ const PhonebookStream& Stream() {
       .names = EachName<SameName>,
       .entry = StreamTable,
       .check = [](size_t) {},
-      .key = NameKey,
+      .key = nullptr,
       .fresh =
           [](const PhonebookFile& existing) {
             return existing.head.find_first_not_of(" \t\r\n") == std::string::npos && existing.pieces.empty();

@@ -75,8 +75,6 @@ void StreamRecord(TextBuffer& out, std::string_view name, const PhonebookEntry& 
   out.Commit(p + kRecordSize);
 }
 
-std::string NameKey(std::string_view name) { return std::string(name); }
-
 // The header's fault, if any, as the reader names it (the header's 14 bytes at least).
 void CheckHeader(std::string_view bytes) {
   uint16_t magic, version;
@@ -126,7 +124,7 @@ const PhonebookStream& Stream() {
       .names = EachName<CutName>,
       .entry = StreamRecord,
       .check = [](size_t) {},
-      .key = NameKey,
+      .key = nullptr,
       .fresh = [](const PhonebookFile& existing) { return existing.head.empty(); },
       .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<MinicomCheck>(); },
       .lines = false,
@@ -152,6 +150,7 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
   CheckHeader(bytes);
   CheckSize(bytes.size());
   file.head = bytes.substr(0, kHeaderSize);
+  file.pieces.reserve((bytes.size() - kHeaderSize) / kRecordSize);
   for (size_t at = kHeaderSize; at < bytes.size(); at += kRecordSize) {
     const std::string_view record = bytes.substr(at, kRecordSize);
     const std::string_view name = record.substr(0, 32);

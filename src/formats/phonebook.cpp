@@ -271,14 +271,18 @@ MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string
     uint32_t bearers = 0;
   };
   auto slot = [](EntryKind kind) { return kind == EntryKind::kTelnet ? 1 : kind == EntryKind::kAny ? 2 : 0; };
-  std::vector<std::string> keys(existing.pieces.size() + names.size());  // the map's keys are views of these
+  // The keys made of the names (the names themselves where they are compared as they are),
+  // which the map's views are of.
+  std::vector<std::string> keys(key ? existing.pieces.size() + names.size() : 0);
   std::vector<uint32_t> after(existing.pieces.size(), kNone);  // the next piece of the same name and kind
   std::vector<Name> by_name;
   std::unordered_map<std::string_view, uint32_t> index;
-  by_name.reserve(keys.size());
-  index.reserve(keys.size());
-  const auto name_of = [&](size_t k) -> Name& {
-    const auto [at, added] = index.try_emplace(keys[k], static_cast<uint32_t>(by_name.size()));
+  by_name.reserve(existing.pieces.size() + names.size());
+  index.reserve(existing.pieces.size() + names.size());
+  const auto name_of = [&](size_t k, const std::string& name) -> Name& {
+    std::string_view view = name;
+    if (key) view = keys[k] = key(name);
+    const auto [at, added] = index.try_emplace(view, static_cast<uint32_t>(by_name.size()));
     if (added) by_name.emplace_back();
     return by_name[at->second];
   };
@@ -287,8 +291,7 @@ MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string
     const PhonebookPiece& piece = existing.pieces[p];
     if (!piece.name) continue;
     ++own;
-    keys[p] = key(*piece.name);
-    Name& n = name_of(p);
+    Name& n = name_of(p, *piece.name);
     ++n.bearers;
     if (piece.kind == EntryKind::kOther) continue;
     const int s = slot(piece.kind);
@@ -296,9 +299,7 @@ MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string
     n.last[s] = static_cast<uint32_t>(p);
   }
   for (size_t i = 0; i < names.size(); ++i) {
-    const size_t k = existing.pieces.size() + i;
-    keys[k] = key(names[i]);
-    Name& n = name_of(k);
+    Name& n = name_of(existing.pieces.size() + i, names[i]);
     for (const int s : {slot(kinds[i]), 2}) {
       const uint32_t p = n.first[s];
       if (p == kNone) continue;

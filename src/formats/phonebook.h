@@ -163,6 +163,7 @@ struct MergePlan {
   std::vector<bool> placed;   // for each entry: it took a piece's place (else it comes after them all)
   MergeCounts counts;
 };
+// (key as the stream's: nullptr compares names as they are.)
 MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string>& names,
                     const std::vector<EntryKind>& kinds, std::string (*key)(std::string_view name));
 
@@ -209,7 +210,7 @@ struct PhonebookStream {
   // Throws std::invalid_argument when a directory of this many entries (the list's and, for a
   // merge, the existing file's) is a file that the program cannot load.
   void (*check)(size_t entries);
-  // A name as the program compares names.
+  // A name as the program compares names; nullptr where it compares them as they are.
   std::string (*key)(std::string_view name);
   // Whether an existing file is as good as none: the directory is then written as new.
   bool (*fresh)(const PhonebookFile& existing);

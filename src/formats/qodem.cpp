@@ -145,8 +145,6 @@ void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& d
 
 void ValueName(std::string& name) { name = Value(name); }
 
-std::string NameKey(std::string_view name) { return std::string(name); }
-
 std::string_view Trimmed(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
@@ -247,7 +245,7 @@ const PhonebookStream& Stream() {
           [](size_t entries) {
             if (entries == 0) throw std::invalid_argument(kNoEntries);
           },
-      .key = NameKey,
+      .key = nullptr,
       .fresh = [](const PhonebookFile& existing) { return existing.head.empty() && existing.pieces.empty(); },
       .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<QodemCheck>(); },
   };
