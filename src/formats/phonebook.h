@@ -59,8 +59,12 @@ struct PhonebookNotes {
 };
 void MakePhonebookNotes(const db::BbsRecord& record, PhonebookNotes& notes);
 
-// A UTF-8 byte order mark, which a text phone book may start with.
+// A UTF-8 byte order mark, which a text phone book may start with (some editors write one); it
+// is no part of the first line.
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+inline std::string_view PastBom(std::string_view bytes) {
+  return bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom ? bytes.substr(kUtf8Bom.size()) : bytes;
+}
 
 // The largest phone book read for a merge: 256 MB (an export of the whole list is some 40 MB).
 constexpr size_t kPhonebookMax = size_t{256} << 20;

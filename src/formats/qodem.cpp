@@ -224,11 +224,6 @@ class QodemLines {
   size_t number_ = 0, entry_line_ = 0, notes_line_ = 0;
 };
 
-// A byte order mark at the start (which some editors write) is no part of the first line.
-std::string_view PastBom(std::string_view bytes) {
-  return bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom ? bytes.substr(kUtf8Bom.size()) : bytes;
-}
-
 class QodemCheck : public LineCheck {
   void Line(std::string_view line) override { lines_.Read(First() ? PastBom(line) : line); }
   void Finish() override { lines_.End(); }
