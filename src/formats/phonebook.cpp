@@ -90,7 +90,7 @@ class NotesWriter {
 
  private:
   static char* Put(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());  // an empty view may have no bytes at all
     return p + text.size();
   }
   PhonebookNotes& notes_;
