@@ -342,7 +342,7 @@ i = runs("import_bench")
 for fmt in ["json", "csv"]:
     x = find(i, "Import/%s" % fmt)
     row("zalvor-db import %s, 32767 records" % fmt, "%.0f ms" % x["command_ms"],
-        "%.0f ms (the %.1f MB file read whole, one write of the list, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
+        "%.0f ms (the %.1f MB file read through in 1 MiB reads, one write of the list, synced and renamed)" % (x["limit_ms"], x["bytes"] / 1e6),
         x["ratio"], 2.0, peak("import " + fmt))
 
 # A nodelist's import: the whole command, against reading the nodelist once and checking its
