@@ -311,11 +311,15 @@ for fmt in ["Terminate30", "Terminate15", "Telemate", "MbList", "BoardList", "Te
     row("Export %s, 32767 records" % fmt, "%.1f ms" % x["writer_ms"], "%.1f ms (the same reads, one write a file, synced and renamed)" % x["limit_ms"],
         x["ratio"], 1.3 if table else None)
     row("  the same against one buffered write alone", "%.1f ms" % x["writer_ms"], "%.2f ms" % x["one_write_ms"], x["of_one_write"])
+# JSON and CSV, which write each field through a table straight into the output, within a
+# quarter of their limit; the other exports of the list tool within a half.
+def export_goal(fmt):
+    return 1.25 if fmt in ("json", "csv") else 1.5
 for fmt in ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv"]:
     x = find(e, "Command/%s" % fmt)
     row("zalvor-db export %s, 32767 records" % fmt, "%.1f ms" % x["command_ms"],
-        "%.1f ms (the same reads, one buffered write, fsync and rename)" % x["limit_ms"], x["ratio"], 1.5,
-        peak("export " + fmt, 16))
+        "%.1f ms (the same reads, one buffered write, fsync and rename)" % x["limit_ms"], x["ratio"],
+        export_goal(fmt), peak("export " + fmt, 16))
 
 # The dialing directories: the whole command, against reading and checking every record and
 # one write of the same bytes, synced and renamed (for --merge, the user's file read once
@@ -379,7 +383,7 @@ row("Tab (working-now marks), 65535 records", "%.1f ms" % x["command_ms"],
 # run with its files in memory beside it (no disk, so nearer the program's own share).
 def in_memory(command):
     return find(sc, "Scale/%s/65535/" % command)
-cap_commands = [("export " + f, "export-" + f, 1.5, 16) for f in
+cap_commands = [("export " + f, "export-" + f, export_goal(f), 16) for f in
                 ["terminate30", "terminate15", "telemate", "mblist", "boardlist", "text", "json", "csv",
                  "syncterm", "qodem", "minicom", "icyterm"]]
 cap_commands += [("export %s --merge over itself" % f, "merge-" + f, 1.5, 16 + 2 * peaks["cap user file " + f] * 1024 / 1e6)
