@@ -200,7 +200,8 @@ class LineCheck : public PhonebookCheck {
 
 // A phone book written as the list is read: its names are known before their entries (every
 // one before the first byte where they are made unique), and for a merge every entry of the
-// existing file, then each entry is made and written in turn. The same bytes as the whole-list writer's, which is made of these too.
+// existing file, then each entry is made and written in turn. The same bytes as the whole-list
+// writer's, which merges by the same rules (MergeWritten).
 struct PhonebookStream {
   std::string_view head;  // the file's start
   // The name the directory gives a list's name (made in place), where each stands alone;
