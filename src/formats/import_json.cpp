@@ -438,7 +438,8 @@ class JsonReader {
     db::BbsRecord& record = out_.NewRecord();
     if (type != od::json_type::object) {
       WrongType(value, "records[" + std::to_string(index) + "]", "a record (an object)");
-      return Skip(doc, value, "records");
+      // Read in pieces, the fault gives the pieces up: no record is taken for it.
+      return Skip(doc, value, "records") && !broken_;
     }
     od::object object;
     if (error_code e = value.get_object().get(object)) return Syntax(e, doc, "records"), false;
@@ -845,7 +846,7 @@ class PieceReader {
       if (start == std::string::npos || std::move(element).get(value)) return -1;
       if (out_.Count() == db::kMaxRecords) return -1;
       const size_t held = out_.records.size(), cut = out_.cut, passed_over = out_.passed_over;
-      if (!json_.Record(doc, value, out_.Count())) {
+      if (!json_.Record(doc, value, out_.Count()) || json_.Broken()) {
         // Cut by the piece's end, or a fault: the next piece starts with this record.
         out_.records.resize(held);
         out_.cut = cut;
