@@ -181,7 +181,7 @@ class EntryReader {
   EntryReader(ImportedList& out, const Words& words) : out_(out), words_(words) {}
 
   void Read(const Entry& e) {
-    db::BbsRecord& record = out_.records.emplace_back();
+    db::BbsRecord& record = out_.NewRecord();
     std::string extra, rest;
     const auto note = [&](std::string& into, const std::string& text) {
       if (!into.empty()) into += "; ";
@@ -236,6 +236,7 @@ class EntryReader {
     if (!rest.empty()) note(extra, rest);
     Text("ExtraInfo", extra, record);
     db::SealRecord(record);
+    out_.RecordDone();
   }
 
  private:
@@ -319,8 +320,8 @@ void ReadPhonebook(const char* format, Entry (*entry)(const formats::PhonebookPi
   EntryReader reader(out, words);
   for (const formats::PhonebookPiece& piece : file.pieces) {
     if (!piece.name) continue;
-    if (out.records.size() == db::kMaxRecords) {
-      out.Fail({0, 0, "entry " + std::to_string(out.records.size() + 1),
+    if (out.Count() == db::kMaxRecords) {
+      out.Fail({0, 0, "entry " + std::to_string(out.Count() + 1),
                 "more than " + std::to_string(db::kMaxRecords) + " entries, all that a list holds"});
       return;
     }

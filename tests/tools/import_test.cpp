@@ -378,6 +378,16 @@ TEST_F(ImportCommand, BadFilesAreRefusedWithTheirPlace) {
     many_csv += "x\n";
   }
   many_json += "]}";
+  // A minicom directory of 65536 entries: its header (magic and version in this machine's byte
+  // order), then records named "x"; the records made before the fault are already handed on.
+  std::string many_minicom(14, '\0');
+  const uint16_t magic = 0x55AA, version = 6;
+  std::memcpy(many_minicom.data(), &magic, 2);
+  std::memcpy(many_minicom.data() + 2, &version, 2);
+  many_minicom[5] = static_cast<char>(215);
+  std::string record(215, '\0');
+  record[0] = 'x';
+  for (int i = 0; i < 65536; ++i) many_minicom += record;
   const std::string header = "Name,Phone,WorkDays.days,WorkDays.byte\r\n";
   struct Case {
     const char* format;
@@ -420,6 +430,7 @@ TEST_F(ImportCommand, BadFilesAreRefusedWithTheirPlace) {
       {"csv", header + "A,\xFF,,\r\n", ":2:3: row 2, column Phone: invalid UTF-8 at character 1"},
       {"csv", "MaxSpeed;HasIemsi\n14 400;1\n1;maybe\n", ":2:1: row 2, column MaxSpeed: bad number '14 400'"},
       {"csv", many_csv, ":65537:1: row 65537: more than 65535 records"},
+      {"minicom", many_minicom, ": entry 65536: more than 65535 entries, all that a list holds"},
   };
   WriteFile(File("old.dat"), "the old list");
   for (const Case& c : cases) {
