@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <unordered_map>
 
 #include "bbs/phone.h"
 #include "formats/list_values.h"
@@ -19,27 +18,6 @@ using namespace platform::literals;
 
 namespace {
 
-// A field of the list as UTF-8 on one line: control characters and the no-break space (0xFF)
-// become spaces, and spaces are trimmed at both ends. Converted through the code page's
-// table, into the one string it makes.
-template <size_t N>
-std::string Plain(const util::CountedText<N>& field) {
-  const std::string_view text = field.View();
-  char bytes[N];
-  size_t first = text.size(), last = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    bytes[i] = b < 0x20 || b == 0x7F || b == 0xFF ? ' ' : text[i];
-    if (bytes[i] == ' ') continue;
-    if (first == text.size()) first = i;
-    last = i + 1;
-  }
-  if (first == text.size()) return {};
-  std::string out(3 * (last - first) + 1, '\0');  // the table's room: 3 bytes a character and one more
-  out.resize(static_cast<size_t>(PutCp866AsUtf8(out.data(), {bytes + first, last - first}) - out.data()));
-  return out;
-}
-
 uint64_t Word(const unsigned char* at) {
   uint64_t w;
   std::memcpy(&w, at, sizeof w);
@@ -47,6 +25,24 @@ uint64_t Word(const unsigned char* at) {
 }
 // Whether none of eight bytes is a control character, 0x7F or 0xFF.
 constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
+
+// A name's hash for the merge's table of names: its bytes eight at a time, each word mixed in
+// by a multiplication, the length with them.
+uint64_t NameHash(std::string_view s) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = s.size() * kMul;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  uint64_t w = 0;
+  if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+  h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 31);
+}
 
 // Writes an entry's notes in code page 866: a line is its label and its parts, each part
 // of a field as Plain gives it; a part that is empty is left out with its separator, and a
@@ -170,17 +166,24 @@ std::string_view CutUtf8(std::string_view text, size_t max) {
 }
 
 std::string PhonebookNameOf(const db::BbsRecord& record, size_t number) {
-  std::string name = Plain(record.Name);
-  if (name.empty()) name = "BBS " + std::to_string(number);
-  return name;
+  // The name on one line (control characters and the no-break space made spaces, the spaces at
+  // both ends left out), converted through the code page's table: 3 bytes a character at most,
+  // and one more for the table.
+  char plain[sizeof record.Name.chars];
+  const std::string_view text(plain, static_cast<size_t>(PutPlainCp866(plain, record.Name.View()) - plain));
+  if (text.empty()) return "BBS " + std::to_string(number);
+  char utf8[3 * sizeof plain + 1];
+  return std::string(utf8, static_cast<size_t>(PutCp866AsUtf8(utf8, text) - utf8));
 }
 
 void PhonebookDialOf(const db::BbsRecord& record, PhonebookEntry& e) {
   char phone[16];
   const std::string_view formatted(phone, static_cast<size_t>(bbs::PutFormattedPhone(phone, record.Phone.View()) - phone));
-  e.digits.clear();
+  char digits[sizeof phone];
+  size_t n = 0;
   for (const char c : formatted)
-    if (c >= '0' && c <= '9') e.digits += c;
+    if (c >= '0' && c <= '9') digits[n++] = c;
+  e.digits.assign(digits, n);
   e.telnet_host.clear();
   e.telnet_port = 0;
   if (e.digits.empty())
@@ -266,25 +269,42 @@ MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string
   // kind; a reader gives that kind to every entry of a file or to none.)
   constexpr uint32_t kNone = UINT32_MAX;
   struct Name {
+    std::string_view key;
+    uint32_t hash = 0;
     uint32_t first[3] = {kNone, kNone, kNone};  // [0] modem, [1] telnet, [2] any kind
     uint32_t last[3] = {kNone, kNone, kNone};
     uint32_t bearers = 0;
   };
   auto slot = [](EntryKind kind) { return kind == EntryKind::kTelnet ? 1 : kind == EntryKind::kAny ? 2 : 0; };
   // The keys made of the names (the names themselves where they are compared as they are),
-  // which the map's views are of.
-  std::vector<std::string> keys(key ? existing.pieces.size() + names.size() : 0);
+  // which the table's views are of.
+  const size_t most = existing.pieces.size() + names.size();
+  std::vector<std::string> keys(key ? most : 0);
   std::vector<uint32_t> after(existing.pieces.size(), kNone);  // the next piece of the same name and kind
   std::vector<Name> by_name;
-  std::unordered_map<std::string_view, uint32_t> index;
-  by_name.reserve(existing.pieces.size() + names.size());
-  index.reserve(existing.pieces.size() + names.size());
+  by_name.reserve(most);
+  // The names by their hash, open addressing in a table at most half full: each slot the
+  // index of its name in by_name, or kNone.
+  size_t size = 16;
+  while (size < 2 * most) size *= 2;
+  std::vector<uint32_t> table(size, kNone);
+  const size_t mask = size - 1;
   const auto name_of = [&](size_t k, const std::string& name) -> Name& {
     std::string_view view = name;
     if (key) view = keys[k] = key(name);
-    const auto [at, added] = index.try_emplace(view, static_cast<uint32_t>(by_name.size()));
-    if (added) by_name.emplace_back();
-    return by_name[at->second];
+    const uint64_t h = NameHash(view);
+    const auto h32 = static_cast<uint32_t>(h >> 32);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const uint32_t at = table[i];
+      if (at == kNone) {
+        table[i] = static_cast<uint32_t>(by_name.size());
+        Name& added = by_name.emplace_back();
+        added.key = view;
+        added.hash = h32;
+        return added;
+      }
+      if (by_name[at].hash == h32 && by_name[at].key == view) return by_name[at];
+    }
   };
   size_t own = 0;
   for (size_t p = 0; p < existing.pieces.size(); ++p) {
