@@ -50,11 +50,11 @@ std::string Header() {
 
 std::string Name(const PhonebookEntry& e) { return std::string(CutUtf8(e.name, 31)); }
 
-// The record of an entry of this name at r (kRecordSize bytes).
-void PutRecord(char* r, std::string_view name, const PhonebookEntry& e) {
+// The record of an entry of this name and number at r (kRecordSize bytes).
+void PutRecord(char* r, std::string_view name, std::string_view digits) {
   std::memset(r, 0, kRecordSize);
   Text(r, 0, 32, name);
-  Text(r, 32, 32, e.digits);
+  Text(r, 32, 32, digits);
   r[160] = static_cast<char>(kTermAnsi);
   Text(r, 161, 8, "Curr");
   Text(r, 169, 2, "N");
@@ -65,14 +65,18 @@ void PutRecord(char* r, std::string_view name, const PhonebookEntry& e) {
 
 std::string Record(const PhonebookEntry& e) {
   std::string r(kRecordSize, '\0');
-  PutRecord(r.data(), e.name, e);
+  PutRecord(r.data(), e.name, e.digits);
   return r;
 }
 
-void StreamRecord(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord&) {
+void DigitsRecord(TextBuffer& out, std::string_view name, std::string_view digits) {
   char* const p = out.Room(kRecordSize);
-  PutRecord(p, name, dial);
+  PutRecord(p, name, digits);
   out.Commit(p + kRecordSize);
+}
+
+void StreamRecord(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord&) {
+  DigitsRecord(out, name, dial.digits);
 }
 
 // The header's fault, if any, as the reader names it (the header's 14 bytes at least).
@@ -129,6 +133,7 @@ const PhonebookStream& Stream() {
       .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<MinicomCheck>(); },
       .lines = false,
       .telnets = false,
+      .entry_of_digits = DigitsRecord,
   };
   return stream;
 }
@@ -153,9 +158,11 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
   file.pieces.reserve((bytes.size() - kHeaderSize) / kRecordSize);
   for (size_t at = kHeaderSize; at < bytes.size(); at += kRecordSize) {
     const std::string_view record = bytes.substr(at, kRecordSize);
-    const std::string_view name = record.substr(0, 32);
     // Every entry of minicom's is a modem entry.
-    file.pieces.push_back({std::string(name.substr(0, name.find('\0'))), record, EntryKind::kModem, ""});
+    PhonebookPiece& piece = file.pieces.emplace_back();
+    piece.name.emplace(record.data(), ::strnlen(record.data(), 32));
+    piece.bytes = record;
+    piece.kind = EntryKind::kModem;
   }
   return file;
 }

@@ -226,6 +226,10 @@ struct PhonebookStream {
   // A record's name (number n) in a form of the directory's own that names takes as it takes
   // PhonebookNameOf's, to the same names; nullptr: PhonebookNameOf's.
   std::string (*name_of)(const db::BbsRecord& record, size_t number) = nullptr;
+  // Where an entry is made of its name and its number's digits alone (no notes, no telnet
+  // entry): entry's bytes from them, so that a merge keeps the digits of its first read of the
+  // list and reads the list once. nullptr where an entry needs its record.
+  void (*entry_of_digits)(TextBuffer& out, std::string_view name, std::string_view digits) = nullptr;
 };
 
 // The names of a directory whose names stand alone, each made by Name.

@@ -335,21 +335,34 @@ void ReportPhonebook(const ExportCall& call, const EntryTally& tally, const form
 }
 
 // What the first pass over the list keeps for a phone book: each entry's name and its record's
-// check value (to know the record again), and for a merge the kind it is written as.
+// check value (to know the record again), and for a merge the kind it is written as; where an
+// entry is made of its name and digits alone, a merge's first pass keeps the digits too (one
+// after another, where each ends), and counts the entries for the summary.
 struct ListNames {
   std::vector<std::string> names;
   std::vector<uint32_t> checks;
   std::vector<formats::EntryKind> kinds;
+  std::string digits;
+  std::vector<uint32_t> digits_end;
+  EntryTally tally;
+
+  std::string_view Digits(size_t n) const {
+    const uint32_t from = n == 0 ? 0 : digits_end[n - 1];
+    return std::string_view(digits).substr(from, digits_end[n] - from);
+  }
 };
 
-// The first pass: every record read and checked, what the second pass needs of it kept. False,
-// with the reason on err, when the list cannot be read or a record is damaged.
-bool ReadNames(const ExportCall& call, db::ListReader& list, bool kinds, ListNames& out, std::ostream& err) {
+// The first pass: every record read and checked, what the second pass (or, for a merge, the
+// writing) needs of it kept. False, with the reason on err, when the list cannot be read or a
+// record is damaged.
+bool ReadNames(const ExportCall& call, db::ListReader& list, bool merge, ListNames& out, std::ostream& err) {
   const formats::PhonebookStream& stream = *call.format.phonebook->stream;
   if (!OpenExportList(call, list, err)) return false;
+  const bool digits = merge && stream.entry_of_digits;
   out.names.reserve(list.Count());
   out.checks.reserve(list.Count());
-  if (kinds) out.kinds.reserve(list.Count());
+  if (merge) out.kinds.reserve(list.Count());
+  if (digits) out.digits_end.reserve(list.Count());
   size_t damaged = 0;
   formats::PhonebookEntry dial;  // a record's number or telnet address, for its kind
   for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
@@ -359,9 +372,14 @@ bool ReadNames(const ExportCall& call, db::ListReader& list, bool kinds, ListNam
     }
     const auto n = static_cast<size_t>(number);
     out.names.push_back(stream.name_of ? stream.name_of(*r, n) : formats::PhonebookNameOf(*r, n));
-    if (kinds) {
-      if (stream.telnets) formats::PhonebookDialOf(*r, dial);
+    if (merge) {
+      if (stream.telnets || digits) formats::PhonebookDialOf(*r, dial);
       out.kinds.push_back(stream.telnets ? formats::KindWritten(dial) : formats::EntryKind::kModem);
+    }
+    if (digits) {
+      out.digits += dial.digits;
+      out.digits_end.push_back(static_cast<uint32_t>(out.digits.size()));
+      out.tally.Count(dial);
     }
     out.checks.push_back(r->CheckValue.Get());
   }
@@ -385,9 +403,10 @@ int ChangedWhileRead(const ExportCall& call, const db::ListReader& list, std::os
 // its entries, and OUT read as its format (a file that is not refuses the export and stays as
 // it was); which entry takes the place of which of OUT's own follows from them. Then the merged
 // directory is written beside OUT, each entry made as its record is read again where the
-// directory has it, and every byte checked by the format's rules as it goes out: the new file
-// takes OUT's place only when whole and read back, so only the names and OUT's own entries are
-// held.
+// directory has it (or, where an entry is its name and digits alone, from those of the first
+// pass, the list read once), and every byte checked by the format's rules as it goes out: the
+// new file takes OUT's place only when whole and read back, so only the names and OUT's own
+// entries are held.
 int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
   const formats::Format& format = call.format;
   const formats::PhonebookStream& stream = *format.phonebook->stream;
@@ -419,9 +438,10 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
   stream.names(names.names);
   const formats::MergePlan plan = formats::PlanMerge(existing, names.names, names.kinds, stream.key);
   std::vector<formats::EntryKind>().swap(names.kinds);
-  if (!list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
+  const bool once = stream.entry_of_digits != nullptr;
+  if (!once && !list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
 
-  EntryTally tally;
+  EntryTally tally = names.tally;
   try {
     formats::OutputFile output;
     output.Create(call.Output());
@@ -446,14 +466,20 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
       last = bytes.back();
     };
     formats::PhonebookEntry dial;  // each record's number or telnet address, in the same strings
-    // The entry of the list's nth record (from 0), read again; false when it reads differently.
+    // The entry of the list's nth record (from 0), read again (or made of its digits); false when
+    // it reads differently.
     const auto put_entry = [&](size_t n) {
-      const db::BbsRecord* r = list.At(static_cast<uint32_t>(n));
-      if (r == nullptr || r->CheckValue.Get() != names.checks[n] || !Verified(*r)) return false;
-      formats::PhonebookDialOf(*r, dial);
-      tally.Count(dial);
-      line_end();
-      stream.entry(text, names.names[n], dial, *r);
+      if (once) {
+        line_end();
+        stream.entry_of_digits(text, names.names[n], names.Digits(n));
+      } else {
+        const db::BbsRecord* r = list.At(static_cast<uint32_t>(n));
+        if (r == nullptr || r->CheckValue.Get() != names.checks[n] || !Verified(*r)) return false;
+        formats::PhonebookDialOf(*r, dial);
+        tally.Count(dial);
+        line_end();
+        stream.entry(text, names.names[n], dial, *r);
+      }
       started = true;
       last = '\n';  // an entry ends its last line
       return true;
