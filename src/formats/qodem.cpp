@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "formats/list_values.h"
 #include "formats/phonebook.h"
@@ -145,12 +146,24 @@ void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& d
 
 void ValueName(std::string& name) { name = Value(name); }
 
-std::string_view Trimmed(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
+// What qodem trims: the space, tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool Space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+// The line without the spaces at its end.
+std::string_view TrimmedEnd(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && Space(s[n - 1])) --n;
+  return s.substr(0, n);
 }
+
+std::string_view Trimmed(std::string_view s) {
+  s = TrimmedEnd(s);
+  size_t i = 0;
+  while (i < s.size() && Space(s[i])) ++i;
+  return s.substr(i);
+}
+
+bool StartsWith(std::string_view s, std::string_view start) { return s.substr(0, start.size()) == start; }
 
 }  // namespace
 
@@ -169,18 +182,21 @@ class QodemLines {
   };
 
   Line Read(std::string_view line) {
-    const std::string_view text = Trimmed(line);
+    // qodem trims only the end of a note line, both ends of every other.
+    const std::string_view tail = TrimmedEnd(line);
     ++number_;
     Line read;
     if (state_ == State::kNotes) {
-      std::string_view tail = line;  // qodem trims only the end of a note line
-      while (!tail.empty() && Trimmed(tail.substr(tail.size() - 1)).empty()) tail.remove_suffix(1);
-      if (!tail.empty() && std::string_view("END").substr(0, tail.size()) == tail) state_ = State::kEntry;
-    } else if (text.empty() || text[0] == '#') {
+      if (!tail.empty() && tail.size() <= 3 && std::string_view("END").substr(0, tail.size()) == tail)
+        state_ = State::kEntry;
+      return read;
+    }
+    const std::string_view text = Trimmed(tail);
+    if (text.empty() || text[0] == '#') {
       // blank lines and comments are passed over everywhere
       read.kind = text.empty() ? LineKind::kBlank : LineKind::kComment;
     } else if (state_ == State::kBetween) {
-      if (text.substr(0, 7) != "[entry]")
+      if (!StartsWith(text, "[entry]"))
         throw PhonebookFormatError("line", number_, "text outside an entry (an entry starts with [entry])");
       read.starts = true;
       state_ = State::kEntry;
@@ -188,24 +204,36 @@ class QodemLines {
     } else {
       const size_t eq = text.find('=');
       if (eq == std::string_view::npos) {
-        if (text.substr(0, 7) == "[entry]")
+        if (StartsWith(text, "[entry]"))
           throw PhonebookFormatError("line", number_,
                                      "[entry] inside the entry of line " + std::to_string(entry_line_) +
                                          ", which has no keybindings_filename= line to end it");
         throw PhonebookFormatError("line", number_, "not a key=value line");
       }
+      // The keys that qodem reads by the start of their name and that matter here; each line
+      // is one key at most, told by its first letter.
       const std::string_view key = text.substr(0, eq);
       const std::string_view value = text.substr(eq + 1);
-      if (key.substr(0, 4) == "name") read.name = value;
-      if (key.substr(0, 6) == "method")
-        read.method = Trimmed(value) == "MODEM"    ? EntryKind::kModem
-                      : Trimmed(value) == "TELNET" ? EntryKind::kTelnet
-                                                   : EntryKind::kOther;
-      if (key.substr(0, 5) == "notes") {
-        state_ = State::kNotes;
-        notes_line_ = number_;
+      switch (key.empty() ? '\0' : key[0]) {
+        case 'n':
+          if (StartsWith(key, "name")) {
+            read.name = value;
+          } else if (StartsWith(key, "notes")) {
+            state_ = State::kNotes;
+            notes_line_ = number_;
+          }
+          break;
+        case 'm':
+          if (StartsWith(key, "method"))
+            read.method = Trimmed(value) == "MODEM"    ? EntryKind::kModem
+                          : Trimmed(value) == "TELNET" ? EntryKind::kTelnet
+                                                       : EntryKind::kOther;
+          break;
+        case 'k':
+          if (StartsWith(key, "keybindings_filename")) state_ = State::kBetween;
+          break;
+        default: break;
       }
-      if (key.substr(0, 20) == "keybindings_filename") state_ = State::kBetween;
     }
     return read;
   }
@@ -269,7 +297,7 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
   std::string name;
   std::vector<EntryLine> lines;
   auto close_entry = [&] {
-    if (in_entry) AddEntry(file, name, kind_of_entry, lines);
+    if (in_entry) AddEntry(file, std::move(name), kind_of_entry, lines);
     name.clear();
     lines.clear();
     kind_of_entry = EntryKind::kOther;
