@@ -24,6 +24,7 @@
 #include "formats/phonebook.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/syncterm.h"
 #include "formats/text_buffer.h"
 #include "platform/cp866.h"
 #include "platform/utf8.h"
@@ -235,44 +236,82 @@ const AsciiTable& AsciiChars() {
   return table;
 }
 
-// Whether eight bytes are all characters that SyncTERM shows as they are (IsPlainAscii).
-constexpr bool PlainAscii(uint64_t w) { return PrintableAsciiWithout(w, '[', ']', '|'); }
-
-// SynctermText of a code page 866 text at p, cut to max bytes (its room: max bytes and 40 more):
-// where it ends.
-char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
+// The letters of the byte at i of a code page 866 text of n bytes at p, which may look at its
+// neighbours: where they end. Four bytes are written, whatever the letters' count.
+char* PutChar(char* p, const unsigned char* s, size_t n, size_t i) {
   const AsciiTable& t = AsciiChars();
+  const unsigned b = s[i], meta = t.meta[b];
+  uint32_t letters = t.letters[b];
+  if (meta & kCapitalOfLetters) {
+    const unsigned prev = i > 0 ? t.meta[s[i - 1]] : 0;
+    const unsigned next = i + 1 < n ? t.meta[s[i + 1]] : 0;
+    if ((next & kUpper) || (!(next & kLower) && (prev & kUpper))) letters = t.capitals[b];
+  }
+  std::memcpy(p, &letters, sizeof letters);
+  return p + (meta & kLengthBits);
+}
+
+// Each pair of code page 866 bytes as PutChar gives them, the first byte's in the low byte of
+// a word (the pair read as a little-endian 16-bit number indexes it): their letters in the low
+// seven bytes and their count in the top one, or the top bit set where PutChar must make them
+// (a capital of several letters whose case depends on a byte outside the pair, or more than
+// seven letters).
+constexpr uint64_t kPairByChar = uint64_t{1} << 63;
+const uint64_t* PairTable() {
+  static const std::unique_ptr<uint64_t[]> table = [] {
+    auto t = std::make_unique<uint64_t[]>(65536);
+    const AsciiTable& c = AsciiChars();
+    for (unsigned a = 0; a < 256; ++a)
+      for (unsigned b = 0; b < 256; ++b) {
+        const unsigned first = c.meta[a], second = c.meta[b];
+        const size_t length = (first & kLengthBits) + (second & kLengthBits);
+        uint64_t& e = t[a | b << 8];
+        if ((second & kCapitalOfLetters) || ((first & kCapitalOfLetters) && !(second & (kUpper | kLower))) ||
+            length > 7) {
+          e = kPairByChar;
+          continue;
+        }
+        const unsigned char pair[2] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b)};
+        char letters[8] = {};
+        PutChar(PutChar(letters, pair, 2, 0), pair, 2, 1);
+        std::memcpy(&e, letters, 7);
+        e |= uint64_t{length} << 56;
+      }
+    return t;
+  }();
+  return table.get();
+}
+
+}  // namespace
+
+char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
+  const uint64_t* const pairs = PairTable();
   const auto* s = reinterpret_cast<const unsigned char*>(cp866.data());
   const size_t n = cp866.size();
   char* const stop = p + max;  // what is written from here on is cut
-  unsigned prev = 0;           // the meta of the character before
-  const auto put = [&](size_t i) {
-    const unsigned b = s[i], meta = t.meta[b];
-    uint32_t letters = t.letters[b];
-    if (meta & kCapitalOfLetters) {
-      const unsigned next = i + 1 < n ? t.meta[s[i + 1]] : 0;
-      if ((next & kUpper) || (!(next & kLower) && (prev & kUpper))) letters = t.capitals[b];
+  for (size_t i = 0; i < n && p < stop;) {
+    // As many bytes as cannot write past stop (four letters a byte at most), two pairs at a
+    // time (the words read as little-endian, as the letters are written).
+    const size_t end = std::min(n, i + std::max<size_t>(1, static_cast<size_t>(stop - p) / 4));
+    for (; i + 4 <= end; i += 4) {
+      uint32_t w;
+      std::memcpy(&w, s + i, sizeof w);
+      const uint64_t first = pairs[w & 0xFFFF], second = pairs[w >> 16];
+      if ((first | second) & kPairByChar) {
+        for (size_t k = i; k < i + 4; ++k) p = PutChar(p, s, n, k);
+        continue;
+      }
+      std::memcpy(p, &first, sizeof first);
+      p += first >> 56;
+      std::memcpy(p, &second, sizeof second);
+      p += second >> 56;
     }
-    std::memcpy(p, &letters, sizeof letters);
-    p += meta & kLengthBits;
-    prev = meta;
-  };
-  size_t i = 0;
-  // Eight characters at a time: as they are when all of them are plain ASCII.
-  for (; n - i >= 8 && p < stop; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s + i, sizeof w);
-    if (PlainAscii(w)) {
-      std::memcpy(p, &w, sizeof w);
-      p += sizeof w;
-      prev = t.meta[s[i + 7]];
-      continue;
-    }
-    for (size_t k = i; k < i + 8; ++k) put(k);
+    for (; i < end; ++i) p = PutChar(p, s, n, i);
   }
-  for (; i < n && p < stop; ++i) put(i);
   return p > stop ? stop : p;
 }
+
+namespace {
 
 // A record's name already in SyncTERM's ASCII, transliterated straight from the record (which
 // SynctermText leaves as it is): what MakeNamesUnique makes of PhonebookNameOf's.

@@ -11,6 +11,8 @@
 
 #include "formats/phonebook.h"
 #include "formats/registry.h"
+#include "formats/syncterm.h"
+#include "platform/cp866.h"
 #include "db/crc32.h"
 #include "support/test_support.h"
 
@@ -187,6 +189,40 @@ TEST(Syncterm, TransliteratesByThePassportTable) {
       {"\xC2\xA0nbsp\xFF", " nbsp?"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(formats::SynctermText(in), want) << in;
+}
+
+// The text made straight from code page 866, a pair of bytes at a time from a table, is the
+// character-by-character transliteration of its UTF-8 form: every pair of bytes at both
+// alignments, beside capitals, small letters and other characters, and cut at every length.
+TEST(Syncterm, TextFromCodePage866IsTheTransliterationOfItsUtf8) {
+  const auto put = [](std::string_view cp866, size_t max) {
+    std::string out(max + 40, '\0');
+    out.resize(static_cast<size_t>(formats::PutSynctermText(out.data(), cp866, max) - out.data()));
+    return out;
+  };
+  const std::string_view beside[] = {"", "A", "a", " ", Cp("Ж"), Cp("ж"), Cp("ЩЪ")};
+  for (const std::string_view before : beside)
+    for (const std::string_view after : beside) {
+      for (const std::string_view odd : {"", "x"}) {
+        std::string text(odd);
+        for (unsigned a = 0; a < 256; ++a)
+          for (unsigned b = 0; b < 256; ++b) {
+            text += before;
+            text += static_cast<char>(a);
+            text += static_cast<char>(b);
+            text += after;
+          }
+        const std::string want = formats::SynctermText(platform::Cp866ToUtf8(text));
+        const std::string got = put(text, want.size());
+        ASSERT_EQ(got.size(), want.size());
+        const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+        ASSERT_EQ(diff.first, got.end()) << "at " << (diff.first - got.begin()) << " of '" << before << "', '"
+                                         << after << "', '" << odd << "'";
+      }
+    }
+  const std::string text = Cp("ЩИТ Щука ЖЁЛТЫЙ ж ЖЖ Ъ Ю") + "ab\x01\xFF[|]";
+  const std::string whole = formats::SynctermText(platform::Cp866ToUtf8(text));
+  for (size_t max = 0; max <= whole.size() + 2; ++max) EXPECT_EQ(put(text, max), whole.substr(0, max)) << max;
 }
 
 class PhonebookFormatTest : public ::testing::TestWithParam<FormatCase> {};
