@@ -119,67 +119,156 @@ std::string Lower(std::string_view s) {
 
 std::string NameKey(std::string_view name) { return Lower(name); }
 
+// Names in lower case (of at most 255 bytes), each kept once, and a number for each (open
+// addressing: each slot the name's hash and where its bytes stand, a length byte and then the
+// name).
+class NameTable {
+ public:
+  explicit NameTable(size_t most) {
+    size_t size = 16;
+    while (size < 2 * most) size *= 2;
+    slots_.assign(size, Slot{});
+    bytes_.reserve(most * 20);
+  }
+  // The number of a name, added with 0 when it is not here yet; added says which.
+  size_t& At(std::string_view lower, bool* added = nullptr) {
+    Slot& slot = Find(lower);
+    if (added) *added = slot.at == 0;
+    if (slot.at == 0) {
+      slot.at = static_cast<uint32_t>(bytes_.size() + 1);
+      bytes_.push_back(static_cast<char>(lower.size()));
+      bytes_.insert(bytes_.end(), lower.begin(), lower.end());
+      ++used_;
+      if (2 * used_ > slots_.size()) Grow();
+      return Find(lower).number;
+    }
+    return slot.number;
+  }
+  bool Has(std::string_view lower) { return Find(lower).at != 0; }
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t at = 0;  // where the bytes start, plus one; 0: a free slot
+    size_t number = 0;
+  };
+  static uint32_t Hash(std::string_view s) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, sizeof w);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(h >> 32);
+  }
+  std::string_view Name(const Slot& slot) const {
+    return {bytes_.data() + slot.at, static_cast<unsigned char>(bytes_[slot.at - 1])};
+  }
+  Slot& Find(std::string_view lower) {
+    const uint32_t hash = Hash(lower);
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = hash & mask;; k = (k + 1) & mask) {
+      Slot& slot = slots_[k];
+      if (slot.at == 0) {
+        slot.hash = hash;  // where it is added
+        return slot;
+      }
+      if (slot.hash == hash && Name(slot) == lower) return slot;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.at == 0) continue;
+      size_t k = slot.hash & mask;
+      while (slots_[k].at != 0) k = (k + 1) & mask;
+      slots_[k] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::vector<char> bytes_;
+  size_t used_ = 0;
+};
+
+// A name of at most kMax bytes in lower case, as SyncTERM compares names (ASCII letters only),
+// eight bytes at a time.
+class LowerName {
+ public:
+  static constexpr size_t kMax = 64;
+  std::string_view Of(std::string_view name) {
+    std::memcpy(bytes_, name.data(), name.size());
+    for (size_t i = 0; i < name.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, bytes_ + i, sizeof w);
+      const uint64_t seven = w & ~kHighBits;
+      const uint64_t from_a = seven + kEachByte * (0x80 - 'A'), past_z = seven + kEachByte * (0x80 - 'Z' - 1);
+      w |= (~w & from_a & ~past_z & kHighBits) >> 2;  // 'A' to 'Z' given 0x20
+      std::memcpy(bytes_ + i, &w, sizeof w);
+    }
+    return {bytes_, name.size()};
+  }
+
+ private:
+  char bytes_[kMax + 8];
+};
+
+// Whether SynctermText leaves a text as it is: plain ASCII, eight bytes at a time.
+bool IsSynctermText(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if (!PrintableAsciiWithout(w, '[', ']', '|')) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (!IsPlainAscii(s[i])) return false;
+  return true;
+}
+
 // The list's names as SyncTERM reads them, made unique ignoring case (in place): a later one
 // of the same name gets " 2", " 3" … within the 30 bytes. The names with a suffix of d digits
 // are a stem (the name cut to leave room for it) and the number; many names can share a stem
 // (cut alike), so where the search for a free number of a stem goes on is kept for the stem
 // and d, not for the name, and every number is tried once at most: linear time for any list.
 void MakeNamesUnique(std::vector<std::string>& names) {
-  // The names taken, in lower case: views of their bytes, kept in blocks that never move.
-  std::unordered_set<std::string_view> taken{kReservedName};
-  taken.reserve(names.size() * 2);
-  constexpr size_t kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks;
-  char* free = nullptr;
-  size_t room = 0;
-  auto keep = [&](std::string_view lower) {
-    if (room < lower.size()) {
-      blocks.push_back(std::make_unique<char[]>(kBlock));
-      free = blocks.back().get();
-      room = kBlock;
-    }
-    std::memcpy(free, lower.data(), lower.size());
-    const std::string_view kept(free, lower.size());
-    free += lower.size();
-    room -= lower.size();
-    return kept;
+  NameTable taken(names.size() + 1);  // the names taken
+  taken.At(kReservedName);
+  LowerName lower;  // names made unique are of at most kNameMax bytes
+  const auto take = [&](std::string_view name) {
+    bool added;
+    taken.At(lower.Of(name), &added);
+    return added;
   };
-  auto take = [&](std::string_view lower) {
-    if (taken.insert(keep(lower)).second) return true;
-    free -= lower.size();  // it was taken already: its copy is let go
-    room += lower.size();
-    return false;
-  };
-  std::string key;  // a name in lower case
-  auto is_taken = [&](const std::string& name) {
-    LowerInto(name, key);
-    return taken.count(key) > 0;
-  };
-  std::unordered_map<std::string, size_t> next_number;  // by the stem in lower case and d
-  std::string ascii, base, name, stem_key;
+  const auto is_taken = [&](std::string_view name) { return taken.Has(lower.Of(name)); };
+  NameTable next_number(16);  // by the stem in lower case and d
+  std::string ascii, name, stem_key;
   for (std::string& list_name : names) {
-    ascii = SynctermText(list_name);
-    std::string_view cut = TrimAscii(CutUtf8(ascii, kNameMax));
-    if (cut.empty()) cut = "BBS";
-    base.assign(cut);
-    LowerInto(base, key);
-    if (take(key)) {
-      list_name.assign(base);
+    std::string_view base = list_name;
+    if (!IsSynctermText(base)) base = ascii = SynctermText(list_name);
+    base = TrimAscii(CutUtf8(base, kNameMax));
+    if (base.empty()) base = "BBS";
+    if (take(base)) {
+      if (base.data() != list_name.data() || base.size() != list_name.size()) list_name.assign(base);
       continue;
     }
     // Taken: the name with the first free number.
     name = base;
     size_t first = 2, end = 10;  // the numbers of d digits
     for (size_t digits = 1; is_taken(name); ++digits, first = end, end *= 10) {
-      const std::string_view stem = TrimAscii(std::string_view(base).substr(0, kNameMax - 1 - digits));
+      const std::string_view stem = TrimAscii(base.substr(0, kNameMax - 1 - digits));
       LowerInto(stem, stem_key);
       stem_key += '\n';
       stem_key += std::to_string(digits);
-      auto at = next_number.find(stem_key);
-      if (at == next_number.end()) at = next_number.emplace(stem_key, 0).first;
-      size_t& n = at->second;
+      size_t& n = next_number.At(stem_key);
       n = std::max(n, first);
-      auto numbered = [&](size_t number) -> const std::string& {
+      auto numbered = [&](size_t number) -> std::string_view {
         char text[24];
         name.assign(stem);
         name += ' ';
@@ -189,8 +278,7 @@ void MakeNamesUnique(std::vector<std::string>& names) {
       while (n < end && is_taken(numbered(n))) ++n;
       if (n < end) ++n;  // taken now
     }
-    LowerInto(name, key);
-    take(key);
+    take(name);
     list_name.assign(name);
   }
 }
@@ -238,8 +326,7 @@ const AsciiTable& AsciiChars() {
 
 // The letters of the byte at i of a code page 866 text of n bytes at p, which may look at its
 // neighbours: where they end. Four bytes are written, whatever the letters' count.
-char* PutChar(char* p, const unsigned char* s, size_t n, size_t i) {
-  const AsciiTable& t = AsciiChars();
+char* PutChar(const AsciiTable& t, char* p, const unsigned char* s, size_t n, size_t i) {
   const unsigned b = s[i], meta = t.meta[b];
   uint32_t letters = t.letters[b];
   if (meta & kCapitalOfLetters) {
@@ -273,13 +360,30 @@ const uint64_t* PairTable() {
         }
         const unsigned char pair[2] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b)};
         char letters[8] = {};
-        PutChar(PutChar(letters, pair, 2, 0), pair, 2, 1);
+        PutChar(c, PutChar(c, letters, pair, 2, 0), pair, 2, 1);
         std::memcpy(&e, letters, 7);
         e |= uint64_t{length} << 56;
       }
     return t;
   }();
   return table.get();
+}
+
+// The letters of count bytes from i of a code page 866 text of n bytes, a pair at a time where
+// the pair's letters stand alone: where they end.
+[[gnu::noinline]] char* PutPairs(char* p, const unsigned char* s, size_t n, size_t i, size_t count) {
+  const uint64_t* const pairs = PairTable();
+  const AsciiTable& chars = AsciiChars();
+  const size_t end = i + count;
+  for (; end - i >= 2; i += 2) {
+    if (const uint64_t e = pairs[s[i] | s[i + 1] << 8]; !(e & kPairByChar)) {
+      std::memcpy(p, &e, sizeof e);
+      p += e >> 56;
+    } else {
+      p = PutChar(chars, PutChar(chars, p, s, n, i), s, n, i + 1);
+    }
+  }
+  return i < end ? PutChar(chars, p, s, n, i) : p;
 }
 
 }  // namespace
@@ -290,23 +394,31 @@ char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
   const size_t n = cp866.size();
   char* const stop = p + max;  // what is written from here on is cut
   for (size_t i = 0; i < n && p < stop;) {
-    // As many bytes as cannot write past stop (four letters a byte at most), two pairs at a
+    // As many bytes as cannot write past stop (four letters a byte at most), four pairs at a
     // time (the words read as little-endian, as the letters are written).
     const size_t end = std::min(n, i + std::max<size_t>(1, static_cast<size_t>(stop - p) / 4));
-    for (; i + 4 <= end; i += 4) {
-      uint32_t w;
-      std::memcpy(&w, s + i, sizeof w);
-      const uint64_t first = pairs[w & 0xFFFF], second = pairs[w >> 16];
-      if ((first | second) & kPairByChar) {
-        for (size_t k = i; k < i + 4; ++k) p = PutChar(p, s, n, k);
+    const unsigned char* at = s + i;
+    for (const unsigned char* const last = s + end; last - at >= 8; at += 8) {
+      uint64_t w;
+      std::memcpy(&w, at, sizeof w);
+      const uint64_t e0 = pairs[w & 0xFFFF], e1 = pairs[(w >> 16) & 0xFFFF], e2 = pairs[(w >> 32) & 0xFFFF],
+                     e3 = pairs[w >> 48];
+      if ((e0 | e1 | e2 | e3) & kPairByChar) {
+        p = PutPairs(p, s, n, static_cast<size_t>(at - s), 8);
         continue;
       }
-      std::memcpy(p, &first, sizeof first);
-      p += first >> 56;
-      std::memcpy(p, &second, sizeof second);
-      p += second >> 56;
+      std::memcpy(p, &e0, sizeof e0);
+      p += e0 >> 56;
+      std::memcpy(p, &e1, sizeof e1);
+      p += e1 >> 56;
+      std::memcpy(p, &e2, sizeof e2);
+      p += e2 >> 56;
+      std::memcpy(p, &e3, sizeof e3);
+      p += e3 >> 56;
     }
-    for (; i < end; ++i) p = PutChar(p, s, n, i);
+    i = static_cast<size_t>(at - s);
+    p = PutPairs(p, s, n, i, end - i);
+    i = end;
   }
   return p > stop ? stop : p;
 }
