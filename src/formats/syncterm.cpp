@@ -531,6 +531,9 @@ namespace {
 // name where one starts. Throws PhonebookFormatError with the line's number.
 class SynctermLines {
  public:
+  // A space as isspace tells it in the "C" locale, which the program runs in.
+  static constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
   struct Line {
     LineKind kind = LineKind::kOwn;
     std::optional<std::string_view> section;  // the name of the section that starts here
@@ -539,18 +542,18 @@ class SynctermLines {
   Line Read(std::string_view line) {
     ++number_;
     size_t first = 0;
-    while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
+    while (first < line.size() && IsSpace(line[first])) ++first;
     const std::string_view text = line.substr(first);
     Line read;
-    if (!text.empty() && text[0] == '[') {
+    if (text.empty()) {
+      read.kind = LineKind::kBlank;
+    } else if (text[0] == '[') {
       const size_t close = text.rfind(']');
       if (close == std::string_view::npos) throw PhonebookFormatError("line", number_, "a section without its closing ]");
       std::string_view section = text.substr(1, close - 1);
-      while (!section.empty() && std::isspace(static_cast<unsigned char>(section.front()))) section.remove_prefix(1);
-      while (!section.empty() && std::isspace(static_cast<unsigned char>(section.back()))) section.remove_suffix(1);
+      while (!section.empty() && IsSpace(section.front())) section.remove_prefix(1);
+      while (!section.empty() && IsSpace(section.back())) section.remove_suffix(1);
       read.section = section.substr(0, kNameMax);
-    } else if (text.empty()) {
-      read.kind = LineKind::kBlank;
     } else if (text[0] == ';' || text[0] == '!') {
       read.kind = LineKind::kComment;  // a comment, or a directive: the user's own lines either way
     } else if (text.find('=') == std::string_view::npos && text.find(':') == std::string_view::npos) {
