@@ -120,37 +120,39 @@ std::string Lower(std::string_view s) {
 std::string NameKey(std::string_view name) { return Lower(name); }
 
 // Names in lower case (of at most 255 bytes), each kept once, and a number for each (open
-// addressing: each slot the name's hash and where its bytes stand, a length byte and then the
-// name).
+// addressing: each slot of eight bytes the name's hash and which entry it is, each entry where
+// its bytes stand, a length byte and then the name, and its number).
 class NameTable {
  public:
   explicit NameTable(size_t most) {
     size_t size = 16;
     while (size < 2 * most) size *= 2;
     slots_.assign(size, Slot{});
+    entries_.reserve(most);
     bytes_.reserve(most * 20);
   }
   // The number of a name, added with 0 when it is not here yet; added says which.
   size_t& At(std::string_view lower, bool* added = nullptr) {
     Slot& slot = Find(lower);
-    if (added) *added = slot.at == 0;
-    if (slot.at == 0) {
-      slot.at = static_cast<uint32_t>(bytes_.size() + 1);
-      bytes_.push_back(static_cast<char>(lower.size()));
-      bytes_.insert(bytes_.end(), lower.begin(), lower.end());
-      ++used_;
-      if (2 * used_ > slots_.size()) Grow();
-      return Find(lower).number;
-    }
-    return slot.number;
+    if (added) *added = slot.entry == 0;
+    if (slot.entry != 0) return entries_[slot.entry - 1].number;
+    slot.entry = static_cast<uint32_t>(entries_.size() + 1);
+    entries_.push_back({static_cast<uint32_t>(bytes_.size() + 1), 0});
+    bytes_.push_back(static_cast<char>(lower.size()));
+    bytes_.insert(bytes_.end(), lower.begin(), lower.end());
+    if (2 * entries_.size() > slots_.size()) Grow();
+    return entries_.back().number;
   }
-  bool Has(std::string_view lower) { return Find(lower).at != 0; }
+  bool Has(std::string_view lower) { return Find(lower).entry != 0; }
 
  private:
   struct Slot {
     uint32_t hash = 0;
-    uint32_t at = 0;  // where the bytes start, plus one; 0: a free slot
-    size_t number = 0;
+    uint32_t entry = 0;  // its entry's index plus one; 0: a free slot
+  };
+  struct Entry {
+    uint32_t at;  // where the bytes start, after the length byte
+    size_t number;
   };
   static uint32_t Hash(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
@@ -167,14 +169,15 @@ class NameTable {
     return static_cast<uint32_t>(h >> 32);
   }
   std::string_view Name(const Slot& slot) const {
-    return {bytes_.data() + slot.at, static_cast<unsigned char>(bytes_[slot.at - 1])};
+    const uint32_t at = entries_[slot.entry - 1].at;
+    return {bytes_.data() + at, static_cast<unsigned char>(bytes_[at - 1])};
   }
   Slot& Find(std::string_view lower) {
     const uint32_t hash = Hash(lower);
     const size_t mask = slots_.size() - 1;
     for (size_t k = hash & mask;; k = (k + 1) & mask) {
       Slot& slot = slots_[k];
-      if (slot.at == 0) {
+      if (slot.entry == 0) {
         slot.hash = hash;  // where it is added
         return slot;
       }
@@ -186,15 +189,15 @@ class NameTable {
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.at == 0) continue;
+      if (slot.entry == 0) continue;
       size_t k = slot.hash & mask;
-      while (slots_[k].at != 0) k = (k + 1) & mask;
+      while (slots_[k].entry != 0) k = (k + 1) & mask;
       slots_[k] = slot;
     }
   }
   std::vector<Slot> slots_;
+  std::vector<Entry> entries_;
   std::vector<char> bytes_;
-  size_t used_ = 0;
 };
 
 // A name of at most kMax bytes in lower case, as SyncTERM compares names (ASCII letters only),
@@ -249,11 +252,15 @@ void MakeNamesUnique(std::vector<std::string>& names) {
   const auto is_taken = [&](std::string_view name) { return taken.Has(lower.Of(name)); };
   NameTable next_number(16);  // by the stem in lower case and d
   std::string ascii, name, stem_key;
-  for (std::string& list_name : names) {
+  // A name as SyncTERM reads it, cut and trimmed: a view of the name, or of text.
+  const auto read = [](const std::string& list_name, std::string& text) {
     std::string_view base = list_name;
-    if (!IsSynctermText(base)) base = ascii = SynctermText(list_name);
+    if (!IsSynctermText(base)) base = text = SynctermText(list_name);
     base = TrimAscii(CutUtf8(base, kNameMax));
-    if (base.empty()) base = "BBS";
+    return base.empty() ? std::string_view("BBS") : base;
+  };
+  for (std::string& list_name : names) {
+    const std::string_view base = read(list_name, ascii);
     if (take(base)) {
       if (base.data() != list_name.data() || base.size() != list_name.size()) list_name.assign(base);
       continue;
@@ -358,11 +365,10 @@ const uint64_t* PairTable() {
           e = kPairByChar;
           continue;
         }
-        const unsigned char pair[2] = {static_cast<unsigned char>(a), static_cast<unsigned char>(b)};
-        char letters[8] = {};
-        PutChar(c, PutChar(c, letters, pair, 2, 0), pair, 2, 1);
-        std::memcpy(&e, letters, 7);
-        e |= uint64_t{length} << 56;
+        // Neither looks past the pair: the first one's letters as a capital's inside a word in
+        // capitals where the second is a capital, as a small letter follows them.
+        const uint64_t letters = (first & kCapitalOfLetters) && (second & kUpper) ? c.capitals[a] : c.letters[a];
+        e = letters | uint64_t{c.letters[b]} << 8 * (first & kLengthBits) | uint64_t{length} << 56;
       }
     return t;
   }();
