@@ -104,20 +104,40 @@ char32_t CodePointAt(std::string_view s, size_t& i) {
 // A character that SyncTERM shows as it is.
 bool IsPlainAscii(char c) { return c >= 0x20 && c < 0x7F && c != '[' && c != ']' && c != '|'; }
 
-// A name in lower case, as SyncTERM compares names (ASCII letters only).
+// Eight bytes with their letters 'A' to 'Z' made small (SyncTERM compares names in ASCII).
+constexpr uint64_t LowerWord(uint64_t w) {
+  const uint64_t seven = w & ~kHighBits;
+  const uint64_t from_a = seven + kEachByte * (0x80 - 'A'), past_z = seven + kEachByte * (0x80 - 'Z' - 1);
+  return w | (~w & from_a & ~past_z & kHighBits) >> 2;  // 0x20 more
+}
+
+// The n bytes at s in lower case, eight at a time.
+void LowerAscii(char* s, size_t n) {
+  size_t i = 0;
+  uint64_t w;
+  for (; i + 8 <= n; i += 8) {
+    std::memcpy(&w, s + i, sizeof w);
+    w = LowerWord(w);
+    std::memcpy(s + i, &w, sizeof w);
+  }
+  if (i == n) return;
+  w = 0;
+  std::memcpy(&w, s + i, n - i);
+  w = LowerWord(w);
+  std::memcpy(s + i, &w, n - i);
+}
+
+// A name in lower case, as SyncTERM compares names.
 void LowerInto(std::string_view s, std::string& out) {
   out.assign(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  LowerAscii(out.data(), out.size());
 }
 
-std::string Lower(std::string_view s) {
-  std::string r;
-  LowerInto(s, r);
-  return r;
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  LowerAscii(key.data(), key.size());
+  return key;
 }
-
-std::string NameKey(std::string_view name) { return Lower(name); }
 
 // Names in lower case (of at most 255 bytes), each kept once, and a number for each (open
 // addressing: each slot of eight bytes the name's hash and which entry it is, each entry where
@@ -207,12 +227,10 @@ class LowerName {
   static constexpr size_t kMax = 64;
   std::string_view Of(std::string_view name) {
     std::memcpy(bytes_, name.data(), name.size());
-    for (size_t i = 0; i < name.size(); i += 8) {
+    for (size_t i = 0; i < name.size(); i += 8) {  // whole words: the bytes past the name are room
       uint64_t w;
       std::memcpy(&w, bytes_ + i, sizeof w);
-      const uint64_t seven = w & ~kHighBits;
-      const uint64_t from_a = seven + kEachByte * (0x80 - 'A'), past_z = seven + kEachByte * (0x80 - 'Z' - 1);
-      w |= (~w & from_a & ~past_z & kHighBits) >> 2;  // 'A' to 'Z' given 0x20
+      w = LowerWord(w);
       std::memcpy(bytes_ + i, &w, sizeof w);
     }
     return {bytes_, name.size()};
