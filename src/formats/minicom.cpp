@@ -50,17 +50,25 @@ std::string Header() {
 
 std::string Name(const PhonebookEntry& e) { return std::string(CutUtf8(e.name, 31)); }
 
+// What every record holds but its name and number.
+struct Blank {
+  char bytes[kRecordSize] = {};
+  Blank() {
+    bytes[160] = static_cast<char>(kTermAnsi);
+    Text(bytes, 161, 8, "Curr");
+    Text(bytes, 169, 2, "N");
+    bytes[172] = static_cast<char>(kFlagWrap);
+    Text(bytes, 173, 2, "8");
+    Text(bytes, 213, 2, "1");
+  }
+};
+
 // The record of an entry of this name and number at r (kRecordSize bytes).
 void PutRecord(char* r, std::string_view name, std::string_view digits) {
-  std::memset(r, 0, kRecordSize);
+  static const Blank blank;
+  std::memcpy(r, blank.bytes, kRecordSize);
   Text(r, 0, 32, name);
   Text(r, 32, 32, digits);
-  r[160] = static_cast<char>(kTermAnsi);
-  Text(r, 161, 8, "Curr");
-  Text(r, 169, 2, "N");
-  r[172] = static_cast<char>(kFlagWrap);
-  Text(r, 173, 2, "8");
-  Text(r, 213, 2, "1");
 }
 
 std::string Record(const PhonebookEntry& e) {

@@ -144,23 +144,15 @@ void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   }));
 }
 
-void ValueName(std::string& name) { name = Value(name); }
+void ValueName(std::string& name) { name.resize(static_cast<size_t>(PutValue(name.data(), name) - name.data())); }
 
 // What qodem trims: the space, tab, line feed, vertical tab, form feed and carriage return.
 constexpr bool Space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
-// The line without the spaces at its end.
-std::string_view TrimmedEnd(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && Space(s[n - 1])) --n;
-  return s.substr(0, n);
-}
-
 std::string_view Trimmed(std::string_view s) {
-  s = TrimmedEnd(s);
-  size_t i = 0;
-  while (i < s.size() && Space(s[i])) ++i;
-  return s.substr(i);
+  while (!s.empty() && Space(s.back())) s.remove_suffix(1);
+  while (!s.empty() && Space(s.front())) s.remove_prefix(1);
+  return s;
 }
 
 bool StartsWith(std::string_view s, std::string_view start) { return s.substr(0, start.size()) == start; }
@@ -183,33 +175,28 @@ class QodemLines {
 
   Line Read(std::string_view line) {
     // qodem trims only the end of a note line, both ends of every other.
-    const std::string_view tail = TrimmedEnd(line);
+    size_t end = line.size();
+    while (end > 0 && Space(line[end - 1])) --end;
     ++number_;
     Line read;
     if (state_ == State::kNotes) {
-      if (!tail.empty() && tail.size() <= 3 && std::string_view("END").substr(0, tail.size()) == tail)
-        state_ = State::kEntry;
+      if (end > 0 && end <= 3 && std::string_view("END", end) == line.substr(0, end)) state_ = State::kEntry;
       return read;
     }
-    const std::string_view text = Trimmed(tail);
+    size_t begin = 0;
+    while (begin < end && Space(line[begin])) ++begin;
+    const std::string_view text = line.substr(begin, end - begin);
     if (text.empty() || text[0] == '#') {
       // blank lines and comments are passed over everywhere
       read.kind = text.empty() ? LineKind::kBlank : LineKind::kComment;
     } else if (state_ == State::kBetween) {
-      if (!StartsWith(text, "[entry]"))
-        throw PhonebookFormatError("line", number_, "text outside an entry (an entry starts with [entry])");
+      if (!StartsWith(text, "[entry]")) Outside();
       read.starts = true;
       state_ = State::kEntry;
       entry_line_ = number_;
     } else {
       const size_t eq = text.find('=');
-      if (eq == std::string_view::npos) {
-        if (StartsWith(text, "[entry]"))
-          throw PhonebookFormatError("line", number_,
-                                     "[entry] inside the entry of line " + std::to_string(entry_line_) +
-                                         ", which has no keybindings_filename= line to end it");
-        throw PhonebookFormatError("line", number_, "not a key=value line");
-      }
+      if (eq == std::string_view::npos) NoKey(text);
       // The keys that qodem reads by the start of their name and that matter here; each line
       // is one key at most, told by its first letter.
       const std::string_view key = text.substr(0, eq);
@@ -236,6 +223,18 @@ class QodemLines {
       }
     }
     return read;
+  }
+
+  // The faults of a line, out of the way of the lines that have none.
+  [[noreturn, gnu::cold, gnu::noinline]] void Outside() const {
+    throw PhonebookFormatError("line", number_, "text outside an entry (an entry starts with [entry])");
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void NoKey(std::string_view text) const {
+    if (StartsWith(text, "[entry]"))
+      throw PhonebookFormatError("line", number_,
+                                 "[entry] inside the entry of line " + std::to_string(entry_line_) +
+                                     ", which has no keybindings_filename= line to end it");
+    throw PhonebookFormatError("line", number_, "not a key=value line");
   }
 
   void End() const {
