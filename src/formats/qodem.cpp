@@ -173,7 +173,7 @@ class QodemLines {
     std::optional<EntryKind> method;        // how the entry connects
   };
 
-  Line Read(std::string_view line) {
+  [[gnu::always_inline]] Line Read(std::string_view line) {
     // qodem trims only the end of a note line, both ends of every other.
     size_t end = line.size();
     while (end > 0 && Space(line[end - 1])) --end;
