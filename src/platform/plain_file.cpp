@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -171,6 +172,26 @@ void AdviseHugePages(void* bytes, size_t size) {
 }
 
 }  // namespace
+
+bool InputFile::ReadRest(std::string& bytes, size_t max_bytes, std::string& error) {
+  bytes.clear();
+  const uint64_t at = static_cast<uint64_t>(::lseek(fd_, 0, SEEK_CUR));
+  const uint64_t rest = size_ > at ? size_ - at : 0;
+  bytes.reserve(static_cast<size_t>(std::min<uint64_t>(rest, max_bytes)) + 1);
+  AdviseHugePages(bytes.data(), bytes.capacity());
+  while (bytes.size() <= max_bytes) {
+    // The room left, or a piece more where the file has grown past it; a read that fills less
+    // than it asked for has met the end.
+    const size_t held = bytes.size();
+    bytes.resize(std::max(bytes.capacity(), held + 65536));
+    const size_t asked = bytes.size() - held;
+    const int64_t n = Read(bytes.data() + held, asked, error);
+    bytes.resize(held + static_cast<size_t>(n > 0 ? n : 0));
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < asked) break;
+  }
+  return true;
+}
 
 bool ReadInputWhole(const std::string& path, size_t max_bytes, std::string& bytes, std::string& error) {
   bytes.clear();

@@ -32,6 +32,10 @@ class InputFile {
   int64_t Read(void* buffer, size_t count, std::string& error);
   // Moves to a position from the start; false with the reason in error.
   bool SeekTo(uint64_t position, std::string& error);
+  // The rest of the file into bytes, read straight into room taken once for its size (in huge
+  // pages where the system offers them), and on while it grows, until its end or until bytes
+  // holds more than max_bytes; false with the reason in error when a read fails.
+  bool ReadRest(std::string& bytes, size_t max_bytes, std::string& error);
 
  private:
   int fd_ = -1;

@@ -278,16 +278,9 @@ bool ReadPhonebook(const std::string& path, std::string& bytes, std::string& rea
     return false;
   };
   if (file.Size() > formats::kPhonebookMax) return too_big(file.Size());
-  bytes.clear();
-  bytes.reserve(static_cast<size_t>(file.Size()));
-  char chunk[65536];
-  for (;;) {
-    const int64_t n = file.Read(chunk, sizeof chunk, reason);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(chunk, static_cast<size_t>(n));
-    if (bytes.size() > formats::kPhonebookMax) return too_big(bytes.size());  // it grew as it was read
-  }
+  if (!file.ReadRest(bytes, formats::kPhonebookMax, reason)) return false;
+  if (bytes.size() > formats::kPhonebookMax) return too_big(bytes.size());  // it grew as it was read
+  return true;
 }
 
 // What the summary counts of the entries written.
