@@ -176,7 +176,10 @@ class QodemLines {
   [[gnu::always_inline]] Line Read(std::string_view line) {
     // qodem trims only the end of a note line, both ends of every other.
     size_t end = line.size();
-    while (end > 0 && Space(line[end - 1])) --end;
+    if (end >= 2 && line[end - 1] == '\n' && static_cast<unsigned char>(line[end - 2]) > ' ')
+      --end;  // as most lines end
+    else
+      while (end > 0 && Space(line[end - 1])) --end;
     ++number_;
     Line read;
     if (state_ == State::kNotes) {

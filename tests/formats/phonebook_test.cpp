@@ -461,6 +461,44 @@ TEST(Qodem, NoteLinesThatStartEndAreKeptFromEndingTheNotes) {
   EXPECT_EQ(formats::ReadQodemPhonebook(written).pieces.size(), 1u);
 }
 
+// qodem reads a key by the start of its name, trims every line (a note line at its end only)
+// of spaces, tabs, CR, VT and FF, and ends the notes at a start of "END".
+TEST(Qodem, TheReaderTakesKeysAndTrimsAsQodemDoes) {
+  using formats::EntryKind;
+  struct Case {
+    const char* text;
+    const char* name;  // of the first entry
+    EntryKind kind;
+  };
+  const Case cases[] = {
+      {"[entry]\n  name = Board \t\r\n=x\nmethod= TELNET \nkeybindings_filename=\n", " Board", EntryKind::kTelnet},
+      {"[entry]\nname=A\nnotes=<<<END\nE \t\r\nname=B\nmethod=MODEM\nkeybindings_filename=\n", "B", EntryKind::kModem},
+      {"[entry]\nnames=A\nnotesx=<<<\nline\nEN\nkeybindings_filenamex=\n", "A", EntryKind::kOther},
+      {"\v[entry]\f\nname=A\nmethod=SSH\nkeybindings_filename=", "A", EntryKind::kOther},
+  };
+  for (const Case& c : cases) {
+    const PhonebookFile file = formats::ReadQodemPhonebook(c.text);
+    ASSERT_FALSE(file.pieces.empty()) << c.text;
+    ASSERT_TRUE(file.pieces[0].name) << c.text;
+    EXPECT_EQ(*file.pieces[0].name, c.name) << c.text;
+    EXPECT_EQ(file.pieces[0].kind, c.kind) << c.text;
+  }
+  const std::pair<const char*, const char*> faults[] = {
+      {"x\n", "line 1: text outside an entry (an entry starts with [entry])"},
+      {"[entry]\nname=A\n[entry]\n", "line 3: [entry] inside the entry of line 1, which has no keybindings_filename= line to end it"},
+      {"[entry]\nname\n", "line 2: not a key=value line"},
+      {"[entry]\nnotes=<<<END\nENDX\n", "line 2: notes without the END line that closes them"},
+  };
+  for (const auto& [text, message] : faults) {
+    try {
+      formats::ReadQodemPhonebook(text);
+      ADD_FAILURE() << text;
+    } catch (const PhonebookFormatError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+}
+
 TEST(Minicom, RecordsOf215BytesWithNamesCutAtACharacter) {
   const std::string written = Write("minicom", Entries(AwkwardList()));
   ASSERT_EQ(written.size(), 14 + 215 * AwkwardList().size());
