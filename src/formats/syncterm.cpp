@@ -15,6 +15,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -127,12 +128,6 @@ void LowerAscii(char* s, size_t n) {
   std::memcpy(s + i, &w, n - i);
 }
 
-// A name in lower case, as SyncTERM compares names.
-void LowerInto(std::string_view s, std::string& out) {
-  out.assign(s);
-  LowerAscii(out.data(), out.size());
-}
-
 std::string NameKey(std::string_view name) {
   std::string key(name);
   LowerAscii(key.data(), key.size());
@@ -158,8 +153,8 @@ class NameTable {
     if (slot.entry != 0) return entries_[slot.entry - 1].number;
     slot.entry = static_cast<uint32_t>(entries_.size() + 1);
     entries_.push_back({static_cast<uint32_t>(bytes_.size() + 1), 0});
-    bytes_.push_back(static_cast<char>(lower.size()));
-    bytes_.insert(bytes_.end(), lower.begin(), lower.end());
+    bytes_ += static_cast<char>(lower.size());
+    bytes_ += lower;
     if (2 * entries_.size() > slots_.size()) Grow();
     return entries_.back().number;
   }
@@ -217,7 +212,7 @@ class NameTable {
   }
   std::vector<Slot> slots_;
   std::vector<Entry> entries_;
-  std::vector<char> bytes_;
+  std::string bytes_;
 };
 
 // A name of at most kMax bytes in lower case, as SyncTERM compares names (ASCII letters only),
@@ -248,9 +243,10 @@ bool IsSynctermText(std::string_view s) {
     std::memcpy(&w, s.data() + i, sizeof w);
     if (!PrintableAsciiWithout(w, '[', ']', '|')) return false;
   }
-  for (; i < s.size(); ++i)
-    if (!IsPlainAscii(s[i])) return false;
-  return true;
+  if (i == s.size()) return true;
+  uint64_t w = kEachByte * 'a';  // the bytes past the text as plain as it
+  std::memcpy(&w, s.data() + i, s.size() - i);
+  return PrintableAsciiWithout(w, '[', ']', '|');
 }
 
 // The list's names as SyncTERM reads them, made unique ignoring case (in place): a later one
@@ -269,12 +265,13 @@ void MakeNamesUnique(std::vector<std::string>& names) {
   };
   const auto is_taken = [&](std::string_view name) { return taken.Has(lower.Of(name)); };
   NameTable next_number(16);  // by the stem in lower case and d
-  std::string ascii, name, stem_key;
+  std::string ascii;
   // A name as SyncTERM reads it, cut and trimmed: a view of the name, or of text.
   const auto read = [](const std::string& list_name, std::string& text) {
     std::string_view base = list_name;
     if (!IsSynctermText(base)) base = text = SynctermText(list_name);
-    base = TrimAscii(CutUtf8(base, kNameMax));
+    base = CutUtf8(base, kNameMax);
+    if (base.empty() || base.front() == ' ' || base.back() == ' ') base = TrimAscii(base);
     return base.empty() ? std::string_view("BBS") : base;
   };
   for (std::string& list_name : names) {
@@ -283,24 +280,25 @@ void MakeNamesUnique(std::vector<std::string>& names) {
       if (base.data() != list_name.data() || base.size() != list_name.size()) list_name.assign(base);
       continue;
     }
-    // Taken: the name with the first free number.
-    name = base;
+    // Taken: the name with the first free number, made in numbered (a stem, a space, the
+    // number: at most kNameMax bytes).
+    char numbered[kNameMax + 24];
+    std::string_view name = base;
     size_t first = 2, end = 10;  // the numbers of d digits
     for (size_t digits = 1; is_taken(name); ++digits, first = end, end *= 10) {
       const std::string_view stem = TrimAscii(base.substr(0, kNameMax - 1 - digits));
-      LowerInto(stem, stem_key);
-      stem_key += '\n';
-      stem_key += std::to_string(digits);
-      size_t& n = next_number.At(stem_key);
+      char key[kNameMax + 24];  // the stem in lower case, a line end, d
+      std::memcpy(key, stem.data(), stem.size());
+      LowerAscii(key, stem.size());
+      key[stem.size()] = '\n';
+      size_t& n = next_number.At({key, static_cast<size_t>(std::to_chars(key + stem.size() + 1, std::end(key), digits).ptr - key)});
       n = std::max(n, first);
-      auto numbered = [&](size_t number) -> std::string_view {
-        char text[24];
-        name.assign(stem);
-        name += ' ';
-        name.append(text, std::to_chars(text, text + sizeof text, number).ptr);
-        return name;
+      auto number = [&](size_t k) {
+        std::memcpy(numbered, stem.data(), stem.size());
+        numbered[stem.size()] = ' ';
+        return name = {numbered, static_cast<size_t>(std::to_chars(numbered + stem.size() + 1, std::end(numbered), k).ptr - numbered)};
       };
-      while (n < end && is_taken(numbered(n))) ++n;
+      while (n < end && is_taken(number(n))) ++n;
       if (n < end) ++n;  // taken now
     }
     take(name);
