@@ -326,24 +326,26 @@ struct AsciiTable {
   uint8_t meta[256];
 };
 
+[[gnu::noinline]] AsciiTable MakeAsciiTable() {
+  AsciiTable t{};
+  for (size_t b = 0; b < 256; ++b) {
+    const std::string utf8 = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
+    size_t i = 0;
+    const char32_t c = CodePointAt(utf8, i);
+    const std::string ascii = SynctermText(utf8);  // at most 4 letters
+    std::string capitals = ascii;
+    for (size_t k = 1; k < capitals.size(); ++k)
+      capitals[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitals[k])));
+    std::memcpy(&t.letters[b], ascii.data(), ascii.size());
+    std::memcpy(&t.capitals[b], capitals.data(), capitals.size());
+    t.meta[b] = static_cast<uint8_t>(ascii.size() | (IsUpper(c) ? kUpper : 0) | (IsLower(c) ? kLower : 0) |
+                                     (IsUpper(c) && ascii.size() > 1 ? kCapitalOfLetters : 0));
+  }
+  return t;
+}
+
 const AsciiTable& AsciiChars() {
-  static const AsciiTable table = [] {
-    AsciiTable t{};
-    for (size_t b = 0; b < 256; ++b) {
-      const std::string utf8 = platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
-      size_t i = 0;
-      const char32_t c = CodePointAt(utf8, i);
-      const std::string ascii = SynctermText(utf8);  // at most 4 letters
-      std::string capitals = ascii;
-      for (size_t k = 1; k < capitals.size(); ++k)
-        capitals[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitals[k])));
-      std::memcpy(&t.letters[b], ascii.data(), ascii.size());
-      std::memcpy(&t.capitals[b], capitals.data(), capitals.size());
-      t.meta[b] = static_cast<uint8_t>(ascii.size() | (IsUpper(c) ? kUpper : 0) | (IsLower(c) ? kLower : 0) |
-                                       (IsUpper(c) && ascii.size() > 1 ? kCapitalOfLetters : 0));
-    }
-    return t;
-  }();
+  static const AsciiTable table = MakeAsciiTable();
   return table;
 }
 
@@ -367,27 +369,29 @@ char* PutChar(const AsciiTable& t, char* p, const unsigned char* s, size_t n, si
 // (a capital of several letters whose case depends on a byte outside the pair, or more than
 // seven letters).
 constexpr uint64_t kPairByChar = uint64_t{1} << 63;
-const uint64_t* PairTable() {
-  static const std::unique_ptr<uint64_t[]> table = [] {
-    auto t = std::make_unique<uint64_t[]>(65536);
-    const AsciiTable& c = AsciiChars();
-    for (unsigned a = 0; a < 256; ++a)
-      for (unsigned b = 0; b < 256; ++b) {
-        const unsigned first = c.meta[a], second = c.meta[b];
-        const size_t length = (first & kLengthBits) + (second & kLengthBits);
-        uint64_t& e = t[a | b << 8];
-        if ((second & kCapitalOfLetters) || ((first & kCapitalOfLetters) && !(second & (kUpper | kLower))) ||
-            length > 7) {
-          e = kPairByChar;
-          continue;
-        }
-        // Neither looks past the pair: the first one's letters as a capital's inside a word in
-        // capitals where the second is a capital, as a small letter follows them.
-        const uint64_t letters = (first & kCapitalOfLetters) && (second & kUpper) ? c.capitals[a] : c.letters[a];
-        e = letters | uint64_t{c.letters[b]} << 8 * (first & kLengthBits) | uint64_t{length} << 56;
+[[gnu::noinline]] std::unique_ptr<uint64_t[]> MakePairTable() {
+  auto t = std::make_unique<uint64_t[]>(65536);
+  const AsciiTable& c = AsciiChars();
+  for (unsigned a = 0; a < 256; ++a)
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned first = c.meta[a], second = c.meta[b];
+      const size_t length = (first & kLengthBits) + (second & kLengthBits);
+      uint64_t& e = t[a | b << 8];
+      if ((second & kCapitalOfLetters) || ((first & kCapitalOfLetters) && !(second & (kUpper | kLower))) ||
+          length > 7) {
+        e = kPairByChar;
+        continue;
       }
-    return t;
-  }();
+      // Neither looks past the pair: the first one's letters as a capital's inside a word in
+      // capitals where the second is a capital, as a small letter follows them.
+      const uint64_t letters = (first & kCapitalOfLetters) && (second & kUpper) ? c.capitals[a] : c.letters[a];
+      e = letters | uint64_t{c.letters[b]} << 8 * (first & kLengthBits) | uint64_t{length} << 56;
+    }
+  return t;
+}
+
+const uint64_t* PairTable() {
+  static const std::unique_ptr<uint64_t[]> table = MakePairTable();
   return table.get();
 }
 
