@@ -3,6 +3,7 @@
 #include "platform/cp866.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -81,7 +82,7 @@ void ListBox::Add(std::string_view text) {
   const size_t start = (blocks_.size() - 1) * kBlockBytes + block_used_;
   block_used_ += text.size();
   items_.push_back(static_cast<uint32_t>(start << 8 | text.size()));
-  marks_.push_back(false);
+  marks_.push_back(0);
 }
 
 std::string_view ListBox::Text(int16_t index) const {
@@ -138,7 +139,7 @@ void ListBox::DrawRows(const Search& search) const {
     const int row = Y1 + 1 + (i - Top);
     uint8_t attr = IsMarked(static_cast<int16_t>(i)) ? style.MarkedAttr : style.ItemAttr;
     if (i == Current) attr = style.CurrentAttr;
-    WriteAt(X1 + 1, row, attr, util::PadTo(text, static_cast<uint8_t>(inner), ' '));
+    WritePadded(X1 + 1, row, attr, text, static_cast<uint8_t>(inner));
     if (!search.text.empty() && i == search.match) {
       // The matched start of the item in a white foreground over the row's background; it
       // is kept within the row.
@@ -163,12 +164,18 @@ void ListBox::DrawScrollBar() const {
 
 void ListBox::DrawCounter() const {
   const WindowStyle& style = SharedWindowStyle();
-  WriteAt(X2 - 7, Y2, style.FrameAttr,
-          util::PadTo(util::LongToStr(Current) + "/" + util::LongToStr(Count()), 7, static_cast<char>(style.FrameChars[5])));
+  // "current/count": two numbers of the 16-bit range and the stroke.
+  char counter[16];
+  char* end = std::to_chars(counter, counter + 6, Current).ptr;
+  *end++ = '/';
+  end = std::to_chars(end, end + 6, Count()).ptr;
+  WritePadded(X2 - 7, Y2, style.FrameAttr, std::string_view(counter, static_cast<size_t>(end - counter)), 7,
+              static_cast<char>(style.FrameChars[5]));
 }
 
 bool ListBox::HandleKey(uint16_t key, Search& search, int& cur) {
-  const std::string before = search.text;
+  // Every change of the search text changes its length.
+  const size_t before = search.text.size();
   const uint8_t ch = static_cast<uint8_t>(key & 0xFF);
   const int count = Count();
   const int page = PageHeight();
@@ -181,13 +188,13 @@ bool ListBox::HandleKey(uint16_t key, Search& search, int& cur) {
       search.match = 0;
       break;
     case keys::KeypadMinus:
-      marks_.assign(marks_.size(), false);
+      marks_.assign(marks_.size(), 0);
       break;
     case keys::KeypadPlus:
-      marks_.assign(marks_.size(), true);
+      marks_.assign(marks_.size(), 1);
       break;
     case keys::KeypadStar:
-      marks_.flip();
+      for (uint8_t& mark : marks_) mark ^= 1;
       break;
     case keys::Ins:
       if (cur >= 1 && cur <= count) {
@@ -212,7 +219,7 @@ bool ListBox::HandleKey(uint16_t key, Search& search, int& cur) {
   }
 
   // Search from the first item for the typed start.
-  if ((search.text != before && ch >= 32) || search.again) {
+  if ((search.text.size() != before && ch >= 32) || search.again) {
     search.again = false;
     if (const int found = FindFirst(search.text); found != 0) {
       cur = found;

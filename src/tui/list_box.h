@@ -36,7 +36,7 @@ class ListBox {
   // Items are numbered from 1 in the order they were added.
   int16_t Count() const { return static_cast<int16_t>(items_.size()); }
   std::string_view Text(int16_t index) const;
-  bool IsMarked(int16_t index) const { return marks_[static_cast<size_t>(index - 1)]; }
+  bool IsMarked(int16_t index) const { return marks_[static_cast<size_t>(index - 1)] != 0; }
   void SetMarked(int16_t index, bool marked) { marks_[static_cast<size_t>(index - 1)] = marked; }
 
   // Runs the browser; returns the item chosen with Enter, or 0 after Esc. Saves and restores
@@ -79,7 +79,7 @@ class ListBox {
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t block_used_ = kBlockBytes;
   std::vector<uint32_t> items_;
-  std::vector<bool> marks_;
+  std::vector<uint8_t> marks_;  // a byte each: read for every row drawn
 
   ListKeyCallback key_callback_;
   ListDrawCallback draw_callback_;

@@ -1,6 +1,8 @@
 #include "tui/screen.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -74,13 +76,53 @@ void SetCursorShape(uint16_t shape) { platform::Video().cursor_shape = shape; }
 
 void Beep() { platform::CurrentBackend().Bell(); }
 
+namespace {
+
+// Whether one of the eight characters is below 14 (the controls the console acts on among them).
+constexpr bool AnyBelow14(uint64_t chars) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  return ((chars - kOnes * 14) & ~chars & kOnes * 0x80) != 0;
+}
+
+// Four characters (the low 32 bits) as four cells in attr, in memory order.
+constexpr uint64_t Cells(uint64_t chars, uint8_t attr) {
+  chars &= 0xFFFFFFFF;
+  chars = (chars | chars << 16) & 0x0000FFFF0000FFFF;
+  chars = (chars | chars << 8) & 0x00FF00FF00FF00FF;
+  return chars | uint64_t{attr} * 0x0100010001000100;
+}
+
+}  // namespace
+
 void ConsoleWrite(std::string_view text) {
   platform::VideoState& v = platform::Video();
   const uint8_t attr = TextAttrByte();
   // The cursor is carried in locals and stored back before anything that may look at it.
   int col = v.cursor_col, row = v.cursor_row;
   uint8_t* cell = v.cells + ((row - 1) * platform::kScreenCols + (col - 1)) * 2;
-  for (unsigned char ch : text) {
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = at + text.size();
+  while (at != end) {
+    // Eight ordinary characters that stay in the row go as one: a line is mostly these.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end - at >= 8 && col <= platform::kScreenCols - 7) {
+        uint64_t chars;
+        std::memcpy(&chars, at, 8);
+        if (!AnyBelow14(chars)) {
+          const uint64_t cells[2] = {Cells(chars, attr), Cells(chars >> 32, attr)};
+          std::memcpy(cell, cells, 16);
+          at += 8;
+          cell += 16;
+          if ((col += 8) > platform::kScreenCols) {
+            col = 1;
+            if (row < platform::kScreenRows) ++row;
+            else ScrollUp(), cell -= platform::kScreenCols * 2;
+          }
+          continue;
+        }
+      }
+    }
+    const unsigned char ch = *at++;
     if (ch <= 13) {
       switch (ch) {
         case 7:
@@ -132,6 +174,14 @@ void WriteAt(int col, int row, uint8_t attr, std::string_view text) {
   SetTextAttr(attr);
   GotoXY(col, row);
   ConsoleWrite(text);
+}
+
+void WritePadded(int col, int row, uint8_t attr, std::string_view text, uint8_t width, char fill) {
+  char cells[255];
+  const size_t shown = std::min<size_t>(text.size(), width);
+  if (shown > 0) std::memcpy(cells, text.data(), shown);
+  std::memset(cells + shown, fill, width - shown);
+  WriteAt(col, row, attr, std::string_view(cells, width));
 }
 
 }  // namespace tui

@@ -74,5 +74,8 @@ int WhereY();
 
 // attr becomes current, the cursor goes to (col, row), the text goes through the console.
 void WriteAt(int col, int row, uint8_t attr, std::string_view text);
+// As WriteAt with the text cut to width characters, or filled on the right with fill to
+// width; nothing is built on the heap (the lists and panes redraw so on every key).
+void WritePadded(int col, int row, uint8_t attr, std::string_view text, uint8_t width, char fill = ' ');
 
 }  // namespace tui

@@ -27,7 +27,7 @@ uint8_t CentreOffset(std::string_view text, uint8_t width) {
 std::string RepeatChar(char ch, uint8_t count) { return std::string(count, ch); }
 
 void DrawWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_view title, WindowStyle style) {
-  auto frame = [&](int i) { return std::string(1, static_cast<char>(style.FrameChars[i])); };
+  auto frame = [&](int i) { return std::string_view(reinterpret_cast<const char*>(&style.FrameChars[i]), 1); };
   SetTextAttr(style.FrameAttr);
   for (int x = x1 + 1; x <= x2 - 1; ++x) {
     GotoXY(x, y1);
@@ -59,10 +59,9 @@ void DrawWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::string_view
     GotoXY(x1 + CentreOffset(shown, static_cast<uint8_t>(inner)) + 1, y1);
     ConsoleWrite(shown);
   }
-  if (inner > 0) {
-    const std::string fill = RepeatChar(static_cast<char>(style.FillChar), static_cast<uint8_t>(inner));
-    for (int y = y1 + 1; y <= y2 - 1; ++y) WriteAt(x1 + 1, y, style.BodyAttr, fill);
-  }
+  if (inner > 0)
+    for (int y = y1 + 1; y <= y2 - 1; ++y)
+      WritePadded(x1 + 1, y, style.BodyAttr, {}, static_cast<uint8_t>(inner), static_cast<char>(style.FillChar));
   SetTextAttr(style.BodyAttr);
 }
 

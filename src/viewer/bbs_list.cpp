@@ -7,6 +7,7 @@
 #include "tui/screen.h"
 #include "util/dates.h"
 #include "util/text.h"
+#include "viewer/screen_line.h"
 
 using namespace platform::literals;
 
@@ -41,32 +42,37 @@ constexpr std::array<ValueArea, 16> kValueAreas = {{
     {23, 35, 43},  // characters 87-129
 }};
 
-std::array<std::string, kValueAreas.size()> PaneValues(const db::BbsRecord& r) {
-  const std::string extra = r.ExtraInfo.Get();
+using PaneValues = std::array<std::string_view, kValueAreas.size()>;
+
+// The record's values, in place but for the two put together into the lines given.
+PaneValues ValuesOf(const db::BbsRecord& r, ScreenLine& days, ScreenLine& modem) {
+  AppendWeekdays(days, r.WorkDays);
+  modem << r.Modem.View() << ", " << r.MinSpeed.Get() << "-" << r.MaxSpeed.Get();
+  const std::string_view extra = r.ExtraInfo.View();
   return {
-      r.Name.Get(),
-      r.Phone.Get(),
-      util::WeekdaysText(r.WorkDays),
-      r.WorkTime.Get(),
-      r.WorkTimeWeekend.Get(),
-      r.FreqTime.Get(),
-      r.Modem.Get() + ", " + util::LongToStr(r.MinSpeed.Get()) + "-" + util::LongToStr(r.MaxSpeed.Get()),
-      r.SysOpName.Get(),
-      r.SysOpPhone.Get(),
-      r.NetAddress.Get(),
-      r.Location.Get(),
-      r.ValidUntil.Get(),
-      r.Orientation.Get(),
-      util::Piece(extra, 1, 43),
-      util::Piece(extra, 44, 43),
-      util::Piece(extra, 87, 43),
+      r.Name.View(),
+      r.Phone.View(),
+      days.View(),
+      r.WorkTime.View(),
+      r.WorkTimeWeekend.View(),
+      r.FreqTime.View(),
+      modem.View(),
+      r.SysOpName.View(),
+      r.SysOpPhone.View(),
+      r.NetAddress.View(),
+      r.Location.View(),
+      r.ValidUntil.View(),
+      r.Orientation.View(),
+      PieceOf(extra, 1, 43),
+      PieceOf(extra, 44, 43),
+      PieceOf(extra, 87, 43),
   };
 }
 
-void WriteValues(const std::array<std::string, kValueAreas.size()>& values) {
+void WriteValues(const PaneValues& values) {
   for (size_t i = 0; i < kValueAreas.size(); ++i) {
     const ValueArea& a = kValueAreas[i];
-    tui::WriteAt(a.col, a.row, kValueAttr, util::PadTo(values[i], a.width));
+    tui::WritePadded(a.col, a.row, kValueAttr, values[i], a.width);
   }
 }
 
@@ -116,7 +122,8 @@ void DrawInfoPane(db::BbsDatabase& database, int16_t current) {
     return;
   }
   database.Select(current);  // read and verified again on every redraw
-  WriteValues(PaneValues(database.CurrentRecord));
+  ScreenLine days, modem;
+  WriteValues(ValuesOf(database.CurrentRecord, days, modem));
 }
 
 }  // namespace viewer

@@ -7,6 +7,7 @@
 #include "tui/window.h"
 #include "util/dates.h"
 #include "util/text.h"
+#include "viewer/screen_line.h"
 
 using namespace platform::literals;
 
@@ -24,18 +25,22 @@ constexpr size_t kLineRoom = 75;
 std::string Heading(const std::string& text) { return "\x19" + text + "\x19"; }
 
 // A label line cut so that no more than room characters show (the "~" takes no cell).
-std::string CutShown(const std::string& text, size_t room) {
+std::string_view CutShown(std::string_view text, size_t room) {
   const size_t tilde = text.find('~');
-  return text.substr(0, tilde != std::string::npos && tilde <= room ? room + 1 : room);
+  return text.substr(0, tilde != std::string_view::npos && tilde <= room ? room + 1 : room);
 }
 
-void LabelLine(uint8_t col, uint8_t row, const std::string& text) {
+void LabelLine(uint8_t col, uint8_t row, std::string_view text) {
   WriteLabelValue(col, row, kLabelAttr, kValueAttr, text);
 }
+void LabelLine(uint8_t col, uint8_t row, const ScreenLine& line) { LabelLine(col, row, line.View()); }
 
 // A row of the two-column time block: weekdays in 39 cells, the weekend in 36.
-void TimeRow(uint8_t row, uint8_t attr, const std::string& weekdays, const std::string& weekend) {
-  tui::WriteAt(kLeft, row, attr, util::PadTo(weekdays, 39) + util::PadTo(weekend, 36));
+void TimeRow(uint8_t row, uint8_t attr, std::string_view weekdays, std::string_view weekend) {
+  ScreenLine line;
+  line << weekdays;
+  line.PadTo(39) << weekend;
+  tui::WriteAt(kLeft, row, attr, line.PadTo(75).View());
 }
 
 // Restores the screen when the window closes; an end that passes through only drops it.
@@ -92,35 +97,39 @@ void ShowFullInfo(const db::BbsRecord& r) {
   SavedScreenGuard saved;
   tui::DrawWindow(2, 1, 79, 25, kTitle, tui::SharedWindowStyle());
 
-  LabelLine(52, 2, kValidUntil + r.ValidUntil.Get());
-  LabelLine(kLeft, 3, kNamePhone + r.Name.Get() + ", " + r.Phone.Get());
-  LabelLine(kLeft, 4, kWorkDays + util::WeekdaysText(r.WorkDays));
-  LabelLine(kLeft, 5, kOrientation + util::PadTo(r.Orientation.Get(), 63));
+  LabelLine(52, 2, ScreenLine() << kValidUntil << r.ValidUntil.View());
+  LabelLine(kLeft, 3, ScreenLine() << kNamePhone << r.Name.View() << ", " << r.Phone.View());
+  ScreenLine days;
+  days << kWorkDays;
+  AppendWeekdays(days, r.WorkDays);
+  LabelLine(kLeft, 4, days);
+  LabelLine(kLeft, 5, (ScreenLine() << kOrientation << r.Orientation.View()).PadTo(kOrientation.size() + 63));
   TimeRow(6, kLabelAttr, kWorkHeading, kWorkWeekendHeading);
-  TimeRow(7, kValueAttr, r.WorkTime.Get(), r.WorkTimeWeekend.Get());
+  TimeRow(7, kValueAttr, r.WorkTime.View(), r.WorkTimeWeekend.View());
   TimeRow(8, kLabelAttr, kFreqHeading, kFreqWeekendHeading);
-  TimeRow(9, kValueAttr, r.FreqTime.Get(), r.FreqTimeWeekend.Get());
+  TimeRow(9, kValueAttr, r.FreqTime.View(), r.FreqTimeWeekend.View());
   TimeRow(10, kLabelAttr, kMailHeading, kMailWeekendHeading);
-  TimeRow(11, kValueAttr, r.MailTime.Get(), r.MailTimeWeekend.Get());
+  TimeRow(11, kValueAttr, r.MailTime.View(), r.MailTimeWeekend.View());
   // Filled or cut to 76 with the "~" in it: the rest of the row is always cleared.
   LabelLine(kLeft, 13,
-            util::PadTo("SysOp: ~" + r.SysOpName.Get() + ", " + r.SysOpPhone.Get() + ", " + r.SysOpCallTime.Get(),
-                        76));
-  LabelLine(kLeft, 14, kAddress + r.NetAddress.Get() + " / " + r.Location.Get());
+            (ScreenLine() << "SysOp: ~" << r.SysOpName.View() << ", " << r.SysOpPhone.View() << ", "
+                          << r.SysOpCallTime.View())
+                .PadTo(76));
+  LabelLine(kLeft, 14, ScreenLine() << kAddress << r.NetAddress.View() << " / " << r.Location.View());
   // Long modem and terminal texts with long speeds would run past the frame: cut at it.
-  LabelLine(kLeft, 16,
-            CutShown(kModem + r.Modem.Get() + ", " + util::LongToStr(r.MinSpeed.Get()) + "-" +
-                         util::LongToStr(r.MaxSpeed.Get()) + ", " + r.Terminal.Get(),
-                     kLineRoom));
-  LabelLine(kLeft, 17, kAccess + r.OnlineAccess.Get());
-  LabelLine(kLeft, 18, kSoftware + r.BbsSoftware.Get() + " & " + r.MailSoftware.Get());
-  LabelLine(kLeft, 20, "RIP: ~" + util::YesNoText(r.HasRip != 0));
-  LabelLine(15, 20, "IEMSI: ~" + util::YesNoText(r.HasIemsi != 0));
-  LabelLine(28, 20, kPublic + util::YesNoText(r.IsPublic != 0));
+  ScreenLine modem;
+  modem << kModem << r.Modem.View() << ", " << r.MinSpeed.Get() << "-" << r.MaxSpeed.Get() << ", "
+        << r.Terminal.View();
+  LabelLine(kLeft, 16, CutShown(modem.View(), kLineRoom));
+  LabelLine(kLeft, 17, ScreenLine() << kAccess << r.OnlineAccess.View());
+  LabelLine(kLeft, 18, ScreenLine() << kSoftware << r.BbsSoftware.View() << " & " << r.MailSoftware.View());
+  LabelLine(kLeft, 20, ScreenLine() << "RIP: ~" << util::YesNoText(r.HasRip != 0));
+  LabelLine(15, 20, ScreenLine() << "IEMSI: ~" << util::YesNoText(r.HasIemsi != 0));
+  LabelLine(28, 20, ScreenLine() << kPublic << util::YesNoText(r.IsPublic != 0));
   tui::WriteAt(kLeft, 22, kLabelAttr, kExtraHeading);
-  const std::string extra = r.ExtraInfo.Get();
-  tui::WriteAt(kLeft, 23, kValueAttr, util::PadTo(util::Piece(extra, 1, 75), 75));
-  tui::WriteAt(kLeft, 24, kValueAttr, util::PadTo(util::Piece(extra, 76, 75), 75));
+  const std::string_view extra = r.ExtraInfo.View();
+  tui::WritePadded(kLeft, 23, kValueAttr, PieceOf(extra, 1, 75), 75);
+  tui::WritePadded(kLeft, 24, kValueAttr, PieceOf(extra, 76, 75), 75);
 
   tui::ReadKeyCode();  // any key closes the window and goes no further
   saved.Restore();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/errors.h"
@@ -153,6 +154,48 @@ TEST(Screen, ConsoleControlsWrapAndScroll) {
   EXPECT_EQ(HeadlessBackend::AttrAt(1, 25), 0x4F);
   EXPECT_EQ(tui::WhereX(), 1);
   EXPECT_EQ(tui::WhereY(), 25);
+}
+
+// A text through the console in one call leaves the screen, the cursor and the bells as the
+// same text one character at a time does (the console takes runs of ordinary characters whole):
+// runs that end on, cross or start past the row's end, controls at each place of a run, the
+// bottom-right cell.
+TEST(Screen, ConsoleTextInOneCallAsCharacterByCharacter) {
+  std::string long_run;
+  for (int i = 0; i < 200; ++i) long_run += static_cast<char>(0x20 + i % 0xD0);
+  const char kControls[] = "\a\b\n\r\t\x0B\x0C\x01\x0D";
+  std::string mixed;
+  for (int i = 0; i < 120; ++i) mixed += i % 11 == 5 ? kControls[(i / 11) % 9] : static_cast<char>('a' + i % 26);
+  const struct {
+    int col, row;
+    std::string text;
+  } cases[] = {
+      {1, 1, "ABCDEFGH"},             {73, 3, "12345678"},          {74, 3, "12345678"},
+      {70, 5, long_run},              {1, 25, long_run},            {77, 25, "ABCDEFGHIJ"},
+      {3, 10, mixed},                 {66, 24, mixed + long_run},   {1, 1, "ABCDEFG\x0D"},
+      {1, 1, std::string("AB\0CDEFGHIJ", 11)}, {9, 2, "\xB0\xDB\xFF\x0E\x0E\x0E\x0E\x0E\x0E"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> whole_screen, each_screen;
+    int whole[3], each[3];
+    {
+      HeadlessBackend hb;
+      Pattern(3);
+      tui::WriteAt(c.col, c.row, 0x2E, c.text);
+      whole_screen = Snapshot();
+      whole[0] = tui::WhereX(), whole[1] = tui::WhereY(), whole[2] = hb.Bells();
+    }
+    {
+      HeadlessBackend hb;
+      Pattern(3);
+      tui::WriteAt(c.col, c.row, 0x2E, "");
+      for (char ch : c.text) tui::ConsoleWrite(std::string_view(&ch, 1));
+      each_screen = Snapshot();
+      each[0] = tui::WhereX(), each[1] = tui::WhereY(), each[2] = hb.Bells();
+    }
+    EXPECT_EQ(whole_screen, each_screen) << c.col << "," << c.row << " " << c.text.size();
+    EXPECT_EQ(std::vector<int>(whole, whole + 3), std::vector<int>(each, each + 3)) << c.col << "," << c.row;
+  }
 }
 
 }  // namespace
