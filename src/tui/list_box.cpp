@@ -25,9 +25,9 @@ size_t FirstLetter(std::string_view text) {
   return i;
 }
 
-// Whether the item's text, from its first letter on, starts with the search text, both folded.
-bool StartsWithFolded(std::string_view text, const std::string& search) {
-  const size_t from = FirstLetter(text);
+// Whether the item's text, from its first letter (at from) on, starts with the search text,
+// both folded.
+bool StartsWithFolded(std::string_view text, size_t from, const std::string& search) {
   if (text.size() - from < search.size()) return false;
   for (size_t k = 0; k < search.size(); ++k)
     if (FoldChar(static_cast<uint8_t>(text[from + k])) != FoldChar(static_cast<uint8_t>(search[k]))) return false;
@@ -62,6 +62,7 @@ void ListBox::Reserve(int items) {
   const size_t n = static_cast<size_t>(std::clamp(items, 0, kMaxListItems));
   items_.reserve(n);
   marks_.reserve(n);
+  letters_.reserve(n);
 }
 
 void ListBox::Add(std::string_view text) {
@@ -83,6 +84,7 @@ void ListBox::Add(std::string_view text) {
   block_used_ += text.size();
   items_.push_back(static_cast<uint32_t>(start << 8 | text.size()));
   marks_.push_back(0);
+  letters_.push_back(static_cast<uint8_t>(FirstLetter(text)));
 }
 
 std::string_view ListBox::Text(int16_t index) const {
@@ -96,6 +98,7 @@ void ListBox::Done() {
   block_used_ = kBlockBytes;
   items_.clear();
   marks_.clear();
+  letters_.clear();
 }
 
 int16_t ListBox::Browse(int16_t current, int16_t top) {
@@ -143,7 +146,7 @@ void ListBox::DrawRows(const Search& search) const {
     if (!search.text.empty() && i == search.match) {
       // The matched start of the item in a white foreground over the row's background; it
       // is kept within the row.
-      const size_t skip = FirstLetter(text);
+      const size_t skip = letters_[static_cast<size_t>(i - 1)];
       if (skip < static_cast<size_t>(inner)) {
         const size_t n = std::min({search.text.size(), text.size() - skip, static_cast<size_t>(inner) - skip});
         WriteAt(X1 + 1 + static_cast<int>(skip), row, static_cast<uint8_t>((attr & 0x70) | 0x8F), text.substr(skip, n));
@@ -239,7 +242,7 @@ bool ListBox::HandleKey(uint16_t key, Search& search, int& cur) {
 int ListBox::FindFirst(const std::string& text) const {
   const int count = Count();
   for (int i = 1; i <= count; ++i)
-    if (StartsWithFolded(Text(static_cast<int16_t>(i)), text)) return i;
+    if (StartsWithFolded(Text(static_cast<int16_t>(i)), letters_[static_cast<size_t>(i - 1)], text)) return i;
   return 0;
 }
 

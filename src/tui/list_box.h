@@ -80,6 +80,9 @@ class ListBox {
   size_t block_used_ = kBlockBytes;
   std::vector<uint32_t> items_;
   std::vector<uint8_t> marks_;  // a byte each: read for every row drawn
+  // Where each item's first letter stands (its length without one): every typed letter
+  // searches the list from its first item.
+  std::vector<uint8_t> letters_;
 
   ListKeyCallback key_callback_;
   ListDrawCallback draw_callback_;
