@@ -67,6 +67,7 @@ max_len() {
     source_fuzz) echo 8192 ;;
     key_decoder_fuzz) echo 1024 ;;
     phonebook_fuzz) echo 8192 ;;
+    icyterm_reader_fuzz) echo 8192 ;;
     import_json_fuzz | import_csv_fuzz) echo 8192 ;;
     nodelist_fuzz|nodediff_fuzz) echo 8192 ;;
     *) echo 256 ;;

@@ -10,8 +10,8 @@
 //   screen_mode = "Vga(80, 25)"
 //   comment = "Телефон: 123-45-67; ..."
 //
-// Texts are TOML basic strings (UTF-8, with escapes). A file is read back with toml++; the
-// pieces that --merge keeps are the lines of each table as they stand.
+// Texts are TOML basic strings (UTF-8, with escapes). A file is read back by icyterm_reader's
+// rules; the pieces that --merge keeps are the lines of each table as they stand.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -19,8 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include <toml++/toml.h>
-
+#include "formats/icyterm_reader.h"
 #include "formats/list_values.h"
 #include "formats/phonebook.h"
 #include "formats/reader.h"
@@ -169,159 +168,53 @@ void StreamTable(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   out.Commit(PutTable(p, name, dial, [&](char* at) { return PutQuotedCp866(at, comment); }));
 }
 
-size_t LineOf(const toml::node& n) { return static_cast<size_t>(n.source().begin.line); }
-
-// toml++ follows a dotted key (a.b.c = 1, or [a.b.c]) one call deeper for each part, without a
-// limit, so a key of some ten thousand parts overflows the stack; its own limit of 256 covers
-// only arrays and inline tables, each of which may hold such a key. The depth is counted before
-// it parses, outside strings and comments: the parts of a key joined by dots, and each inline
-// table or array with the parts of the key it is the value of. A value holds at most one dot
-// outside a string (1.5, a time's fraction), so nothing a phone book holds is refused.
-constexpr size_t kKeyPartsMax = 64;
-constexpr size_t kDepthMax = 256;
-
-// What a line is that starts at `at` outside a string: blank, a comment, or one of its own.
-LineKind KindAt(std::string_view bytes, size_t at) {
-  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t')) ++at;
-  if (at == bytes.size() || bytes[at] == '\n' || bytes.substr(at, 2) == "\r\n") return LineKind::kBlank;
-  return bytes[at] == '#' ? LineKind::kComment : LineKind::kOwn;
-}
-
-// Checks the depth of the keys (above), and tells what each line is (a line that starts inside
-// a string of several lines is one of its own, whatever it holds).
-std::vector<LineKind> ScanLines(std::string_view bytes) {
-  std::vector<LineKind> kinds = {KindAt(bytes, 0)};
-  size_t line = 1, dots = 0, key_dots = 0, depth = 0;
-  std::vector<size_t> open;  // what each open bracket added to depth
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '"' || c == '\'') {
-      // A string, on one line or (three quotes) on several; a basic one has escapes.
-      const bool multi = bytes.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "'''");
-      const std::string_view close = multi ? bytes.substr(i, 3) : bytes.substr(i, 1);
-      size_t j = i + close.size();
-      bool closed = false;
-      while (j < bytes.size() && !closed) {
-        if (bytes[j] == '\n') {
-          if (!multi) break;  // not closed on its line: toml++ will say so
-          ++line;
-          kinds.push_back(LineKind::kOwn);
-        }
-        if (c == '"' && bytes[j] == '\\' && j + 1 < bytes.size() && bytes[j + 1] != '\n') {
-          j += 2;  // an escaped character (a line end after a backslash is counted above)
-          continue;
-        }
-        closed = bytes.substr(j, close.size()) == close;
-        j += closed ? close.size() : 1;
-      }
-      i = j - 1;
-      continue;
-    }
-    if (c == '#') {
-      while (i + 1 < bytes.size() && bytes[i + 1] != '\n') ++i;
-      continue;
-    }
-    switch (c) {
-      case '.':
-        if (++dots >= kKeyPartsMax)
-          throw PhonebookFormatError("line", line, "a key of more than " + std::to_string(kKeyPartsMax) +
-                                                       " dotted parts, deeper than any phone book goes");
-        break;
-      case '=':
-        key_dots = dots;
-        dots = 0;
-        break;
-      case '{':
-      case '[':
-        open.push_back(key_dots + 1);
-        depth += key_dots + 1;
-        key_dots = dots = 0;
-        break;
-      case '}':
-      case ']':
-        if (!open.empty()) {
-          depth -= open.back();
-          open.pop_back();
-        }
-        key_dots = dots = 0;
-        break;
-      case '\n':
-        ++line;
-        kinds.push_back(KindAt(bytes, i + 1));
-        key_dots = dots = 0;
-        break;
-      default: {
-        const bool part = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '-' || c == ' ' || c == '\t' || c == '\r';
-        if (!part) key_dots = dots = 0;
-      }
-    }
-    if (depth + dots > kDepthMax)
-      throw PhonebookFormatError("line", line, "keys, tables and arrays nested more than " +
-                                                   std::to_string(kDepthMax) + " deep, deeper than any phone book goes");
-  }
-  return kinds;
-}
-
-// The start of a table of the file: an address, with its name and kind, or another table.
-struct TableStart {
-  std::optional<std::string> name;
-  EntryKind kind = EntryKind::kOther;
-};
-
-// The file read by toml++ and the reader's rules (the depth of its keys first; then the version,
-// and every address a [[addresses]] table with its system_name): where each table starts, by its
-// line, and what each line is (none for a file of blank lines). The parsed file goes with the
-// call.
-std::map<size_t, TableStart> ReadTables(std::string_view bytes, std::vector<LineKind>& kinds) {
-  kinds = ScanLines(bytes);
-  toml::table root;
-  try {
-    root = toml::parse(bytes);
-  } catch (const toml::parse_error& e) {
-    throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line), std::string(e.description()));
-  }
-  std::map<size_t, TableStart> starts;
-  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return starts;
-  if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
-  for (const auto& [key, node] : root) {
-    if (key.str() == "addresses") {
-      const toml::array* list = node.as_array();
-      if (!list) throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
-      // An array written inline, even an empty one, cannot be followed by [[addresses]] tables.
-      if (list->empty())
-        throw PhonebookFormatError("line", LineOf(node),
-                                   "addresses written as an inline array; merging needs [[addresses]] tables");
-      for (const auto& item : *list) {
-        const toml::table* t = item.as_table();
-        if (!t) throw PhonebookFormatError("line", LineOf(item), "an address that is not a table");
-        if (t->is_inline())
-          throw PhonebookFormatError("line", LineOf(item), "an address written inline; merging needs [[addresses]] tables");
-        const auto name = (*t)["system_name"].value<std::string>();
-        if (!name) throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
-        const auto protocol = (*t)["protocol"].value<std::string>();
-        starts[LineOf(item)] = {*name, protocol == "Modem"    ? EntryKind::kModem
-                                       : protocol == "Telnet" ? EntryKind::kTelnet
-                                                              : EntryKind::kOther};
-      }
-    } else if (const toml::table* t = node.as_table(); t && !t->is_inline()) {
-      starts.emplace(LineOf(node), TableStart{});
-    }
-  }
-  return starts;
-}
-
-// The reader's rules over the whole file once it is written.
+// The reader's rules over the whole file once it is written. The plain reader reads its lines
+// as they come; where the file goes beyond that form, toml++ reads it whole at the end, so its
+// bytes are kept for that (keep). A merge into a file that the plain reader read is all of such
+// lines (its own and the list's), so it keeps none: a line it cannot read there refuses it.
 class IcytermCheck : public PhonebookCheck {
  public:
-  void Add(std::string_view bytes) override { bytes_.append(bytes); }
+  explicit IcytermCheck(bool keep) : keep_(keep) {}
+  void Add(std::string_view bytes) override {
+    if (keep_) bytes_.append(bytes);
+    if (plain_.beyond()) return;
+    if (!part_.empty()) {
+      const size_t end = bytes.find('\n');
+      if (end == std::string_view::npos) {
+        part_.append(bytes);
+        return;
+      }
+      part_.append(bytes.substr(0, end + 1));
+      Lines(part_, false);
+      part_.clear();
+      bytes.remove_prefix(end + 1);
+    }
+    const size_t last = bytes.rfind('\n');
+    if (last != std::string_view::npos) Lines(bytes.substr(0, last + 1), false);
+    part_.assign(bytes.substr(last == std::string_view::npos ? 0 : last + 1));
+  }
   void End() override {
-    std::vector<LineKind> kinds;
-    ReadTables(bytes_, kinds);
+    Lines(part_, true);
+    if (!plain_.beyond() && plain_.Finish()) return;
+    if (keep_) {
+      icyterm::ReadWhole(bytes_);
+      return;
+    }
+    throw PhonebookFormatError("line", plain_.line_number(),
+                               std::string(plain_.reason()) + ", which the file merged into has not");
   }
 
  private:
-  std::string bytes_;
+  void Lines(std::string_view block, bool last) {
+    if (!plain_.Block(block, last)) return;
+    while (plain_.Next() == icyterm::PlainToml::Step::kLine) {
+    }
+  }
+
+  bool keep_;
+  std::string bytes_;  // every byte, where kept
+  std::string part_;   // a line begun and not yet ended
+  icyterm::PlainToml plain_;
 };
 
 void SameName(std::string&) {}  // IcyTerm keeps the list's names as they are
@@ -338,7 +231,10 @@ const PhonebookStream& Stream() {
           [](const PhonebookFile& existing) {
             return existing.head.find_first_not_of(" \t\r\n") == std::string::npos && existing.pieces.empty();
           },
-      .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<IcytermCheck>(); },
+      .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<IcytermCheck>(true); },
+      .check_merged = [](const PhonebookFile& existing) -> std::unique_ptr<PhonebookCheck> {
+        return std::make_unique<IcytermCheck>(existing.beyond_plain);
+      },
   };
   return stream;
 }
@@ -354,44 +250,8 @@ std::string IcytermPhonebook(const std::vector<PhonebookEntry>& entries, const P
 }
 
 PhonebookFile ReadIcytermPhonebook(std::string_view bytes) {
-  PhonebookFile file;
-  std::vector<LineKind> kinds;
-  const std::map<size_t, TableStart> starts = ReadTables(bytes, kinds);
-  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-    file.head = bytes;
-    return file;
-  }
-
-  // The file's lines, counted from 1, each with its line end.
-  std::vector<std::string_view> lines;
-  for (size_t at = 0; at < bytes.size();) {
-    const size_t end = bytes.find('\n', at);
-    const size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
-    lines.push_back(bytes.substr(at, next - at));
-    at = next;
-  }
-  // Where line n starts in the bytes (their end past the last line).
-  const auto start = [&](size_t n) {
-    return n <= lines.size() ? static_cast<size_t>(lines[n - 1].data() - bytes.data()) : bytes.size();
-  };
-  const size_t first = starts.empty() ? lines.size() + 1 : starts.begin()->first;
-  file.head = bytes.substr(0, start(first));
-  for (auto it = starts.begin(); it != starts.end(); ++it) {
-    const auto next = std::next(it);
-    const size_t to = std::min(next == starts.end() ? lines.size() + 1 : next->first, lines.size() + 1);
-    if (!it->second.name) {
-      PhonebookPiece table;
-      table.bytes = bytes.substr(start(it->first), start(to) - start(it->first));
-      file.pieces.push_back(std::move(table));
-      continue;
-    }
-    std::vector<EntryLine> entry;
-    for (size_t i = it->first; i < to; ++i)
-      entry.push_back({lines[i - 1], i - 1 < kinds.size() ? kinds[i - 1] : LineKind::kOwn});
-    if (!entry.empty()) entry[0].kind = LineKind::kOwn;  // its [[addresses]] line
-    AddEntry(file, it->second.name, it->second.kind, entry);
-  }
-  return file;
+  if (std::optional<PhonebookFile> file = icyterm::ReadPlain(bytes)) return std::move(*file);
+  return icyterm::ReadWhole(bytes);
 }
 
 const Format& IcytermFormat() {

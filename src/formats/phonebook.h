@@ -113,6 +113,10 @@ struct PhonebookPiece {
 struct PhonebookFile {
   std::string_view head;
   std::vector<PhonebookPiece> pieces;
+  // The reader read it by its format's general rules, beyond the plain form of the program's own
+  // files (IcyTerm: by toml++, beyond the kinds of line that IcyTerm and this program write): a
+  // check of a merge into it must then see the merged file whole.
+  bool beyond_plain = false;
 };
 
 // What a merge did with the existing file's entries.
@@ -230,6 +234,9 @@ struct PhonebookStream {
   // entry): entry's bytes from them, so that a merge keeps the digits of its first read of the
   // list and reads the list once. nullptr where an entry needs its record.
   void (*entry_of_digits)(TextBuffer& out, std::string_view name, std::string_view digits) = nullptr;
+  // The check of a merge into existing (as this format's reader read it) as it is written, which
+  // may rely on what the reader found of it; nullptr: check_written's.
+  std::unique_ptr<PhonebookCheck> (*check_merged)(const PhonebookFile& existing) = nullptr;
 };
 
 // The names of a directory whose names stand alone, each made by Name.

@@ -439,7 +439,8 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
     formats::OutputFile output;
     output.Create(call.Output());
     formats::TextBuffer text(output);
-    const std::unique_ptr<formats::PhonebookCheck> check = stream.check_written();
+    const std::unique_ptr<formats::PhonebookCheck> check =
+        stream.check_merged ? stream.check_merged(existing) : stream.check_written();
     struct : formats::TextBuffer::Tap {
       formats::PhonebookCheck* check;
       void Add(std::string_view bytes) override { check->Add(bytes); }
