@@ -54,10 +54,25 @@ char* PutEscaped(char* p, char c) {
   return p;
 }
 
-// A UTF-8 text as a TOML basic string, quotes and all, at p (at most 6 bytes a byte and 2).
+// The bytes that a TOML basic string escapes: the control characters, the quote and the backslash.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) t[b] = b < 0x20 || b == 0x7F || b == '"' || b == '\\';
+  return t;
+}();
+
+// A UTF-8 text as a TOML basic string, quotes and all, at p (at most 6 bytes a byte and 2): as it
+// is where none of its bytes is escaped, as most names and numbers are.
 char* PutQuoted(char* p, std::string_view text) {
   *p++ = '"';
-  for (const char c : text) p = PutEscaped(p, c);
+  bool plain = true;
+  for (const char c : text) plain &= !kEscaped[static_cast<unsigned char>(c)];
+  if (plain) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  } else {
+    for (const char c : text) p = PutEscaped(p, c);
+  }
   *p++ = '"';
   return p;
 }
@@ -140,8 +155,7 @@ char* PutTable(char* p, std::string_view name, const PhonebookEntry& e, PutComme
     p = PutQuoted(p, e.digits);
     p = Put(p, "\nprotocol = \"Modem\"\n");
   } else {
-    *p++ = '"';
-    for (const char c : e.telnet_host) p = PutEscaped(p, c);
+    p = PutQuoted(p, e.telnet_host) - 1;  // the port inside its quotes
     *p++ = ':';
     p = PutNumber(p, e.telnet_port);
     p = Put(p, "\"\nprotocol = \"Telnet\"\n");

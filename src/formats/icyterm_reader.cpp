@@ -4,6 +4,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -16,6 +20,8 @@ namespace formats::icyterm {
 namespace {
 
 constexpr std::string_view kTable = "[[addresses]]";
+// Sixteen bytes 0xFF, then sixteen zeros: from kKeep + 16 - n, a mask of the first n of sixteen.
+constexpr char kKeep[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // The bytes of a bare key: letters, digits, '_' and '-'.
 constexpr std::array<bool, 256> kKeyChar = [] {
@@ -30,20 +36,41 @@ constexpr bool Control(unsigned char c) { return (c < 0x20 && c != '\t') || c ==
 // Sixteen bytes at once, in the compiler's vectors (SSE2 and the like).
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 constexpr Bytes16 Each(uint8_t b) { return Bytes16{} + b; }
-// Where among the sixteen bytes at p the first stands that ends or interrupts a string closed by
-// quote (the quote, a backslash where escapes count, a control character or tab): 16 when none.
-template <char kQuote>
-unsigned Special16(const char* p) {
+Bytes16 Load16(const char* p) {
   Bytes16 x;
   std::memcpy(&x, p, sizeof x);
-  auto found = (x == Each(kQuote)) | (x < Each(0x20)) | (x == Each(0x7F));
-  if constexpr (kQuote == '"') found |= x == Each('\\');
-  uint64_t half[2];  // a byte 0xFF where found
+  return x;
+}
+// Where the first of sixteen bytes stands that a comparison found (0xFF where it did): 16 when none.
+template <typename Found>
+unsigned First(Found found) {
+#if defined(__SSE2__)
+  __m128i v;
+  std::memcpy(&v, &found, sizeof v);
+  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(v));
+  return bits != 0 ? static_cast<unsigned>(std::countr_zero(bits)) : 16;
+#else
+  uint64_t half[2];
   std::memcpy(half, &found, sizeof half);
   const auto first = [](uint64_t w) {
     return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(w) : std::countl_zero(w)) / 8;
   };
   return half[0] != 0 ? first(half[0]) : half[1] != 0 ? 8 + first(half[1]) : 16;
+#endif
+}
+// Where among the sixteen bytes at p the first stands that ends or interrupts a string closed by
+// quote (the quote, a backslash where escapes count, a control character or tab): 16 when none.
+template <char kQuote>
+unsigned Special16(const char* p) {
+  const Bytes16 x = Load16(p);
+  auto found = (x == Each(kQuote)) | (x < Each(0x20)) | (x == Each(0x7F));
+  if constexpr (kQuote == '"') found |= x == Each('\\');
+  return First(found);
+}
+// Where among the sixteen bytes at p the first stands that is no byte of a bare key: 16 when none.
+unsigned KeyEnd16(const Bytes16 x) {
+  const Bytes16 letter = (x | Each(0x20)) - Each('a'), digit = x - Each('0');
+  return First(~((letter < Each(26)) | (digit < Each(10)) | (x == Each('_')) | (x == Each('-'))));
 }
 
 int HexDigit(char c) {
@@ -147,14 +174,32 @@ PlainToml::Step PlainToml::Next() {
     p += kTable.size();
   } else {
     const char* const key = p;
+    // A key of at most 15 bytes, with sixteen bytes to look at, is found at once, its bytes in
+    // the words it is compared by; any other key one byte at a time.
+    Key words{};
+    if (end_ - p >= 16) {
+      const Bytes16 x = Load16(p);
+      const unsigned n = KeyEnd16(x);
+      p += n;
+      if (n < 16) {
+        const Bytes16 kept = x & Load16(kKeep + 16 - n);
+        std::memcpy(words.head, &kept, sizeof words.head);
+        words.size = n;
+      }
+    }
     while (p != end_ && kKeyChar[static_cast<unsigned char>(*p)]) ++p;
     if (p == key) return Beyond("a line that is no key, table or comment");
     line_.key = {key, static_cast<size_t>(p - key)};
+    if (words.size != line_.key.size()) {
+      words = {};
+      std::memcpy(words.head, key, std::min(line_.key.size(), sizeof words.head));
+      words.size = static_cast<uint32_t>(line_.key.size());
+    }
     while (p != end_ && (*p == ' ' || *p == '\t')) ++p;
     if (p == end_ || *p != '=') return Beyond("a key of several parts, or without its value");
     ++p;
     while (p != end_ && (*p == ' ' || *p == '\t')) ++p;
-    if (!Value(p, end_) || !AddKey(line_.key)) return Step::kBeyond;
+    if (!Value(p, end_) || !AddKey(line_.key, words)) return Step::kBeyond;
   }
   if (!LineEnd(p, end_, line)) return Step::kBeyond;
   return Step::kLine;
@@ -245,11 +290,8 @@ bool PlainToml::LineEnd(const char*& p, const char* end, const char* line) {
   return true;
 }
 
-bool PlainToml::AddKey(std::string_view key) {
+bool PlainToml::AddKey(std::string_view key, Key k) {
   if (!in_table_ && key == "addresses") return Stop("addresses as a key of the top");
-  Key k{};
-  std::memcpy(k.head, key.data(), std::min(key.size(), sizeof k.head));
-  k.size = static_cast<uint32_t>(key.size());
   const std::string_view rest = key.substr(std::min(key.size(), sizeof k.head));
   for (size_t i = 0; i < keys_; ++i) {
     const Key& o = key_[i];

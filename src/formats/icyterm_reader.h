@@ -62,7 +62,6 @@ class PlainToml {
   bool Stop(const char* reason);  // Beyond, as false
   bool Value(const char*& p, const char* end);
   bool LineEnd(const char*& p, const char* end, const char* line);
-  bool AddKey(std::string_view key);
   bool EndTable();
 
   const char* at_ = nullptr;  // the block's rest
@@ -85,6 +84,7 @@ class PlainToml {
     uint32_t rest;  // where its bytes past the 16th stand in rests_
   };
   Key key_[kKeysMax];
+  bool AddKey(std::string_view key, Key words);  // words: its first 16 bytes, and its size
   size_t keys_ = 0;
   std::string rests_;
   bool in_table_ = false;  // an [[addresses]] table is being read (else the top)
