@@ -12,6 +12,13 @@
 //
 // Texts are TOML basic strings (UTF-8, with escapes). A file is read back by icyterm_reader's
 // rules; the pieces that --merge keeps are the lines of each table as they stand.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -100,13 +107,91 @@ const std::array<TomlChar, 256>& TomlChars() {
   return table;
 }
 
-// Whether eight bytes are all ASCII that a TOML basic string holds as it is.
-constexpr bool PlainAscii(uint64_t w) { return PrintableAsciiWithout(w, '"', '\\'); }
+// Sixteen code page 866 bytes at once, in the compiler's vectors (SSE2 and the like).
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+constexpr Bytes16 Each(uint8_t b) { return Bytes16{} + b; }
+// Which of sixteen bytes a comparison found (0xFF where it did), a bit each.
+template <typename Found>
+unsigned Bits(Found found) {
+  unsigned bits = 0;
+#if defined(__SSE2__)
+  __m128i v;
+  std::memcpy(&v, &found, sizeof v);
+  bits = static_cast<unsigned>(_mm_movemask_epi8(v));
+#else
+  uint8_t bytes[16];
+  std::memcpy(bytes, &found, sizeof bytes);
+  for (unsigned i = 0; i < 16; ++i) bits |= (bytes[i] >> 7) << i;
+#endif
+  return bits;
+}
+
+#if defined(__x86_64__)
+#define ZALVOR_TOML_LETTERS 1
+// The Russian letters but Ё and ё (code page 866 0x80 to 0xAF and 0xE0 to 0xEF) are two bytes
+// each in UTF-8, D0 90 to D0 BF and D1 80 to D1 8F, which no TOML string escapes. Eight
+// characters of letters and printable ASCII go out by a byte shuffle, where the processor has
+// one: each character's lead byte (the ASCII byte itself), and a letter's second byte after
+// it, picked from the characters' two bytes side by side. For each set of letters among
+// eight: the byte each output byte is picked from, and how many bytes that makes.
+struct Spread {
+  alignas(16) uint8_t from[16];
+  uint8_t size;
+};
+constexpr std::array<Spread, 256> kSpreads = [] {
+  std::array<Spread, 256> t{};
+  for (unsigned letters = 0; letters < 256; ++letters) {
+    unsigned out = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      t[letters].from[out++] = static_cast<uint8_t>(2 * i);
+      if (letters >> i & 1) t[letters].from[out++] = static_cast<uint8_t>(2 * i + 1);
+    }
+    t[letters].size = static_cast<uint8_t>(out);
+    while (out < 16) t[letters].from[out++] = 0x80;  // a zero; never kept
+  }
+  return t;
+}();
+
+__attribute__((target("ssse3"))) char* PutEight(char* p, __m128i pairs, unsigned letters) {
+  const Spread& spread = kSpreads[letters];
+  __m128i from;
+  std::memcpy(&from, spread.from, sizeof from);
+  const __m128i out = _mm_shuffle_epi8(pairs, from);
+  std::memcpy(p, &out, sizeof out);
+  return p + spread.size;
+}
+
+// Sixteen characters of letters (their bits in `letters`, `letter` true for them) and
+// printable ASCII as UTF-8 at p (32 bytes written at most).
+__attribute__((target("ssse3"))) char* PutLetters(char* p, Bytes16 v, Bytes16 letter, unsigned letters) {
+  const Bytes16 second_half = reinterpret_cast<Bytes16>(v >= Each(0xE0));
+  const Bytes16 lead = (letter & (Each(0xD0) - second_half)) | (~letter & v);  // D0, D1 from 0xE0 on
+  const Bytes16 trail = (second_half & (v - Each(0x60))) | (~second_half & (v + Each(0x10)));
+  __m128i l, t;
+  std::memcpy(&l, &lead, sizeof l);
+  std::memcpy(&t, &trail, sizeof t);
+  p = PutEight(p, _mm_unpacklo_epi8(l, t), letters & 0xFF);
+  return PutEight(p, _mm_unpackhi_epi8(l, t), letters >> 8);
+}
+#endif
+
+// Whether this processor has the byte shuffle.
+bool HasShuffle() {
+#ifdef ZALVOR_TOML_LETTERS
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
 
 // A code page 866 text as the TOML basic string of its UTF-8 form, quotes and all, at p (at
-// most 6 bytes a character, 2 more and 8 of room behind them).
+// most 6 bytes a character, 2 more and 32 of room behind them). Sixteen bytes at a time: as
+// they are when all are ASCII that the string holds as it is; by the shuffle when they are
+// that and Russian letters; else each through the table, as the last few are.
 char* PutQuotedCp866(char* p, std::string_view cp866) {
   const std::array<TomlChar, 256>& chars = TomlChars();
+  const bool shuffle = HasShuffle();
   const auto put = [&](char c) {
     const TomlChar& e = chars[static_cast<unsigned char>(c)];
     std::memcpy(p, &e, sizeof e);
@@ -115,16 +200,27 @@ char* PutQuotedCp866(char* p, std::string_view cp866) {
   const char* s = cp866.data();
   const char* const end = s + cp866.size();
   *p++ = '"';
-  // Eight bytes at a time: as they are when none of them is escaped or beyond ASCII.
-  for (; end - s >= 8; s += 8) {
-    uint64_t w;
-    std::memcpy(&w, s, sizeof w);
-    if (PlainAscii(w)) {
-      std::memcpy(p, &w, sizeof w);
-      p += sizeof w;
+  for (; end - s >= 16; s += 16) {
+    Bytes16 v;
+    std::memcpy(&v, s, sizeof v);
+    const auto plain = ((v - Each(0x20)) < Each(0x5F)) & (v != Each('"')) & (v != Each('\\'));
+    const unsigned ascii = Bits(plain);
+    if (ascii == 0xFFFF) {
+      std::memcpy(p, &v, sizeof v);
+      p += sizeof v;
       continue;
     }
-    for (int i = 0; i < 8; ++i) put(s[i]);
+#ifdef ZALVOR_TOML_LETTERS
+    const auto letter = ((v - Each(0x80)) < Each(0x30)) | ((v - Each(0xE0)) < Each(0x10));
+    const unsigned letters = Bits(letter);
+    if (shuffle && (ascii | letters) == 0xFFFF) {
+      p = PutLetters(p, v, reinterpret_cast<Bytes16>(letter), letters);
+      continue;
+    }
+#else
+    (void)shuffle;
+#endif
+    for (int i = 0; i < 16; ++i) put(s[i]);
   }
   for (; s != end; ++s) put(*s);
   *p++ = '"';
@@ -178,7 +274,7 @@ void StreamTable(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   PhonebookNotes notes;
   MakePhonebookNotes(record, notes);
   const std::string_view comment = notes.Joined();
-  char* p = out.Room(TableRoom(name, dial, 6 * comment.size() + 2 + 8));
+  char* p = out.Room(TableRoom(name, dial, 6 * comment.size() + 2 + 32));
   out.Commit(PutTable(p, name, dial, [&](char* at) { return PutQuotedCp866(at, comment); }));
 }
 
