@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/crc32.h"
+#include "formats/icyterm_reader.h"
 #include "formats/phonebook.h"
 #include "formats/registry.h"
 #include "formats/list_import.h"
@@ -128,22 +129,49 @@ Entry MinicomEntry(const formats::PhonebookPiece& piece) {
   return e;
 }
 
+// The texts of an IcyTerm entry's address, protocol and comment ("" where one is missing or no
+// text), by the plain reader where its lines have that form, as every entry of a file that it
+// read has; false where they go beyond it.
+bool PlainIcytermTexts(std::string_view bytes, std::string (&texts)[3]) {
+  using formats::icyterm::PlainToml;
+  using Type = formats::icyterm::PlainValue::Type;
+  static constexpr std::string_view kKeys[3] = {"address", "protocol", "comment"};
+  PlainToml toml;
+  if (!toml.Block(bytes, true)) return false;
+  for (PlainToml::Step step; (step = toml.Next()) != PlainToml::Step::kBlockEnd;) {
+    if (step == PlainToml::Step::kBeyond) return false;
+    const formats::icyterm::PlainLine& line = toml.line();
+    for (size_t k = 0; k < 3; ++k)
+      if (line.key == kKeys[k])
+        texts[k] = line.value.type == Type::kBasic || line.value.type == Type::kLiteral
+                       ? formats::icyterm::DecodeString(line.value)
+                       : std::string();
+  }
+  return true;
+}
+
 Entry IcytermEntry(const formats::PhonebookPiece& piece) {
   Entry e;
   e.name = *piece.name;
   e.kind = "Modem";
-  toml::table table;
-  try {
-    table = toml::parse(piece.bytes);
-  } catch (const toml::parse_error&) {
-    return e;  // the reader has read the whole file; a piece alone always parses
+  std::string texts[3];  // address, protocol, comment
+  if (!PlainIcytermTexts(piece.bytes, texts)) {
+    toml::table table;
+    try {
+      table = toml::parse(piece.bytes);
+    } catch (const toml::parse_error&) {
+      return e;  // the reader has read the whole file; a piece alone always parses
+    }
+    const toml::table* t = table["addresses"][0].as_table();
+    if (t == nullptr) return e;
+    const auto text = [&](const char* key) { return std::string((*t)[key].value_or(std::string_view())); };
+    texts[0] = text("address");
+    texts[1] = text("protocol");
+    texts[2] = text("comment");
   }
-  const toml::table* t = table["addresses"][0].as_table();
-  if (t == nullptr) return e;
-  const auto text = [&](const char* key) { return std::string((*t)[key].value_or(std::string_view())); };
-  e.address = text("address");
-  if (const std::string kind = text("protocol"); !kind.empty()) e.kind = kind;
-  e.notes = Split(text("comment"), "; ");
+  e.address = texts[0];
+  if (!texts[1].empty()) e.kind = texts[1];
+  e.notes = Split(texts[2], "; ");
   e.modem = SameWord(e.kind, "Modem");
   return e;
 }
