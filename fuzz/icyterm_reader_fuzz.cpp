@@ -29,7 +29,8 @@ std::string Verdict(formats::PhonebookFile (*read)(std::string_view), std::strin
   try {
     const formats::PhonebookFile file = read(bytes);
     std::string said = "read " + std::string(file.head);
-    for (const auto& p : file.pieces) said += "\n" + p.name.value_or("-") + "\n" + std::string(p.bytes) + p.comments;
+    for (const auto& p : file.pieces)
+      said += "\n" + p.name.value_or("-") + "\n" + std::string(p.bytes) + p.comments;
     return said;
   } catch (const formats::PhonebookFormatError& e) {
     return e.what();
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!differ.empty()) Broken(differ);
   const std::optional<formats::PhonebookFile> plain = formats::icyterm::ReadPlain(bytes);
   if (!plain) {
-    if (Verdict(formats::ReadIcytermPhonebook, bytes) != Verdict(formats::icyterm::ReadWhole, bytes))
+    if (Verdict(formats::ReadIcytermPhonebook, bytes) !=
+        Verdict(formats::icyterm::ReadWhole, bytes))
       Broken("a file beyond the plain form is not read as toml++ reads it");
     return 0;
   }
@@ -59,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = 1 + (size > 0 ? data[size - 1] % 64 : 0);
   try {
     const std::unique_ptr<formats::PhonebookCheck> check = format.stream->check_merged(*plain);
-    for (size_t at = 0; at < merged.size(); at += piece) check->Add(std::string_view(merged).substr(at, piece));
+    for (size_t at = 0; at < merged.size(); at += piece)
+      check->Add(std::string_view(merged).substr(at, piece));
     check->End();
   } catch (const formats::PhonebookFormatError& e) {
     Broken(std::string("the check of the merge refuses it: ") + e.what());

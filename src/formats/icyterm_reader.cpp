@@ -27,7 +27,8 @@ constexpr char kKeep[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 
 constexpr std::array<bool, 256> kKeyChar = [] {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c)
-    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   return t;
 }();
 // A control character, which TOML keeps out of strings and comments (tab is none).
@@ -41,7 +42,8 @@ Bytes16 Load16(const char* p) {
   std::memcpy(&x, p, sizeof x);
   return x;
 }
-// Where the first of sixteen bytes stands that a comparison found (0xFF where it did): 16 when none.
+// Where the first of sixteen bytes stands that a comparison found (0xFF where it did): 16 when
+// none.
 template <typename Found>
 unsigned First(Found found) {
 #if defined(__SSE2__)
@@ -53,7 +55,9 @@ unsigned First(Found found) {
   uint64_t half[2];
   std::memcpy(half, &found, sizeof half);
   const auto first = [](uint64_t w) {
-    return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(w) : std::countl_zero(w)) / 8;
+    return static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(w)
+                                                                            : std::countl_zero(w)) /
+           8;
   };
   return half[0] != 0 ? first(half[0]) : half[1] != 0 ? 8 + first(half[1]) : 16;
 #endif
@@ -89,7 +93,9 @@ int64_t HexValue(const char* p, size_t n) {
   }
   return v;
 }
-constexpr bool ScalarValue(int64_t v) { return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
+constexpr bool ScalarValue(int64_t v) {
+  return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
+}
 
 char* PutUtf8(char* p, uint32_t c) {
   if (c < 0x80) {
@@ -165,7 +171,8 @@ PlainToml::Step PlainToml::Next() {
   if (*p == '#') {
     line_.kind = LineKind::kComment;
   } else if (*p == '[') {
-    if (static_cast<size_t>(end_ - p) < kTable.size() || std::memcmp(p, kTable.data(), kTable.size()) != 0)
+    if (static_cast<size_t>(end_ - p) < kTable.size() ||
+        std::memcmp(p, kTable.data(), kTable.size()) != 0)
       return Beyond("a table other than [[addresses]]");
     if (!EndTable()) return Step::kBeyond;
     in_table_ = true;
@@ -225,18 +232,22 @@ bool PlainToml::Value(const char*& p, const char* end) {
       if (b == '\\' && c == '"') {
         if (end - p < 2) return Stop("a string without its end");
         switch (p[1]) {
-          case 'b': case 't': case 'n': case 'f': case 'r': case '"': case '\\':
-            p += 2;
-            continue;
-          case 'u': case 'U': {
+          case 'b':
+          case 't':
+          case 'n':
+          case 'f':
+          case 'r':
+          case '"':
+          case '\\': p += 2; continue;
+          case 'u':
+          case 'U': {
             const size_t n = p[1] == 'u' ? 4 : 8;
             if (static_cast<size_t>(end - p) < 2 + n || !ScalarValue(HexValue(p + 2, n)))
               return Stop("an escape of no character");
             p += 2 + n;
             continue;
           }
-          default:
-            return Stop("an escape that TOML has not");
+          default: return Stop("an escape that TOML has not");
         }
       }
       if (Control(b)) return Stop("a control character in a string");
@@ -276,7 +287,8 @@ bool PlainToml::Value(const char*& p, const char* end) {
 bool PlainToml::LineEnd(const char*& p, const char* end, const char* line) {
   while (p != end && (*p == ' ' || *p == '\t')) ++p;
   if (p != end && *p == '#') {
-    const char* const nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* const nl =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     const char* const stop = nl ? nl : end;
     for (const char* q = p + 1; q != stop; ++q)
       if (Control(static_cast<unsigned char>(*q)) && !(*q == '\r' && q + 1 == nl))
@@ -303,7 +315,8 @@ bool PlainToml::AddKey(std::string_view key, Key k) {
   k.rest = static_cast<uint32_t>(rests_.size());
   rests_.append(rest);
   key_[keys_++] = k;
-  const bool text = line_.value.type == PlainValue::Type::kBasic || line_.value.type == PlainValue::Type::kLiteral;
+  const bool text = line_.value.type == PlainValue::Type::kBasic ||
+                    line_.value.type == PlainValue::Type::kLiteral;
   if (in_table_ && key == "system_name") name_ = text;
   if (!in_table_ && key == "version") version_ = text;
   return true;
@@ -360,33 +373,45 @@ std::string DecodeString(const PlainValue& value) {
 
 std::optional<PhonebookFile> ReadPlain(std::string_view bytes) {
   PlainToml toml;
-  if (!toml.Block(bytes, true)) return std::nullopt;
   PhonebookFile file;
   file.head = bytes;
   bool tables = false;
   std::vector<EntryLine> lines;  // of the table being read
   std::optional<std::string> name;
   EntryKind kind = EntryKind::kOther;
-  for (PlainToml::Step step; (step = toml.Next()) != PlainToml::Step::kBlockEnd;) {
-    if (step == PlainToml::Step::kBeyond) return std::nullopt;
-    const PlainLine& line = toml.line();
-    if (line.table) {
-      if (tables) AddEntry(file, std::move(name), kind, lines);
-      if (!tables) file.head = bytes.substr(0, static_cast<size_t>(line.text.data() - bytes.data()));
-      tables = true;
-      lines.clear();
-      name.reset();
-      kind = EntryKind::kOther;
+  // In blocks of some 64 KB that end at a line's end, each read while its bytes are at hand
+  // from the check of their UTF-8.
+  constexpr size_t kBlock = 64 * 1024;
+  for (size_t at = 0, to;; at = to) {
+    to = bytes.find('\n', std::min(at + kBlock, bytes.size()));
+    to = to == std::string_view::npos ? bytes.size() : to + 1;
+    if (!toml.Block(bytes.substr(at, to - at), to == bytes.size())) return std::nullopt;
+    for (PlainToml::Step step; (step = toml.Next()) != PlainToml::Step::kBlockEnd;) {
+      if (step == PlainToml::Step::kBeyond) return std::nullopt;
+      const PlainLine& line = toml.line();
+      if (line.table) {
+        if (tables) AddEntry(file, std::move(name), kind, lines);
+        if (!tables)
+          file.head = bytes.substr(0, static_cast<size_t>(line.text.data() - bytes.data()));
+        tables = true;
+        lines.clear();
+        name.reset();
+        kind = EntryKind::kOther;
+      }
+      if (!tables) continue;
+      lines.push_back({line.text, line.kind});
+      if (line.key.empty()) continue;
+      const bool text = line.value.type == PlainValue::Type::kBasic ||
+                        line.value.type == PlainValue::Type::kLiteral;
+      if (line.key == "system_name" && text) name = DecodeString(line.value);
+      if (line.key == "protocol") {
+        const std::string protocol = text ? DecodeString(line.value) : std::string();
+        kind = protocol == "Modem"    ? EntryKind::kModem
+               : protocol == "Telnet" ? EntryKind::kTelnet
+                                      : EntryKind::kOther;
+      }
     }
-    if (!tables) continue;
-    lines.push_back({line.text, line.kind});
-    if (line.key.empty()) continue;
-    const bool text = line.value.type == PlainValue::Type::kBasic || line.value.type == PlainValue::Type::kLiteral;
-    if (line.key == "system_name" && text) name = DecodeString(line.value);
-    if (line.key == "protocol") {
-      const std::string protocol = text ? DecodeString(line.value) : std::string();
-      kind = protocol == "Modem" ? EntryKind::kModem : protocol == "Telnet" ? EntryKind::kTelnet : EntryKind::kOther;
-    }
+    if (to == bytes.size()) break;
   }
   if (!toml.Finish()) return std::nullopt;
   if (tables) AddEntry(file, std::move(name), kind, lines);
@@ -409,7 +434,8 @@ constexpr size_t kDepthMax = 256;
 // What a line is that starts at `at` outside a string: blank, a comment, or one of its own.
 LineKind KindAt(std::string_view bytes, size_t at) {
   while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t')) ++at;
-  if (at == bytes.size() || bytes[at] == '\n' || bytes.substr(at, 2) == "\r\n") return LineKind::kBlank;
+  if (at == bytes.size() || bytes[at] == '\n' || bytes.substr(at, 2) == "\r\n")
+    return LineKind::kBlank;
   return bytes[at] == '#' ? LineKind::kComment : LineKind::kOwn;
 }
 
@@ -450,8 +476,9 @@ std::vector<LineKind> ScanLines(std::string_view bytes) {
     switch (c) {
       case '.':
         if (++dots >= kKeyPartsMax)
-          throw PhonebookFormatError("line", line, "a key of more than " + std::to_string(kKeyPartsMax) +
-                                                       " dotted parts, deeper than any phone book goes");
+          throw PhonebookFormatError("line", line,
+                                     "a key of more than " + std::to_string(kKeyPartsMax) +
+                                         " dotted parts, deeper than any phone book goes");
         break;
       case '=':
         key_dots = dots;
@@ -477,14 +504,17 @@ std::vector<LineKind> ScanLines(std::string_view bytes) {
         key_dots = dots = 0;
         break;
       default: {
-        const bool part = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '-' || c == ' ' || c == '\t' || c == '\r';
+        const bool part = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ' ' || c == '\t' ||
+                          c == '\r';
         if (!part) key_dots = dots = 0;
       }
     }
     if (depth + dots > kDepthMax)
-      throw PhonebookFormatError("line", line, "keys, tables and arrays nested more than " +
-                                                   std::to_string(kDepthMax) + " deep, deeper than any phone book goes");
+      throw PhonebookFormatError("line", line,
+                                 "keys, tables and arrays nested more than " +
+                                     std::to_string(kDepthMax) +
+                                     " deep, deeper than any phone book goes");
   }
   return kinds;
 }
@@ -505,26 +535,33 @@ std::map<size_t, TableStart> ReadTables(std::string_view bytes, std::vector<Line
   try {
     root = toml::parse(bytes);
   } catch (const toml::parse_error& e) {
-    throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line), std::string(e.description()));
+    throw PhonebookFormatError("line", static_cast<size_t>(e.source().begin.line),
+                               std::string(e.description()));
   }
   std::map<size_t, TableStart> starts;
   if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return starts;
-  if (!root["version"].is_string()) throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
+  if (!root["version"].is_string())
+    throw PhonebookFormatError("line", 1, "no version = \"...\", which IcyTerm needs");
   for (const auto& [key, node] : root) {
     if (key.str() == "addresses") {
       const toml::array* list = node.as_array();
-      if (!list) throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
+      if (!list)
+        throw PhonebookFormatError("line", LineOf(node), "addresses is not a list of tables");
       // An array written inline, even an empty one, cannot be followed by [[addresses]] tables.
       if (list->empty())
-        throw PhonebookFormatError("line", LineOf(node),
-                                   "addresses written as an inline array; merging needs [[addresses]] tables");
+        throw PhonebookFormatError(
+            "line", LineOf(node),
+            "addresses written as an inline array; merging needs [[addresses]] tables");
       for (const auto& item : *list) {
         const toml::table* t = item.as_table();
         if (!t) throw PhonebookFormatError("line", LineOf(item), "an address that is not a table");
         if (t->is_inline())
-          throw PhonebookFormatError("line", LineOf(item), "an address written inline; merging needs [[addresses]] tables");
+          throw PhonebookFormatError(
+              "line", LineOf(item),
+              "an address written inline; merging needs [[addresses]] tables");
         const auto name = (*t)["system_name"].value<std::string>();
-        if (!name) throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
+        if (!name)
+          throw PhonebookFormatError("line", LineOf(item), "an address without its system_name");
         const auto protocol = (*t)["protocol"].value<std::string>();
         starts[LineOf(item)] = {*name, protocol == "Modem"    ? EntryKind::kModem
                                        : protocol == "Telnet" ? EntryKind::kTelnet
@@ -559,13 +596,15 @@ PhonebookFile ReadWhole(std::string_view bytes) {
   }
   // Where line n starts in the bytes (their end past the last line).
   const auto start = [&](size_t n) {
-    return n <= lines.size() ? static_cast<size_t>(lines[n - 1].data() - bytes.data()) : bytes.size();
+    return n <= lines.size() ? static_cast<size_t>(lines[n - 1].data() - bytes.data())
+                             : bytes.size();
   };
   const size_t first = starts.empty() ? lines.size() + 1 : starts.begin()->first;
   file.head = bytes.substr(0, start(first));
   for (auto it = starts.begin(); it != starts.end(); ++it) {
     const auto next = std::next(it);
-    const size_t to = std::min(next == starts.end() ? lines.size() + 1 : next->first, lines.size() + 1);
+    const size_t to =
+        std::min(next == starts.end() ? lines.size() + 1 : next->first, lines.size() + 1);
     if (!it->second.name) {
       PhonebookPiece table;
       table.bytes = bytes.substr(start(it->first), start(to) - start(it->first));

@@ -24,7 +24,8 @@ namespace formats::icyterm {
 struct PlainValue {
   enum class Type : uint8_t { kBasic, kLiteral, kInteger, kBoolean };
   Type type = Type::kBasic;
-  std::string_view text;  // a string's bytes between its quotes, as written; else the value as written
+  std::string_view
+      text;  // a string's bytes between its quotes, as written; else the value as written
 };
 
 // One line of the file, with its line end (the last line of a file may have none).
@@ -54,7 +55,9 @@ class PlainToml {
   bool Finish();
 
   bool beyond() const { return beyond_; }
-  size_t line_number() const { return number_; }  // of the line read last (or where it stopped), from 1
+  size_t line_number() const {
+    return number_;
+  }  // of the line read last (or where it stopped), from 1
   const char* reason() const { return reason_; }  // why it stopped
 
  private:

@@ -19,7 +19,9 @@ using formats::PhonebookFile;
 using formats::PhonebookFormatError;
 
 const std::string kHead = "version = \"1.1.0\"\n\n";
-std::string Address(const std::string& lines) { return "[[addresses]]\nsystem_name = \"A\"\n" + lines; }
+std::string Address(const std::string& lines) {
+  return "[[addresses]]\nsystem_name = \"A\"\n" + lines;
+}
 
 // What a reader says of a file: its pieces' names, or its fault.
 std::string Verdict(PhonebookFile (*read)(std::string_view), const std::string& bytes) {
@@ -41,25 +43,38 @@ struct Case {
 
 std::vector<Case> Cases() {
   return {
-      {"IcyTerm's own form", kHead + "[[addresses]]\nsystem_name = \"Северный Ветер\"\nis_favored = true\n"
-                                     "address = \"bbs.example:23\"\nnumber_of_calls = 12\ncreated = \"2024-01-05T10:00:00Z\"\n"
-                                     "comment = 'C:\\path \"quoted\"'\n\n[[addresses]]\nsystem_name = \"B\"\naddress = \"1\"\n",
+      {"IcyTerm's own form",
+       kHead + "[[addresses]]\nsystem_name = \"Северный Ветер\"\nis_favored = true\n"
+               "address = \"bbs.example:23\"\nnumber_of_calls = 12\ncreated = "
+               "\"2024-01-05T10:00:00Z\"\n"
+               "comment = 'C:\\path \"quoted\"'\n\n[[addresses]]\nsystem_name = \"B\"\naddress = "
+               "\"1\"\n",
        true},
-      {"CR LF, no last line end", "version = \"1.1.0\"\r\n\r\n[[addresses]]\r\nsystem_name = \"A\"\r\naddress = \"1\"", true},
-      {"a byte order mark", "\xEF\xBB\xBFversion = '1.1.0'\n[[addresses]]\nsystem_name = \"A\"\n", true},
-      {"comments, indents, tabs", "# mine\n  version\t=\t\"1.1.0\" # v\n\n  [[addresses]]  # one\n\tsystem_name = \"A\"\n"
-                                  "  # among its lines\nprotocol=\"Modem\"\n# after it\n\n",
+      {"CR LF, no last line end",
+       "version = \"1.1.0\"\r\n\r\n[[addresses]]\r\nsystem_name = \"A\"\r\naddress = \"1\"", true},
+      {"a byte order mark", "\xEF\xBB\xBFversion = '1.1.0'\n[[addresses]]\nsystem_name = \"A\"\n",
        true},
-      {"escapes", kHead + Address("comment = \"\\\"q\\\" \\\\ \\b\\t\\n\\f\\r \\u00e9 \\U0001F600 \\u0000 \\u0085\"\n"), true},
-      {"a tab, C1 controls and a BOM inside strings", kHead + Address("c = \"a\tb \xC2\x85 \xEF\xBB\xBF\"\n"), true},
-      {"integers and booleans", kHead + Address("a = 0\nb = -0\nc = +7\nd = 123456789012345678\ne = false\n"), true},
-      {"a protocol escaped", kHead + "[[addresses]]\nprotocol = \"Mod\\u0065m\"\nsystem_name = \"\\u0041\"\n", true},
+      {"comments, indents, tabs",
+       "# mine\n  version\t=\t\"1.1.0\" # v\n\n  [[addresses]]  # one\n\tsystem_name = \"A\"\n"
+       "  # among its lines\nprotocol=\"Modem\"\n# after it\n\n",
+       true},
+      {"escapes",
+       kHead + Address("comment = \"\\\"q\\\" \\\\ \\b\\t\\n\\f\\r \\u00e9 \\U0001F600 \\u0000 "
+                       "\\u0085\"\n"),
+       true},
+      {"a tab, C1 controls and a BOM inside strings",
+       kHead + Address("c = \"a\tb \xC2\x85 \xEF\xBB\xBF\"\n"), true},
+      {"integers and booleans",
+       kHead + Address("a = 0\nb = -0\nc = +7\nd = 123456789012345678\ne = false\n"), true},
+      {"a protocol escaped",
+       kHead + "[[addresses]]\nprotocol = \"Mod\\u0065m\"\nsystem_name = \"\\u0041\"\n", true},
       {"blank lines alone", " \n\r\n\t\n", true},
       {"the version alone", kHead, true},
       {"nothing", "", true},
       // Beyond the plain form: toml++ reads it, or says why not.
       {"a literal string of several lines", kHead + Address("c = '''\nx'''\n"), false},
-      {"a basic string of several lines", kHead + Address("c = \"\"\"\n[[addresses]]\"\"\"\n"), false},
+      {"a basic string of several lines", kHead + Address("c = \"\"\"\n[[addresses]]\"\"\"\n"),
+       false},
       {"an empty inline array before the tables", kHead + "addresses = []\n" + Address(""), false},
       {"addresses as an empty inline array", kHead + "addresses = []\n", false},
       {"another table", kHead + "[options]\nx = 1\n" + Address(""), false},
@@ -108,7 +123,8 @@ TEST(IcytermPlainReader, ReadsWhatTomlReadsAndLeavesTheRestToIt) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(formats::icyterm::ReadPlain(c.bytes).has_value(), c.plain);
     EXPECT_EQ(testing_support::PlainAndTomlDiffer(c.bytes), "");
-    EXPECT_EQ(Verdict(formats::ReadIcytermPhonebook, c.bytes), Verdict(formats::icyterm::ReadWhole, c.bytes));
+    EXPECT_EQ(Verdict(formats::ReadIcytermPhonebook, c.bytes),
+              Verdict(formats::icyterm::ReadWhole, c.bytes));
   }
 }
 
@@ -117,34 +133,40 @@ TEST(IcytermPlainReader, ReadsWhatTomlReadsAndLeavesTheRestToIt) {
 // whole.
 TEST(IcytermPlainReader, TheCheckOfAMergeKeepsNothingOnlyWhereThePlainReaderReadTheFile) {
   const formats::PhonebookFormat& format = *formats::FindFormat("icyterm")->phonebook;
-  const std::string own = "\xEF\xBB\xBF" + kHead + "# mine\r\n[[addresses]]\r\nsystem_name = \"Nova\"\r\naddress = \"1\"";
+  const std::string own = "\xEF\xBB\xBF" + kHead +
+                          "# mine\r\n[[addresses]]\r\nsystem_name = \"Nova\"\r\naddress = \"1\"";
   const PhonebookFile plain = format.read(own);
   ASSERT_FALSE(plain.beyond_plain);
-  const std::vector<formats::PhonebookEntry> list = {{"Nova", "2741908", {"Телефон: 274-19-08", "\"x\" \\"}, "", 0},
-                                                     {"Other", "", {}, "other.example", 23}};
+  const std::vector<formats::PhonebookEntry> list = {
+      {"Nova", "2741908", {"Телефон: 274-19-08", "\"x\" \\"}, "", 0},
+      {"Other", "", {}, "other.example", 23}};
   const std::string merged = format.write(list, &plain, nullptr);
   EXPECT_TRUE(formats::icyterm::ReadPlain(merged).has_value());
 
   const auto check = [&](const PhonebookFile& into, const std::string& bytes, size_t piece) {
     try {
       const auto c = format.stream->check_merged(into);
-      for (size_t at = 0; at < bytes.size(); at += piece) c->Add(std::string_view(bytes).substr(at, piece));
+      for (size_t at = 0; at < bytes.size(); at += piece)
+        c->Add(std::string_view(bytes).substr(at, piece));
       c->End();
     } catch (const PhonebookFormatError& e) {
       return std::string(e.what());
     }
     return std::string("read");
   };
-  for (const size_t piece : {merged.size(), size_t{7}, size_t{1}}) EXPECT_EQ(check(plain, merged, piece), "read");
+  for (const size_t piece : {merged.size(), size_t{7}, size_t{1}})
+    EXPECT_EQ(check(plain, merged, piece), "read");
   // A table it cannot read: refused after a plain file, read whole after any other.
   const std::string beyond = merged + "[options]\nx = 1\n";
   PhonebookFile other = plain;
   other.beyond_plain = true;
-  const std::string line = "line " + std::to_string(std::count(merged.begin(), merged.end(), '\n') + 1) + ": ";
+  const std::string line =
+      "line " + std::to_string(std::count(merged.begin(), merged.end(), '\n') + 1) + ": ";
   for (const size_t piece : {beyond.size(), size_t{3}}) {
     EXPECT_EQ(check(plain, beyond, piece).rfind(line + "a table other than [[addresses]]", 0), 0u);
     EXPECT_EQ(check(other, beyond, piece), "read");
-    EXPECT_EQ(check(other, merged + "x = 1\nx = 2\n", piece), Verdict(formats::icyterm::ReadWhole, merged + "x = 1\nx = 2\n"));
+    EXPECT_EQ(check(other, merged + "x = 1\nx = 2\n", piece),
+              Verdict(formats::icyterm::ReadWhole, merged + "x = 1\nx = 2\n"));
   }
   EXPECT_TRUE(format.read(kHead + "[options]\nx = 1\n").beyond_plain);
 }

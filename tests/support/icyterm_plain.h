@@ -24,8 +24,8 @@ inline std::string PlainAndTomlDiffer(std::string_view bytes) {
   try {
     root = toml::parse(bytes);
   } catch (const toml::parse_error& e) {
-    return "toml++ refuses what the plain reader reads: line " + std::to_string(e.source().begin.line) + ": " +
-           std::string(e.description());
+    return "toml++ refuses what the plain reader reads: line " +
+           std::to_string(e.source().begin.line) + ": " + std::string(e.description());
   }
 
   // Every key and value of the plain reader's, in the table it stands in.
@@ -39,14 +39,16 @@ inline std::string PlainAndTomlDiffer(std::string_view bytes) {
     const formats::icyterm::PlainLine& line = reader.line();
     if (line.table) {
       if (!addresses || tables >= addresses->size() || !(*addresses)[tables].is_table())
-        return "an [[addresses]] table that toml++ has not, line " + std::to_string(reader.line_number());
+        return "an [[addresses]] table that toml++ has not, line " +
+               std::to_string(reader.line_number());
       table = (*addresses)[tables++].as_table();
       keys_of.push_back(0);
     }
     if (line.key.empty()) continue;
     ++keys_of.back();
     const toml::node* node = table->get(line.key);
-    const std::string where = std::string(line.key) + " on line " + std::to_string(reader.line_number());
+    const std::string where =
+        std::string(line.key) + " on line " + std::to_string(reader.line_number());
     if (!node) return "toml++ has no " + where;
     switch (line.value.type) {
       case PlainValue::Type::kBasic:
@@ -55,11 +57,14 @@ inline std::string PlainAndTomlDiffer(std::string_view bytes) {
           return "another string for " + where;
         break;
       case PlainValue::Type::kInteger:
-        if (!node->is_integer() || node->value<int64_t>() != std::strtoll(std::string(line.value.text).c_str(), nullptr, 10))
+        if (!node->is_integer() ||
+            node->value<int64_t>() !=
+                std::strtoll(std::string(line.value.text).c_str(), nullptr, 10))
           return "another integer for " + where;
         break;
       case PlainValue::Type::kBoolean:
-        if (!node->is_boolean() || node->value<bool>() != (line.value.text == "true")) return "another boolean for " + where;
+        if (!node->is_boolean() || node->value<bool>() != (line.value.text == "true"))
+          return "another boolean for " + where;
         break;
     }
   }
@@ -67,7 +72,8 @@ inline std::string PlainAndTomlDiffer(std::string_view bytes) {
   if (root.size() != keys_of[0] + (tables > 0 ? 1 : 0)) return "toml++ has other keys at the top";
   if (tables != (addresses ? addresses->size() : 0)) return "toml++ has other [[addresses]] tables";
   for (size_t i = 0; i < tables; ++i)
-    if ((*addresses)[i].as_table()->size() != keys_of[i + 1]) return "toml++ has other keys in table " + std::to_string(i + 1);
+    if ((*addresses)[i].as_table()->size() != keys_of[i + 1])
+      return "toml++ has other keys in table " + std::to_string(i + 1);
 
   formats::PhonebookFile whole;
   try {
