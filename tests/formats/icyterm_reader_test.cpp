@@ -22,6 +22,13 @@ const std::string kHead = "version = \"1.1.0\"\n\n";
 std::string Address(const std::string& lines) {
   return "[[addresses]]\nsystem_name = \"A\"\n" + lines;
 }
+// The version and n addresses of CR LF lines, each of its own name.
+std::string Many(size_t n) {
+  std::string file = kHead;
+  for (size_t i = 0; i < n; ++i)
+    file += "[[addresses]]\r\nsystem_name = \"N" + std::to_string(i) + "\"\r\naddress = \"1\"\r\n\r\n";
+  return file;
+}
 
 // What a reader says of a file: its pieces' names, or its fault.
 std::string Verdict(PhonebookFile (*read)(std::string_view), const std::string& bytes) {
@@ -113,6 +120,10 @@ std::vector<Case> Cases() {
       {"two values on a line", kHead + Address("c = \"a\" d = 1\n"), false},
       {"a table header with spaces", kHead + "[[ addresses ]]\nsystem_name = \"A\"\n", false},
       {"a key without its value", kHead + Address("c =\n"), false},
+      // Read in blocks: a file of many, a line longer than one, a fault in a later one.
+      {"a file of several blocks", Many(3000) + Address("c = \"" + std::string(100000, 'x') + "\"\n") + Many(100),
+       true},
+      {"a fault in a later block", Many(3000) + Address("c = 1.5\n"), false},
   };
 }
 
