@@ -8,10 +8,16 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ZALVOR_CSV_LETTERS 1
+#endif
 
 #include "bbs/phone.h"
 #include "formats/list_values.h"
 #include "formats/registry.h"
+#include "formats/text_blocks.h"
 #include "formats/text_buffer.h"
 
 namespace formats {
@@ -64,40 +70,121 @@ const std::array<CsvChar, 256>& CsvChars() {
   return table;
 }
 
-// Whether eight bytes are all printable ASCII and none of them a comma or a double quote.
-constexpr bool PlainAscii(uint64_t w) { return PrintableAsciiWithout(w, ',', '"'); }
+// The bytes of a block that a CSV value cannot copy as they are: all but printable ASCII, and
+// the comma and the double quote, which ask for quotes.
+inline unsigned StopBits(Block v) {
+  const Block printable = v - 0x20;  // below 0x5F for the printable characters
+  return TrueBits((printable >= 0x5F) | (v == ',') | (v == '"'));
+}
+
+// The Russian letters but Ё and ё (0x80 to 0xAF and 0xE0 to 0xEF) are U+0410 to U+044F, two
+// bytes each in UTF-8: D0 90 to D0 BF and D1 80 to D1 8F. A block of them and printable ASCII
+// is converted by a byte shuffle where the processor has one: the bits of the letters, eight
+// at a time, pick the pattern that places each character's lead byte, and a letter's second
+// byte after it.
+inline Block Letters(Block v) {
+  const Block lower = v - 0x80, upper = v - 0xE0;
+  return reinterpret_cast<Block>((lower < 0x30) | (upper < 0x10));
+}
+
+#ifdef ZALVOR_CSV_LETTERS
+// For each set of letters among eight characters: for each output byte the byte it takes of
+// the characters' lead and second bytes interleaved, and how many letters the set holds.
+struct LetterPattern {
+  alignas(16) uint8_t from[16];
+};
+struct LetterPatterns {
+  std::array<LetterPattern, 256> patterns{};
+  std::array<uint8_t, 256> letters{};
+};
+constexpr LetterPatterns MakeLetterPatterns() {
+  LetterPatterns t{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    unsigned out = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      t.patterns[bits].from[out++] = static_cast<uint8_t>(2 * i);
+      if (bits >> i & 1) {
+        t.patterns[bits].from[out++] = static_cast<uint8_t>(2 * i + 1);
+        ++t.letters[bits];
+      }
+    }
+    while (out < 16) t.patterns[bits].from[out++] = 0x80;
+  }
+  return t;
+}
+constexpr LetterPatterns kLetterPatterns = MakeLetterPatterns();
+
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Eight characters of a block, each one's lead byte and second byte interleaved in pairs, of
+// which the first n count and `bits` are the letters: their UTF-8 at p (16 bytes written).
+__attribute__((target("ssse3"))) inline char* PutPairs(char* p, __m128i pairs, unsigned bits, size_t n) {
+  __m128i pattern;
+  std::memcpy(&pattern, kLetterPatterns.patterns[bits].from, sizeof pattern);
+  const __m128i out = _mm_shuffle_epi8(pairs, pattern);
+  std::memcpy(p, &out, sizeof out);
+  return p + n + kLetterPatterns.letters[bits];
+}
+
+// The first `count` bytes of a block of letters (`letter` true for them, their bits in
+// `bits`) and printable ASCII as UTF-8 at p, up to 32 bytes written; returns where they end.
+__attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter, unsigned bits, size_t count) {
+  const Block from_e0 = reinterpret_cast<Block>((v & 0x40) == 0x40) & letter;  // 0xE0 to 0xEF
+  const Block lead = ((0xD0 - from_e0) & letter) | (v & ~letter);  // D0, or D1 from 0xE0 on
+  const Block trail = v + 0x10 - (from_e0 & 0x70);
+  __m128i l, t;
+  std::memcpy(&l, &lead, sizeof l);
+  std::memcpy(&t, &trail, sizeof t);
+  p = PutPairs(p, _mm_unpacklo_epi8(l, t), bits & 0xFF, count < 8 ? count : 8);
+  if (count > 8) p = PutPairs(p, _mm_unpackhi_epi8(l, t), bits >> 8, count - 8);
+  return p;
+}
+#endif
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
-// one more for each double quote, the quotes and one byte behind. The text is converted as
-// it is scanned; one that turns out to need quotes is moved on by one byte between them, and
-// the rare one with a double quote in it is written again over it, its quotes doubled.
-char* PutCsvText(char* p, std::string_view cp866) {
+// one more for each double quote, the quotes and sixteen bytes behind. The text is converted
+// as it is scanned, sixteen bytes at a time: a run of printable ASCII is copied whole, the
+// other characters go through the table. The text may be read up to readable_end (not beyond
+// it) past its end. One that turns out to need quotes is moved on by one byte between them,
+// and the rare one with a double quote in it is written again over it, its quotes doubled.
+char* PutCsvText(char* p, std::string_view cp866, const char* readable_end) {
   const std::array<CsvChar, 256>& chars = CsvChars();
   const char* s = cp866.data();
   const char* const end = s + cp866.size();
   char* const start = p;
   unsigned needs = 0;
-  while (end - s >= 8) {
-    uint64_t w;
-    std::memcpy(&w, s, sizeof w);
-    if (PlainAscii(w)) {
-      std::memcpy(p, &w, sizeof w);
-      p += sizeof w;
-      s += sizeof w;
+  while (s < end) {
+    const Block v = LoadBlock(s, readable_end);
+    const size_t left = static_cast<size_t>(end - s);
+    const size_t count = left < kBlock ? left : kBlock;
+    const unsigned stops = StopBits(v) & ((1u << count) - 1);
+    StoreBlock(p, v);
+    if (stops == 0) {
+      p += count;
+      s += count;
       continue;
     }
-    for (const char* const stop = s + 8; s != stop; ++s) {
-      const CsvChar& e = chars[static_cast<unsigned char>(*s)];
+#ifdef ZALVOR_CSV_LETTERS
+    const Block letter = Letters(v);
+    if ((stops & ~TrueBits(letter)) == 0 && HasByteShuffle()) {
+      p = PutLetters(p, v, letter, stops, count);
+      s += count;
+      continue;
+    }
+#endif
+    // The run before the first stop is in place; the rest of the block goes through the table.
+    const auto plain = static_cast<size_t>(__builtin_ctz(stops));
+    p += plain;
+    for (const char* const stop = s + count, *c = s + plain; c != stop; ++c) {
+      const CsvChar& e = chars[static_cast<unsigned char>(*c)];
       std::memcpy(p, &e, sizeof e);
       p += e.meta & kLengthBits;
       needs |= e.meta;
     }
-  }
-  for (; s != end; ++s) {
-    const CsvChar& e = chars[static_cast<unsigned char>(*s)];
-    std::memcpy(p, &e, sizeof e);
-    p += e.meta & kLengthBits;
-    needs |= e.meta;
+    s += count;
   }
   needs >>= kNeedsShift;
   if (needs == 0) return p;
@@ -126,7 +213,7 @@ class Csv final : public TextFileWriter {
   Csv(bool bom, const OutputName& name) : TextFileWriter(name), bom_(bom) {
     room_ = 20;
     for (const db::FieldInfo& f : db::Fields())
-      room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 : 64);
+      room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 + 2 * kBlock : 64);
     room_ += 4 * 24 + 2 * 14 + 2;
   }
 
@@ -147,12 +234,13 @@ class Csv final : public TextFileWriter {
 
   void Record(const ListRecord& item) override {
     const db::BbsRecord& r = *item.record;
+    const char* const record_end = reinterpret_cast<const char*>(&r + 1);
     char* p = out_.Room(room_);
     p = PutNumber(p, item.number);
     for (const db::FieldInfo& f : db::Fields()) {
       *p++ = ',';
       switch (f.kind) {
-        case db::FieldKind::kText: p = PutCsvText(p, TextBytes(f, r)); break;
+        case db::FieldKind::kText: p = PutCsvText(p, TextBytes(f, r), record_end); break;
         case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
         case db::FieldKind::kFlag: p = PutFlag(p, NumberValue(f, r)); break;
         case db::FieldKind::kDays: {

@@ -14,6 +14,7 @@
 #include "db/crc32.h"
 #include "db/list_format.h"
 #include "formats/output_file.h"
+#include "platform/cp866.h"
 #include "platform/file.h"
 #include "support/list_tool.h"
 #include "support/test_support.h"
@@ -327,6 +328,57 @@ TEST_F(ExportCommand, CsvQuotesATextForEachSpecialCharacterAtAnyPlace) {
   const std::string csv = ReadFile(dir_.File("out.csv"));
   for (const std::string& row : expected) EXPECT_EQ(Count(csv, "\r\n" + row), 1u) << row;
   for (const char raw : {'\0', '\x1B', '\x7F', '\x01'}) EXPECT_EQ(csv.find(raw), std::string::npos) << int(raw);
+}
+
+// Every pair of bytes inside Russian words, at every place of the blocks in which texts are
+// converted, comes out as its two characters would one by one: the letters that go through
+// the byte shuffle, the ASCII beside them, the other characters through the table, the
+// control characters as their pictures, and the value quoted when one of the pair asks for it.
+TEST_F(ExportCommand, CsvWritesEveryPairOfBytesAsItsTwoCharacters) {
+  std::string words;
+  while (words.size() < 170) words += testing_support::Cp("Залвоp пpивет Узел Hовые файлы Щит эхо юг ");
+  const auto character = [](unsigned char b) {
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) {
+      std::string picture;
+      platform::AppendUtf8(picture, b == 0x7F ? U'\u2421' : static_cast<char32_t>(0x2400 + b));
+      return picture;
+    }
+    return platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
+  };
+  std::vector<const db::FieldInfo*> texts;
+  for (const db::FieldInfo& f : db::Fields())
+    if (f.kind == db::FieldKind::kText) texts.push_back(&f);
+  std::vector<db::BbsRecord> records;
+  std::vector<std::string> expected;
+  for (unsigned pair = 0; pair < 0x10000; ++pair) {
+    const db::FieldInfo& f = *texts[pair % texts.size()];
+    if (pair % texts.size() == 0) records.emplace_back();
+    const size_t before = pair / 7 % (f.capacity - 1), length = std::min(f.capacity, before + 2 + pair % 19);
+    std::string text = words.substr(0, before) + static_cast<char>(pair >> 8) + static_cast<char>(pair & 0xFF);
+    text += words.substr(before, length - text.size());
+    auto* p = reinterpret_cast<uint8_t*>(&records.back()) + f.offset;
+    p[0] = static_cast<uint8_t>(text.size());
+    std::memcpy(p + 1, text.data(), text.size());
+    std::string value;
+    bool quoted = false;
+    for (const char c : text) {
+      quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+      value += c == '"' ? std::string("\"\"") : character(static_cast<unsigned char>(c));
+    }
+    if (quoted) value = "\"" + value + "\"";
+    if (pair % texts.size() == 0) expected.push_back("\r\n" + std::to_string(records.size()));
+    expected.back() += "," + value;
+  }
+  for (db::BbsRecord& r : records) db::SealRecord(r);
+  testing_support::WriteList(List(), 2450144, records);
+  Outcome r = Tool({"export", "csv", List(), dir_.File("out.csv")});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string csv = ReadFile(dir_.File("out.csv"));
+  size_t at = 0;
+  for (const std::string& row : expected) {
+    at = csv.find(row + ",", at);
+    ASSERT_NE(at, std::string::npos) << row;
+  }
 }
 
 }  // namespace
