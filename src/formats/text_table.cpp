@@ -1,10 +1,13 @@
 // The plain-text table: every field of every BBS in one 868-character line, 27 columns of fixed
 // width between vertical bars, under a heading row with the Russian field captions.
 #include <array>
+#include <charconv>
 #include <memory>
 
 #include "formats/output_file.h"
 #include "formats/registry.h"
+#include "formats/text_blocks.h"
+#include "formats/text_buffer.h"
 #include "formats/writer.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
@@ -30,7 +33,7 @@ static_assert(kRowLength == 868);
 
 struct Pieces {
   std::array<std::string, kColumns> captions;
-  std::string bar, space_bar;
+  std::string bar;
   std::string yes, no;
   // The working-days text of every weekday set (bit 7 plays no part).
   std::array<std::string, 128> weekdays;
@@ -46,7 +49,6 @@ const Pieces& Texts() {
               "Публичная?"_cp, "IEMSI Login?"_cp, "Теpминал"_cp, "Действит"_cp,
               "Дополнительная инфоpмация"_cp},
              "│"_cp,
-             " │"_cp,
              util::YesNoText(true),
              util::YesNoText(false),
              {}};
@@ -56,70 +58,82 @@ const Pieces& Texts() {
   return pieces;
 }
 
-// One row: for each column a space, its text cut or filled to the width, a space and a bar.
+// A row as it is made in place: a bar, then for each column a space, its text cut or filled to
+// the width, a space and a bar; then the line's end. Each column's text is copied in blocks,
+// and what a block puts behind the column is written over by the next.
 class TableRow {
  public:
-  explicit TableRow(const Pieces& pieces) : pieces_(pieces), row_(kRowLength) {}
-  void Start() {
-    row_.Clear();
-    row_.Add(pieces_.bar);
-    column_ = 0;
-  }
-  TableRow& Text(std::string_view text) {
-    row_.Add(" ").Padded(text, kWidths[column_++]).Add(pieces_.space_bar);
+  static constexpr size_t kRoom = kRowLength + 2 + kBlock;
+
+  // At room of kRoom bytes; the bar is one character.
+  TableRow(char* at, const Pieces& pieces) : p_(at), bar_(pieces.bar[0]) { *p_++ = bar_; }
+  // A text that may be read up to readable_end.
+  TableRow& Text(std::string_view text, const char* readable_end) {
+    const size_t width = kWidths[column_++];
+    *p_ = ' ';
+    PutPaddedBlocks(p_ + 1, text.data(), text.size() < width ? text.size() : width, width, readable_end);
+    p_ += 1 + width;
+    p_[0] = ' ';
+    p_[1] = bar_;
+    p_ += 2;
     return *this;
+  }
+  TableRow& Text(std::string_view text) { return Text(text, text.data() + text.size()); }
+  template <size_t N>
+  TableRow& Field(const util::CountedText<N>& field, const char* readable_end) {
+    return Text(FieldText(field), readable_end);
   }
   TableRow& Number(int32_t value) {
-    row_.Add(" ").Number(value, kWidths[column_++]).Add(pieces_.space_bar);
-    return *this;
+    char digits[kBlock];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return Text(std::string_view(digits, static_cast<size_t>(result.ptr - digits)), digits + sizeof digits);
   }
-  TableRow& YesNo(uint8_t flag) { return Text(flag != 0 ? pieces_.yes : pieces_.no); }
-  std::string_view Line() const { return row_.Text(); }
+  // The end of the line; returns where it ends.
+  char* End() {
+    p_[0] = '\r';
+    p_[1] = '\n';
+    return p_ + 2;
+  }
 
  private:
-  const Pieces& pieces_;
-  RowBuilder row_;
+  char* p_;
+  char bar_;
   size_t column_ = 0;
 };
 
-class TextTable final : public ListWriter {
+class TextTable final : public TextFileWriter {
  public:
-  explicit TextTable(const OutputName& name) : name_(name) {}
+  explicit TextTable(const OutputName& name) : TextFileWriter(name) {}
 
   void Begin(const ListInfo&) override {
     const Pieces& texts = Texts();
-    out_.Create(name_);
-    out_.WriteLine(ExportBanner());
-
-    row_.Start();
-    for (const std::string& caption : texts.captions) row_.Text(caption);
-    out_.WriteLine(row_.Line());
+    Open();
+    out_.Append(ExportBanner());
+    out_.Append("\r\n");
+    TableRow row(out_.Room(TableRow::kRoom), texts);
+    for (const std::string& caption : texts.captions) row.Text(caption);
+    out_.Commit(row.End());
   }
 
   void Record(const ListRecord& item) override {
     const Pieces& texts = Texts();
     const db::BbsRecord& r = *item.record;
-    row_.Start();
-    row_.Text(FieldText(r.Name)).Text(FieldText(r.Phone)).Text(texts.weekdays[r.WorkDays & 0x7F]);
-    row_.Text(FieldText(r.WorkTime)).Text(FieldText(r.FreqTime)).Text(FieldText(r.MailTime));
-    row_.Text(FieldText(r.WorkTimeWeekend)).Text(FieldText(r.FreqTimeWeekend)).Text(FieldText(r.MailTimeWeekend));
-    row_.Text(FieldText(r.Modem)).Number(r.MinSpeed.Get()).Number(r.MaxSpeed.Get());
-    row_.Text(FieldText(r.Orientation)).Text(FieldText(r.SysOpName)).Text(FieldText(r.SysOpPhone));
-    row_.Text(FieldText(r.SysOpCallTime)).Text(FieldText(r.Location)).Text(FieldText(r.NetAddress));
-    row_.Text(FieldText(r.OnlineAccess)).Text(FieldText(r.BbsSoftware)).Text(FieldText(r.MailSoftware));
-    row_.YesNo(r.HasRip).YesNo(r.IsPublic).YesNo(r.HasIemsi);
-    row_.Text(FieldText(r.Terminal)).Text(FieldText(r.ValidUntil)).Text(FieldText(r.ExtraInfo));
-    out_.WriteLine(row_.Line());
+    const char* const e = reinterpret_cast<const char*>(&r + 1);
+    TableRow row(out_.Room(TableRow::kRoom), texts);
+    row.Field(r.Name, e).Field(r.Phone, e).Text(texts.weekdays[r.WorkDays & 0x7F]);
+    row.Field(r.WorkTime, e).Field(r.FreqTime, e).Field(r.MailTime, e);
+    row.Field(r.WorkTimeWeekend, e).Field(r.FreqTimeWeekend, e).Field(r.MailTimeWeekend, e);
+    row.Field(r.Modem, e).Number(r.MinSpeed.Get()).Number(r.MaxSpeed.Get());
+    row.Field(r.Orientation, e).Field(r.SysOpName, e).Field(r.SysOpPhone, e);
+    row.Field(r.SysOpCallTime, e).Field(r.Location, e).Field(r.NetAddress, e);
+    row.Field(r.OnlineAccess, e).Field(r.BbsSoftware, e).Field(r.MailSoftware, e);
+    row.Text(r.HasRip != 0 ? texts.yes : texts.no).Text(r.IsPublic != 0 ? texts.yes : texts.no);
+    row.Text(r.HasIemsi != 0 ? texts.yes : texts.no);
+    row.Field(r.Terminal, e).Field(r.ValidUntil, e).Field(r.ExtraInfo, e);
+    out_.Commit(row.End());
   }
 
-  void End() override {
-    out_.Close();
-  }
-
- private:
-  OutputName name_;
-  OutputFile out_;
-  TableRow row_{Texts()};
+  void End() override { Finish(); }
 };
 
 }  // namespace
