@@ -6,6 +6,8 @@
 
 #include "formats/output_file.h"
 #include "formats/registry.h"
+#include "formats/text_blocks.h"
+#include "formats/text_buffer.h"
 #include "formats/writer.h"
 #include "platform/cp866.h"
 
@@ -50,16 +52,50 @@ std::string_view WeekendCode(const char* weekdays, const char* weekend) {
   return "???";
 }
 
-class BoardList final : public ListWriter {
+// Where a row is made in place: each piece is put at the pointer, which moves on past it; a
+// text cut or filled to its width is copied in blocks, and what a block puts behind the piece
+// is written over by the next one.
+class RowAt {
  public:
-  explicit BoardList(const OutputName& name) : name_(name) {}
+  static constexpr size_t kRoom = kRowLength + 2 + kBlock;
+
+  RowAt(char* at, const char* readable_end) : p_(at), readable_end_(readable_end) {}
+  RowAt& Add(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+    return *this;
+  }
+  // A text of the record, cut or filled to width.
+  RowAt& Padded(std::string_view text, size_t width) {
+    PutPaddedBlocks(p_, text.data(), text.size() < width ? text.size() : width, width, readable_end_);
+    p_ += width;
+    return *this;
+  }
+  RowAt& Hours(const char (&range)[kHoursRangeLength]) {
+    std::memcpy(p_, range, kHoursRangeLength);
+    p_ += kHoursRangeLength;
+    return *this;
+  }
+  // The end of the line; returns where it ends.
+  char* End() { return Add("\r\n").p_; }
+
+ private:
+  char* p_;
+  const char* readable_end_;
+};
+
+class BoardList final : public TextFileWriter {
+ public:
+  explicit BoardList(const OutputName& name) : TextFileWriter(name) {}
 
   void Begin(const ListInfo&) override {
     const Pieces& t = Table();
-    out_.Create(name_);
-    out_.WriteLine(ExportBanner());
-    for (const std::string* line : {&t.top, &t.caption1, &t.caption2, &t.split, &t.region, &t.region_split})
-      out_.WriteLine(*line);
+    Open();
+    for (const std::string* line : {&ExportBanner(), &t.top, &t.caption1, &t.caption2, &t.split, &t.region,
+                                    &t.region_split}) {
+      out_.Append(*line);
+      out_.Append("\r\n");
+    }
   }
 
   void Record(const ListRecord& item) override {
@@ -68,30 +104,25 @@ class BoardList final : public ListWriter {
     char weekdays[kHoursRangeLength], weekend[kHoursRangeLength];
     HoursRangeInto(weekdays, r.WorkStart.Get(), r.WorkEnd.Get());
     HoursRangeInto(weekend, r.WorkStartWeekend.Get(), r.WorkEndWeekend.Get());
-    row_.Clear();
-    row_.Add(t.bar_space).Padded(FieldText(r.Name), 26);
-    row_.Add(t.bar_space).Padded(From(FieldText(r.Phone), 2), 12);
-    row_.Add(t.space_bar_space).Padded(FieldText(r.Modem), 19);
-    row_.Add(t.bar_space).Add(std::string_view(weekdays, kHoursRangeLength));
-    row_.Add(t.space_bar_space).Add(WeekendCode(weekdays, weekend));
+    RowAt row(out_.Room(RowAt::kRoom), reinterpret_cast<const char*>(&r + 1));
+    row.Add(t.bar_space).Padded(FieldText(r.Name), 26);
+    row.Add(t.bar_space).Padded(From(FieldText(r.Phone), 2), 12);
+    row.Add(t.space_bar_space).Padded(FieldText(r.Modem), 19);
+    row.Add(t.bar_space).Hours(weekdays);
+    row.Add(t.space_bar_space).Add(WeekendCode(weekdays, weekend));
     // The operator starts right after its bar; the BoardNet address column stays empty.
-    row_.Add(t.space_bar).Padded(FirstSysOp(r), 20);
-    row_.Add(t.bar).Add(t.empty_address);
-    row_.Padded(From(FieldText(r.SysOpPhone), 6).substr(0, 8), 8).Add(t.bar);
-    out_.WriteLine(row_.Text());
+    row.Add(t.space_bar).Padded(FirstSysOp(r), 20);
+    row.Add(t.bar).Add(t.empty_address);
+    row.Padded(From(FieldText(r.SysOpPhone), 6).substr(0, 8), 8).Add(t.bar);
+    out_.Commit(row.End());
   }
 
   void End() override {
     const Pieces& t = Table();
-    out_.WriteLine(t.bottom);
-    out_.WriteLine("");
-    out_.Close();
+    out_.Append(t.bottom);
+    out_.Append("\r\n\r\n");
+    Finish();
   }
-
- private:
-  OutputName name_;
-  OutputFile out_;
-  RowBuilder row_{kRowLength};
 };
 
 }  // namespace
