@@ -6,8 +6,12 @@
 // control characters are written as their pictures (␀ … ␟, ␡), never as raw bytes.
 #include <array>
 #include <cstdint>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -114,11 +118,6 @@ constexpr LetterPatterns MakeLetterPatterns() {
 }
 constexpr LetterPatterns kLetterPatterns = MakeLetterPatterns();
 
-bool HasByteShuffle() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
 // Eight characters of a block, each one's lead byte and second byte interleaved in pairs, of
 // which the first n count and `bits` are the letters: their UTF-8 at p (16 bytes written).
 __attribute__((target("ssse3"))) inline char* PutPairs(char* p, __m128i pairs, unsigned bits, size_t n) {
@@ -144,14 +143,23 @@ __attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter
 }
 #endif
 
+// Whether this processor has the byte shuffle.
+bool HasByteShuffle() {
+#ifdef ZALVOR_CSV_LETTERS
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
+
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
 // one more for each double quote, the quotes and sixteen bytes behind. The text is converted
 // as it is scanned, sixteen bytes at a time: a run of printable ASCII is copied whole, the
 // other characters go through the table. The text may be read up to readable_end (not beyond
 // it) past its end. One that turns out to need quotes is moved on by one byte between them,
 // and the rare one with a double quote in it is written again over it, its quotes doubled.
-char* PutCsvText(char* p, std::string_view cp866, const char* readable_end) {
-  const std::array<CsvChar, 256>& chars = CsvChars();
+[[gnu::always_inline]] inline char* PutCsvText(char* p, std::string_view cp866, const char* readable_end,
+                                               const std::array<CsvChar, 256>& chars, bool shuffle) {
   const char* s = cp866.data();
   const char* const end = s + cp866.size();
   char* const start = p;
@@ -169,11 +177,13 @@ char* PutCsvText(char* p, std::string_view cp866, const char* readable_end) {
     }
 #ifdef ZALVOR_CSV_LETTERS
     const Block letter = Letters(v);
-    if ((stops & ~TrueBits(letter)) == 0 && HasByteShuffle()) {
+    if (shuffle && (stops & ~TrueBits(letter)) == 0) {
       p = PutLetters(p, v, letter, stops, count);
       s += count;
       continue;
     }
+#else
+    (void)shuffle;
 #endif
     // The run before the first stop is in place; the rest of the block goes through the table.
     const auto plain = static_cast<size_t>(__builtin_ctz(stops));
@@ -206,6 +216,82 @@ char* PutCsvText(char* p, std::string_view cp866, const char* readable_end) {
   return p;
 }
 
+// The fields as a row takes them, in their order: what each is and where it stands in a
+// record. Each is written by code of its own, so that the processor learns each text's
+// lengths on its own; the fields of the list are checked against these once.
+struct Spot {
+  db::FieldKind kind;
+  size_t offset, capacity;
+};
+#define ZALVOR_CSV_TEXT(f) \
+  Spot { db::FieldKind::kText, offsetof(db::BbsRecord, f), decltype(db::BbsRecord::f)::kCapacity }
+#define ZALVOR_CSV_VALUE(f, kind) \
+  Spot { db::FieldKind::kind, offsetof(db::BbsRecord, f), 0 }
+constexpr Spot kSpots[] = {
+    ZALVOR_CSV_TEXT(Name),          ZALVOR_CSV_TEXT(Phone),           ZALVOR_CSV_TEXT(WorkTime),
+    ZALVOR_CSV_TEXT(FreqTime),      ZALVOR_CSV_TEXT(MailTime),        ZALVOR_CSV_TEXT(WorkTimeWeekend),
+    ZALVOR_CSV_TEXT(FreqTimeWeekend), ZALVOR_CSV_TEXT(MailTimeWeekend), ZALVOR_CSV_TEXT(Modem),
+    ZALVOR_CSV_TEXT(SysOpName),     ZALVOR_CSV_TEXT(SysOpPhone),      ZALVOR_CSV_TEXT(SysOpCallTime),
+    ZALVOR_CSV_TEXT(NetAddress),    ZALVOR_CSV_TEXT(BbsSoftware),     ZALVOR_CSV_TEXT(Terminal),
+    ZALVOR_CSV_TEXT(Location),      ZALVOR_CSV_TEXT(MailSoftware),    ZALVOR_CSV_TEXT(OnlineAccess),
+    ZALVOR_CSV_TEXT(Orientation),   ZALVOR_CSV_TEXT(ExtraInfo),       ZALVOR_CSV_TEXT(ValidUntil),
+    ZALVOR_CSV_VALUE(WorkDays, kDays), ZALVOR_CSV_VALUE(MinSpeed, kSpeed), ZALVOR_CSV_VALUE(MaxSpeed, kSpeed),
+    ZALVOR_CSV_VALUE(WorkStart, kMinutes), ZALVOR_CSV_VALUE(WorkEnd, kMinutes),
+    ZALVOR_CSV_VALUE(WorkStartWeekend, kMinutes), ZALVOR_CSV_VALUE(WorkEndWeekend, kMinutes),
+    ZALVOR_CSV_VALUE(HasRip, kFlag), ZALVOR_CSV_VALUE(IsPublic, kFlag), ZALVOR_CSV_VALUE(HasIemsi, kFlag),
+};
+#undef ZALVOR_CSV_TEXT
+#undef ZALVOR_CSV_VALUE
+
+// Whether the list's fields are those of a row, in its order.
+bool FieldsAreTheRows() {
+  const std::vector<db::FieldInfo>& fields = db::Fields();
+  if (fields.size() != std::size(kSpots)) return false;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].kind != kSpots[i].kind || fields[i].offset != kSpots[i].offset ||
+        fields[i].capacity != kSpots[i].capacity)
+      return false;
+  return true;
+}
+
+// What converts a row's texts.
+struct TextConversion {
+  const std::array<CsvChar, 256>& chars;
+  bool shuffle;
+};
+
+// Field I of a record behind a comma.
+template <size_t I>
+[[gnu::always_inline]] inline char* PutField(char* p, const db::BbsRecord& r, const TextConversion& texts) {
+  constexpr Spot spot = kSpots[I];
+  const auto* at = reinterpret_cast<const uint8_t*>(&r) + spot.offset;
+  *p++ = ',';
+  if constexpr (spot.kind == db::FieldKind::kText) {
+    const std::string_view text(reinterpret_cast<const char*>(at + 1), at[0] < spot.capacity ? at[0] : spot.capacity);
+    return PutCsvText(p, text, reinterpret_cast<const char*>(&r + 1), texts.chars, texts.shuffle);
+  } else if constexpr (spot.kind == db::FieldKind::kSpeed) {
+    return PutNumber(p, static_cast<int32_t>(util::ReadLittleEndian(at, 4)));
+  } else if constexpr (spot.kind == db::FieldKind::kFlag) {
+    return PutFlag(p, at[0]);
+  } else if constexpr (spot.kind == db::FieldKind::kDays) {
+    p = Put(p, DayNamesJoined(at[0], DayList::kSpaces));
+    *p++ = ',';
+    return PutNumber(p, at[0]);
+  } else {
+    const auto minutes = static_cast<uint16_t>(util::ReadLittleEndian(at, 2));
+    p = PutClock(p, minutes);
+    *p++ = ',';
+    return PutNumber(p, minutes);
+  }
+}
+
+template <size_t... I>
+char* PutFields(char* p, const db::BbsRecord& r, std::index_sequence<I...>) {
+  const TextConversion texts{CsvChars(), HasByteShuffle()};
+  ((p = PutField<I>(p, r, texts)), ...);
+  return p;
+}
+
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
 class Csv final : public TextFileWriter {
@@ -215,6 +301,8 @@ class Csv final : public TextFileWriter {
     for (const db::FieldInfo& f : db::Fields())
       room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 + 2 * kBlock : 64);
     room_ += 4 * 24 + 2 * 14 + 2;
+    // A row is made as the fields are.
+    if (!FieldsAreTheRows()) std::abort();
   }
 
   void Begin(const ListInfo&) override {
@@ -234,31 +322,9 @@ class Csv final : public TextFileWriter {
 
   void Record(const ListRecord& item) override {
     const db::BbsRecord& r = *item.record;
-    const char* const record_end = reinterpret_cast<const char*>(&r + 1);
     char* p = out_.Room(room_);
     p = PutNumber(p, item.number);
-    for (const db::FieldInfo& f : db::Fields()) {
-      *p++ = ',';
-      switch (f.kind) {
-        case db::FieldKind::kText: p = PutCsvText(p, TextBytes(f, r), record_end); break;
-        case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
-        case db::FieldKind::kFlag: p = PutFlag(p, NumberValue(f, r)); break;
-        case db::FieldKind::kDays: {
-          const auto byte = static_cast<uint8_t>(NumberValue(f, r));
-          p = Put(p, DayNamesJoined(byte, DayList::kSpaces));
-          *p++ = ',';
-          p = PutNumber(p, byte);
-          break;
-        }
-        case db::FieldKind::kMinutes: {
-          const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
-          p = PutClock(p, minutes);
-          *p++ = ',';
-          p = PutNumber(p, minutes);
-          break;
-        }
-      }
-    }
+    p = PutFields(p, r, std::make_index_sequence<std::size(kSpots)>{});
     *p++ = ',';
     p = PutNumber(p, r.CheckValue.Get());
     *p++ = ',';

@@ -123,10 +123,18 @@ inline char* PutTwoDigits(char* p, unsigned value) {
   std::memcpy(p, kDigitPairs + 2 * value, 2);
   return p + 2;
 }
+// Four digits of a number below 10000, with its leading zeros.
+inline char* PutFourDigits(char* p, unsigned value) { return PutTwoDigits(PutTwoDigits(p, value / 100), value % 100); }
 // A number in decimal: at most 20 characters. Most numbers of a record are small, so those of
-// up to four digits are made from the pairs.
+// up to four digits are made from the pairs, and those of a 32-bit word from them by four.
 inline char* PutNumber(char* p, int64_t value) {
-  if (value < 0 || value >= 10000) return std::to_chars(p, p + 20, value).ptr;
+  if (value < 0 || value > UINT32_MAX) return std::to_chars(p, p + 20, value).ptr;
+  if (value >= 10000) {
+    const auto v = static_cast<uint32_t>(value);
+    if (v < 100000000) return PutFourDigits(PutNumber(p, v / 10000), v % 10000);
+    const uint32_t low = v % 100000000;
+    return PutFourDigits(PutFourDigits(PutNumber(p, v / 100000000), low / 10000), low % 10000);
+  }
   const auto v = static_cast<unsigned>(value);
   if (v < 10) {
     *p = static_cast<char>('0' + v);
@@ -137,7 +145,7 @@ inline char* PutNumber(char* p, int64_t value) {
     *p = static_cast<char>('0' + v / 100);
     return PutTwoDigits(p + 1, v % 100);
   }
-  return PutTwoDigits(PutTwoDigits(p, v / 100), v % 100);
+  return PutFourDigits(p, v);
 }
 
 }  // namespace formats
