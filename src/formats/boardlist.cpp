@@ -19,9 +19,16 @@ namespace {
 
 constexpr size_t kRowLength = 128;
 
+// A short piece of a row (at most a block), stored whole with what follows it in its block.
+struct Piece {
+  Block bytes{};
+  size_t size = 0;
+  explicit Piece(std::string_view text) : size(text.size()) { std::memcpy(&bytes, text.data(), text.size()); }
+};
+
 struct Pieces {
   std::string top, caption1, caption2, split, region, region_split, bottom;
-  std::string bar, bar_space, space_bar_space, space_bar, empty_address;
+  Piece bar, bar_space, space_bar_space, space_bar, empty_address;
 };
 
 const Pieces& Table() {
@@ -33,11 +40,11 @@ const Pieces& Table() {
       "│ ■■ Zalvor & Zalvor Region │ 095-xxx-xxxx │                    │ local time is +0h │                    │            │        │"_cp,
       "│                           │              │                    ├─────────────┬─────┤                    │            │        │"_cp,
       "└───────────────────────────┴──────────────┴────────────────────┴─────────────┴─────┴────────────────────┴────────────┴────────┘"_cp,
-      "│"_cp,
-      "│ "_cp,
-      " │ "_cp,
-      " │"_cp,
-      "            │"_cp,
+      Piece("│"_cp),
+      Piece("│ "_cp),
+      Piece(" │ "_cp),
+      Piece(" │"_cp),
+      Piece("            │"_cp),
   };
   return pieces;
 }
@@ -60,6 +67,11 @@ class RowAt {
   static constexpr size_t kRoom = kRowLength + 2 + kBlock;
 
   RowAt(char* at, const char* readable_end) : p_(at), readable_end_(readable_end) {}
+  RowAt& Add(const Piece& piece) {
+    StoreBlock(p_, piece.bytes);
+    p_ += piece.size;
+    return *this;
+  }
   RowAt& Add(std::string_view text) {
     std::memcpy(p_, text.data(), text.size());
     p_ += text.size();

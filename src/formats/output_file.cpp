@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 
+#include "formats/text_buffer.h"
 #include "platform/cp866.h"
 #include "util/text.h"
 
@@ -34,9 +35,14 @@ void TwoDigitsInto(char* out, unsigned value) {
 }
 
 void MinutesInto(char* out, uint16_t minutes) {
-  TwoDigitsInto(out, minutes / 60u);
+  const unsigned hours = minutes / 60u;
+  if (hours < 100) {
+    std::memcpy(out, kDigitPairs + 2 * hours, 2);  // as TwoDigitsInto writes them
+  } else {
+    TwoDigitsInto(out, hours);
+  }
   out[2] = ':';
-  TwoDigitsInto(out + 3, minutes % 60u);
+  std::memcpy(out + 3, kDigitPairs + 2 * (minutes % 60u), 2);
 }
 
 }  // namespace
