@@ -77,8 +77,10 @@ const std::array<CsvChar, 256>& CsvChars() {
 // The bytes of a block that a CSV value cannot copy as they are: all but printable ASCII, and
 // the comma and the double quote, which ask for quotes.
 inline unsigned StopBits(Block v) {
-  const Block printable = v - 0x20;  // below 0x5F for the printable characters
-  return TrueBits((printable >= 0x5F) | (v == ',') | (v == '"'));
+  // Moved on by 0x60, the printable characters 0x20 to 0x7E are -128 to -34 as signed bytes.
+  using Signed = int8_t __attribute__((vector_size(16)));
+  const auto moved = reinterpret_cast<Signed>(v + 0x60);
+  return TrueBits((moved > -34) | (v == ',') | (v == '"'));
 }
 
 // The Russian letters but Ё and ё (0x80 to 0xAF and 0xE0 to 0xEF) are U+0410 to U+044F, two

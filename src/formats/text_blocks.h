@@ -17,13 +17,14 @@ inline constexpr size_t kBlock = sizeof(Block);
 
 // The bytes at s, of which those at readable_end and beyond (if any) are not read but zero.
 inline Block LoadBlock(const char* s, const char* readable_end) {
-  Block v{};
   const auto readable = static_cast<size_t>(readable_end - s);
   if (readable >= kBlock) {
+    Block v;
     std::memcpy(&v, s, kBlock);
-  } else {
-    std::memcpy(&v, s, readable);
+    return v;
   }
+  Block v{};
+  std::memcpy(&v, s, readable);
   return v;
 }
 inline void StoreBlock(char* p, Block v) { std::memcpy(p, &v, kBlock); }
