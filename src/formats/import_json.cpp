@@ -1,11 +1,15 @@
 // The list from JSON, through simdjson's On-Demand parser: the document is walked once, in its
 // order, and each value stored into its record as it is met; a fault names its line, its
-// column and the path of keys to it (records[2].WorkStart.minutes).
+// column and the path of keys to it (records[2].WorkStart.minutes). A file read in pieces has
+// its records read from its bytes by a scanner of their plain forms, which leaves anything
+// else (and every fault) to the parser.
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -204,7 +208,6 @@ class JsonReader {
   void ReadInPieces() { in_pieces_ = true; }
   bool Broken() const { return broken_; }
   void Mend() { broken_ = false; }
-  bool Record(od::document& doc, od::value& value, size_t index) { return ReadRecord(doc, value, index); }
 
   // The parser's fault: where it stands, and nothing more is read.
   void Syntax(error_code e, od::document& doc, const Where& path) {
@@ -664,18 +667,453 @@ class JsonReader {
   bool broken_ = false;  // in pieces: a fault was met
 };
 
+// A record read straight from the bytes of a piece, without the parser: the form the export
+// writes, and any other plain JSON of a record. Where it meets what it does not take (a fault,
+// a number that is not a whole one of at most 18 digits, an escape of a surrogate, values
+// nested deeper than kDepth) it gives up, and the file is read whole by the parser, which
+// takes every form and names every fault. What it takes, it stores as JsonReader does.
+class RecordScanner {
+ public:
+  enum class Result { kDone, kShort, kGiveUp };  // kShort: the piece ends inside the record
+
+  RecordScanner(const ImportOptions& options, ImportedList& out)
+      : options_(options), out_(out), fit_(options.cut ? TextFit::kCut : TextFit::kRefuse) {}
+
+  // The record that starts at p, before end (the bytes after end, up to kLookAhead, may be
+  // read but are not taken). On kDone, p is past its closing brace.
+  Result Scan(const char*& p, const char* end) {
+    end_ = end;
+    result_ = Result::kGiveUp;
+    return Record(p) ? Result::kDone : result_;
+  }
+
+  static constexpr size_t kLookAhead = 32;  // a key's four words (Lead::Matches)
+
+ private:
+  static constexpr int kDepth = 16;
+  static constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+  static uint64_t Load(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);  // little-endian: the lowest byte is the first
+    return w;
+  }
+  static uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+  bool Short() {
+    result_ = Result::kShort;
+    return false;
+  }
+  static bool GiveUp() { return false; }
+
+  // Past the blanks to the next token; false where the piece ends first.
+  bool Next(const char*& p) {
+    if (p != end_ && static_cast<unsigned char>(*p) > ' ') return true;
+    for (;;) {
+      if (p == end_) return Short();
+      const char c = *p;
+      if (c == ' ') {
+        if (end_ - p >= 8) {
+          const uint64_t other = Load(p) ^ (kOnes * ' ');
+          p += other == 0 ? 8 : std::countr_zero(other) / 8;
+        } else {
+          ++p;
+        }
+      } else if (c == '\n' || c == '\r' || c == '\t') {
+        ++p;
+      } else {
+        return true;
+      }
+    }
+  }
+  // The token c next, and past it.
+  bool Expect(const char*& p, char c) {
+    if (!Next(p)) return false;
+    if (*p != c) return GiveUp();
+    ++p;
+    return true;
+  }
+
+  // The string at p (its opening quote), unescaped into scratch where it has an escape; p past
+  // its closing quote.
+  bool String(const char*& p, std::string_view& s, std::string& scratch) {
+    const char* q = p + 1;
+    const char* from = q;  // the part not yet copied into scratch
+    bool escaped = false;
+    for (;;) {
+      // To the next quote, backslash or control character, eight bytes at a time.
+      for (;;) {
+        if (end_ - q >= 8) {
+          const uint64_t w = Load(q);
+          const uint64_t found = ZeroBytes(w ^ (kOnes * '"')) | ZeroBytes(w ^ (kOnes * '\\')) |
+                                 ((w - kOnes * 0x20) & ~w & kHighs);
+          if (found == 0) {
+            q += 8;
+            continue;
+          }
+          q += std::countr_zero(found) / 8;
+          break;
+        }
+        while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+        if (q == end_) return Short();
+        break;
+      }
+      if (*q == '"') break;
+      if (*q != '\\') return GiveUp();  // a control character: no JSON
+      if (!escaped) scratch.clear();
+      escaped = true;
+      scratch.append(from, q);
+      if (end_ - q < 2) return Short();
+      switch (q[1]) {
+        case '"': scratch += '"'; break;
+        case '\\': scratch += '\\'; break;
+        case '/': scratch += '/'; break;
+        case 'b': scratch += '\b'; break;
+        case 'f': scratch += '\f'; break;
+        case 'n': scratch += '\n'; break;
+        case 'r': scratch += '\r'; break;
+        case 't': scratch += '\t'; break;
+        case 'u': {
+          if (end_ - q < 6) return Short();
+          unsigned code = 0;
+          for (int i = 2; i < 6; ++i) {
+            const char h = q[i];
+            const unsigned digit = h >= '0' && h <= '9'   ? static_cast<unsigned>(h - '0')
+                                   : h >= 'a' && h <= 'f' ? static_cast<unsigned>(h - 'a' + 10)
+                                   : h >= 'A' && h <= 'F' ? static_cast<unsigned>(h - 'A' + 10)
+                                                          : 16u;
+            if (digit == 16) return GiveUp();
+            code = code << 4 | digit;
+          }
+          if (code >= 0xD800 && code <= 0xDFFF) return GiveUp();  // the parser's, with its pair
+          if (code < 0x80) {
+            scratch += static_cast<char>(code);
+          } else if (code < 0x800) {
+            scratch += static_cast<char>(0xC0 | code >> 6);
+            scratch += static_cast<char>(0x80 | (code & 0x3F));
+          } else {
+            scratch += static_cast<char>(0xE0 | code >> 12);
+            scratch += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            scratch += static_cast<char>(0x80 | (code & 0x3F));
+          }
+          q += 4;
+          break;
+        }
+        default: return GiveUp();
+      }
+      q += 2;
+      from = q;
+    }
+    if (escaped) {
+      scratch.append(from, q);
+      s = scratch;
+    } else {
+      s = std::string_view(p + 1, static_cast<size_t>(q - p - 1));
+    }
+    p = q + 1;
+    return true;
+  }
+  // A string that is not stored as a text, whose bytes must still be UTF-8.
+  bool CheckedString(const char*& p, std::string_view& s, std::string& scratch) {
+    return String(p, s, scratch) && (FirstInvalidUtf8(s) == std::string_view::npos || GiveUp());
+  }
+
+  // true, false or null.
+  bool Word(const char*& p, std::string_view word) {
+    if (static_cast<size_t>(end_ - p) < word.size()) return Short();
+    uint32_t have, want;
+    std::memcpy(&have, p + word.size() - 4, 4);
+    std::memcpy(&want, word.data() + word.size() - 4, 4);
+    if (have != want || (word.size() == 5 && *p != 'f')) return GiveUp();
+    p += word.size();
+    return true;
+  }
+
+  // A whole number of at most 18 digits, as JSON writes it.
+  bool Number(const char*& p, int64_t& n) {
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end_) return Short();
+    if (*p < '0' || *p > '9' || (negative && *p == '0')) return GiveUp();
+    const char* first = p;
+    int64_t v = 0;
+    while (p < end_ && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+    if (p == end_) return Short();
+    const size_t digits = static_cast<size_t>(p - first);
+    if (digits > 18 || (*first == '0' && digits > 1)) return GiveUp();
+    if (*p == '.' || *p == 'e' || *p == 'E') return GiveUp();
+    n = negative ? -v : v;
+    return true;
+  }
+
+  // Any value, read past.
+  bool Skip(const char*& p, int depth = 0) {
+    if (depth == kDepth) return GiveUp();
+    std::string_view s;
+    switch (*p) {
+      case '"': return CheckedString(p, s, scratch_);
+      case 't': return Word(p, "true");
+      case 'f': return Word(p, "false");
+      case 'n': return Word(p, "null");
+      case '[':
+      case '{': {
+        const bool object = *p == '{';
+        const char close = object ? '}' : ']';
+        ++p;
+        if (!Next(p)) return false;
+        if (*p == close) return ++p, true;
+        for (;;) {
+          if (object && (*p != '"' || !CheckedString(p, s, scratch_) || !Expect(p, ':') || !Next(p))) return false;
+          if (!Skip(p, depth + 1) || !Next(p)) return false;
+          if (*p == close) return ++p, true;
+          if (*p != ',') return GiveUp();
+          ++p;
+          if (!Next(p)) return false;
+        }
+      }
+      default: {
+        int64_t n;
+        return Number(p, n);
+      }
+    }
+  }
+
+  bool Record(const char*& p) {
+    if (*p != '{') return GiveUp();
+    db::BbsRecord& record = out_.NewRecord();
+    ++p;
+    if (!Next(p)) return false;
+    const std::vector<KeyAt>& order = KeyOrder();
+    const std::vector<Lead>& leads = Leads();
+    uint64_t seen = 0;
+    size_t next_key = 0;
+    if (*p != '}') {
+      for (;;) {
+        if (*p != '"') return GiveUp();
+        // The keys mostly come in the export's order: the one after the last is tried first.
+        size_t k = SIZE_MAX;
+        if (next_key < order.size() && order[next_key].Matches(p + 1) &&
+            static_cast<size_t>(end_ - p) > order[next_key].name.size() + 1) {
+          p += order[next_key].name.size() + 2;
+          k = order[next_key++].key;
+        } else {
+          std::string_view key;
+          if (!String(p, key, key_scratch_)) return false;
+          if (const auto found = RecordKeys().find(key); found != RecordKeys().end()) {
+            k = found->second;
+            next_key = OrderOf(k) + 1;
+          } else if (!options_.ignore_unknown || FirstInvalidUtf8(key) != std::string_view::npos) {
+            return GiveUp();
+          }
+        }
+        if (!Expect(p, ':') || !Next(p)) return false;
+        for (;;) {
+          if (!Value(p, k, seen, record)) return false;
+          // The next key as the export writes it: after the comma, the line break and the
+          // indent, and before the colon and a blank.
+          if (next_key == leads.size() || !leads[next_key].Matches(p) ||
+              static_cast<size_t>(end_ - p) < leads[next_key].length)
+            break;
+          p += leads[next_key].length;
+          k = order[next_key++].key;
+        }
+        if (!Next(p)) return false;
+        if (*p == '}') break;
+        if (*p != ',') return GiveUp();
+        ++p;
+        if (!Next(p)) return false;
+      }
+    }
+    ++p;
+    db::SealRecord(record);
+    out_.RecordDone();
+    return true;
+  }
+
+  // The value of key k (SIZE_MAX: one passed over) at p.
+  bool Value(const char*& p, size_t k, uint64_t& seen, db::BbsRecord& record) {
+    if (k == SIZE_MAX) {
+      ++out_.passed_over;
+      return Skip(p);
+    }
+    if (seen >> k & 1) return GiveUp();  // given twice
+    seen |= uint64_t{1} << k;
+    if (k >= Fields().size()) return Skip(p);
+    if (*p == 'n') return Word(p, "null");
+    return Field(p, Fields()[k], record);
+  }
+
+  // A key of a record with what the export writes before and after it, in four words.
+  struct Lead {
+    uint64_t word[4] = {}, mask[4] = {};
+    size_t length = 0;
+
+    bool Matches(const char* at) const {
+      uint64_t differ = 0;
+      for (int i = 0; i < 4; ++i) {
+        uint64_t w;
+        std::memcpy(&w, at + 8 * i, 8);
+        differ |= (w ^ word[i]) & mask[i];
+      }
+      return differ == 0;
+    }
+  };
+  // Those of KeyOrder(), in its order.
+  static const std::vector<Lead>& Leads() {
+    static const std::vector<Lead> leads = [] {
+      std::vector<Lead> l;
+      for (const KeyAt& k : KeyOrder()) {
+        const std::string bytes = ",\n      \"" + std::string(k.name) + "\": ";
+        Lead lead;
+        lead.length = bytes.size();
+        for (size_t i = 0; i < bytes.size() && i < 32; ++i) {
+          lead.word[i / 8] |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i % 8));
+          lead.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+        }
+        if (bytes.size() > 32) lead.mask[0] = 0, lead.word[0] = 1;  // never matches
+        l.push_back(lead);
+      }
+      return l;
+    }();
+    return leads;
+  }
+
+  // The value of a field, not null.
+  bool Field(const char*& p, const FieldInfo& field, db::BbsRecord& record) {
+    switch (field.kind) {
+      case FieldKind::kText: {
+        if (*p != '"') return GiveUp();
+        if (const char* after = StoreJsonString(field, p + 1, end_, record)) {
+          p = after;
+          return true;
+        }
+        std::string_view s;
+        if (!String(p, s, text_scratch_)) return false;
+        const size_t cut = out_.cut;
+        size_t replaced = 0;
+        if (!StoreText(field, s, record, fit_, out_.cut, replaced).empty()) return GiveUp();
+        // What was cut off was not looked at: it must still be UTF-8.
+        return out_.cut == cut || FirstInvalidUtf8(s) == std::string_view::npos || GiveUp();
+      }
+      case FieldKind::kSpeed:
+      case FieldKind::kFlag: {
+        uint8_t* const byte = reinterpret_cast<uint8_t*>(&record) + field.offset;
+        if (field.kind == FieldKind::kFlag && (*p == 't' || *p == 'f')) {
+          *byte = *p == 't';
+          return Word(p, *p == 't' ? "true" : "false");
+        }
+        int64_t n;
+        if (*p != '-' && (*p < '0' || *p > '9')) return GiveUp();
+        return Number(p, n) && (StoreNumber(field, n, record).empty() || GiveUp());
+      }
+      case FieldKind::kDays:
+      case FieldKind::kMinutes: {
+        const bool days = field.kind == FieldKind::kDays;
+        const std::string_view text_key = days ? "days" : "time";
+        const std::string_view number_key = days ? "byte" : "minutes";
+        parts_ = {};
+        if (*p == '{') {
+          ++p;
+          if (!Next(p)) return false;
+          if (*p != '}') {
+            for (;;) {
+              std::string_view key;
+              if (*p != '"' || !String(p, key, key_scratch_)) return false;
+              const bool is_text = key == text_key;
+              if (!is_text && key != number_key) return GiveUp();
+              if (is_text ? parts_.text.has_value() : parts_.number.has_value()) return GiveUp();  // twice
+              if (!Expect(p, ':') || !Next(p) || !Part(p, days, is_text) || !Next(p)) return false;
+              if (*p == '}') break;
+              if (*p != ',') return GiveUp();
+              ++p;
+              if (!Next(p)) return false;
+            }
+          }
+          ++p;
+        } else if (!Part(p, days, *p != '-' && (*p < '0' || *p > '9'))) {
+          return false;
+        }
+        const std::string fault = days ? StoreDays(field, parts_.text, parts_.number, record)
+                                       : StoreHours(field, parts_.text, parts_.number, record);
+        return fault.empty() || GiveUp();
+      }
+    }
+    return GiveUp();
+  }
+
+  // One part of the days or the hours: its text (for the days, a string or an array of day
+  // names) or its number; null leaves it out.
+  bool Part(const char*& p, bool days, bool text) {
+    if (*p == 'n') return Word(p, "null");
+    if (text && *p == '"') {
+      std::string_view s;
+      if (!CheckedString(p, s, text_scratch_)) return false;
+      parts_.text = s;
+      return true;
+    }
+    if (text && days && *p == '[') return DayNames(p);
+    if (text || (*p != '-' && (*p < '0' || *p > '9'))) return GiveUp();
+    int64_t n;
+    if (!Number(p, n)) return false;
+    parts_.number = n;
+    return true;
+  }
+
+  // The day names of an array, joined by spaces.
+  bool DayNames(const char*& p) {
+    std::string& names = names_;
+    names.clear();
+    ++p;
+    if (!Next(p)) return false;
+    if (*p != ']') {
+      for (;;) {
+        std::string_view s;
+        if (*p != '"' || !CheckedString(p, s, scratch_)) return false;
+        if (s.find_first_of(" ,;-") != std::string_view::npos) return GiveUp();
+        if (!names.empty()) names += ' ';
+        names += s;
+        if (!Next(p)) return false;
+        if (*p == ']') break;
+        if (*p != ',') return GiveUp();
+        ++p;
+        if (!Next(p)) return false;
+      }
+    }
+    ++p;
+    parts_.text = names;
+    return true;
+  }
+
+  struct Parts {
+    std::optional<std::string_view> text;
+    std::optional<int64_t> number;
+  };
+
+  const ImportOptions& options_;
+  ImportedList& out_;
+  TextFit fit_;
+  const char* end_ = nullptr;
+  Result result_ = Result::kGiveUp;
+  Parts parts_;
+  std::string scratch_, key_scratch_, text_scratch_, names_;
+};
+
 // The document read a piece at a time: each piece ends after a line break, which JSON
-// allows only between tokens, and goes to the parser as an array of its own, '[' before it and
-// ']' after it, so that the parser's buffers stay the size of a piece. The root object is read
-// up to its "records" from the first piece; then each piece holds whole records and at most
-// the start of one more, which the next piece begins with; then the rest of the root from the
-// last. A record is taken only where it ends inside its piece (a ']' closes no record), and
-// nothing is read of a value that the piece may have cut. Anything else (a fault, or a form
-// such as a document on one line) gives up, and the file is read whole.
+// allows only between tokens, so that the buffers stay the size of a piece. The root object
+// is read up to its "records" from the first piece, given to the parser as an array of its
+// own ('[' before it and ']' after it); then each piece holds whole records and at most the
+// start of one more, which the next piece begins with, and the records are read from its
+// bytes by the scanner; then the rest of the root from the last piece, by the parser. A record
+// is taken only where it ends inside its piece. Anything else (a fault, a form that the
+// scanner does not take, or a document on one line) gives up, and the file is read whole.
 class PieceReader {
  public:
   PieceReader(const ReadPiece& read, const ImportOptions& options, ImportedList& out, size_t piece)
-      : read_(read), out_(out), json_(std::string_view(), options, out), piece_(std::max<size_t>(piece, 1)) {
+      : read_(read),
+        out_(out),
+        json_(std::string_view(), options, out),
+        scanner_(options, out),
+        piece_(std::max<size_t>(piece, 1)) {
     json_.ReadInPieces();
   }
 
@@ -816,8 +1254,7 @@ class PieceReader {
         want = piece_;
         continue;
       }
-      const int done = RecordsIn(next);
-      Unwrap();
+      const int done = RecordsIn(next, at);
       if (done < 0) return false;
       if (done > 0) return true;
       // No whole record in the piece: a larger one, unless it is all there is.
@@ -830,46 +1267,43 @@ class PieceReader {
     }
   }
   // 1: the records' array ended (from_ just past it); 0: the piece is read up to from_, what
-  // comes next is in next; -1: the file cannot be read so.
-  int RecordsIn(Next& next) {
-    od::document doc;
-    od::array array;
-    from_ = begin_;
-    if (!Wrap(doc) || doc.get_array().get(array)) return -1;
-    for (auto element : array) {
-      const size_t start = Location(doc);
-      if (start == end_) {
-        from_ = end_;
-        return 0;
-      }
-      od::value value;
-      if (start == std::string::npos || std::move(element).get(value)) return -1;
+  // comes next is in next; -1: the file cannot be read so. The records are read from at, the
+  // start of one, by the scanner.
+  int RecordsIn(Next& next, size_t at) {
+    const char* const data = buffer_.data();
+    const char* const end = data + end_;
+    for (;;) {
       if (out_.Count() == db::kMaxRecords) return -1;
       const size_t held = out_.records.size(), cut = out_.cut, passed_over = out_.passed_over;
-      if (!json_.Record(doc, value, out_.Count()) || json_.Broken()) {
-        // Cut by the piece's end, or a fault: the next piece starts with this record.
+      const char* p = data + at;
+      const RecordScanner::Result result = scanner_.Scan(p, end);
+      if (result != RecordScanner::Result::kDone) {
+        // Cut by the piece's end (the next piece starts with this record), or given up.
         out_.records.resize(held);
         out_.cut = cut;
         out_.passed_over = passed_over;
-        json_.Mend();
-        from_ = start;
-        return 0;
+        from_ = at;
+        return result == RecordScanner::Result::kShort ? 0 : -1;
       }
       next = Next::kAfter;
-      const size_t after = Location(doc);
-      if (after == std::string::npos) return -1;
-      if (after == end_) {
+      at = static_cast<size_t>(p - data);
+      while (at < end_ && IsBlank(buffer_[at])) ++at;
+      if (at == end_) {
         from_ = end_;
         return 0;
       }
-      if (buffer_[after] == ']') {
-        from_ = after + 1;
+      if (buffer_[at] == ']') {
+        from_ = at + 1;
         return 1;
       }
-      if (buffer_[after] != ',') return -1;
+      if (buffer_[at] != ',') return -1;
       next = Next::kElement;
+      for (++at; at < end_ && IsBlank(buffer_[at]);) ++at;
+      if (at == end_) {
+        from_ = end_;
+        return 0;
+      }
     }
-    return -1;
   }
 
   // The rest of the root object after its records, read to the end of the file.
@@ -910,11 +1344,13 @@ class PieceReader {
   }
 
   static constexpr size_t kRoom = 2 + simdjson::SIMDJSON_PADDING;  // the ']', a blank, the parser's padding
+  static_assert(kRoom >= RecordScanner::kLookAhead);
   static constexpr size_t kLongestLine = kPieceSize;
 
   const ReadPiece& read_;
   ImportedList& out_;
   JsonReader json_;
+  RecordScanner scanner_;
   JsonReader::Root root_;
   size_t piece_;
   od::parser parser_;

@@ -39,6 +39,22 @@ const Cp866Table& Cp866Bytes() {
   return *table;
 }
 
+// The code page 866 byte of each letter of two bytes of UTF-8 that the code page has, by its
+// two bytes (lead << 8 | continuation); 0 for any other pair of bytes.
+using PairTable = std::array<uint8_t, 0x10000>;
+const PairTable& Cp866Pairs() {
+  static const std::unique_ptr<PairTable> table = [] {
+    auto t = std::make_unique<PairTable>();
+    t->fill(0);
+    for (unsigned lead = 0xC2; lead <= 0xDF; ++lead)
+      for (unsigned next = 0x80; next <= 0xBF; ++next)
+        if (const unsigned code = Cp866Bytes()[(lead & 0x1Fu) << 6 | (next & 0x3Fu)]; code != 0)
+          (*t)[lead << 8 | next] = static_cast<uint8_t>(code - 1);  // never 0: no ASCII
+    return t;
+  }();
+  return *table;
+}
+
 std::string CodeOf(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -176,6 +192,62 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
   if (too_long) ++cut;
   replaced += lacking;
   return {};
+}
+
+const char* StoreJsonString(const FieldInfo& field, const char* s, const char* end, db::BbsRecord& record) {
+  const uint8_t* const pairs = Cp866Pairs().data();
+  uint8_t* const p = BytesOf(record) + field.offset;
+  uint8_t* const text = p + 1;
+  uint8_t* out = text;
+  uint8_t* const full = text + field.capacity;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const uint64_t quotes = kOnes * '"', backslashes = kOnes * '\\';
+  for (;;) {
+    // Eight bytes at a time as far as they are ASCII and no quote, backslash or control
+    // character (the lowest byte found is always the first of them).
+    while (end - s >= 8 && full - out >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      std::memcpy(out, &w, 8);
+      const uint64_t found = (w & kHighs) | zero_bytes(w ^ quotes) | zero_bytes(w ^ backslashes) |
+                             ((w - kOnes * 0x20) & ~w & kHighs);
+      if (found != 0) {
+        const int n = std::countr_zero(found) / 8;
+        s += n;
+        out += n;
+        break;
+      }
+      s += 8;
+      out += 8;
+    }
+    if (s == end) return nullptr;
+    const unsigned c = static_cast<unsigned char>(*s);
+    if (c == '"') {
+      ++s;
+      break;
+    }
+    if (out == full) return nullptr;
+    if (c < 0x80) {
+      if (c < 0x20 || c == '\\') return nullptr;
+      *out++ = static_cast<uint8_t>(c);
+      ++s;
+      continue;
+    }
+    // A run of letters of two bytes.
+    if (end - s < 2) return nullptr;
+    for (;;) {
+      const uint8_t code = pairs[static_cast<unsigned char>(s[0]) << 8 | static_cast<unsigned char>(s[1])];
+      if (code == 0) return nullptr;
+      *out++ = code;
+      s += 2;
+      if (end - s < 2 || out == full || static_cast<unsigned char>(*s) < 0x80) break;
+    }
+  }
+  const size_t n = static_cast<size_t>(out - text);
+  p[0] = static_cast<uint8_t>(n);
+  std::memset(out, 0, field.capacity - n);
+  return s;
 }
 
 std::string StoreNumber(const FieldInfo& field, int64_t value, db::BbsRecord& record) {

@@ -92,6 +92,13 @@ enum class TextFit {
 std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsRecord& record, TextFit fit,
                       size_t& cut, size_t& replaced);
 
+// The quick form of StoreText for the text of a JSON string, from s (after its opening
+// quote), before end: stored where it is ASCII (no escape, no control character) and the two
+// bytes of letters below U+0800 that code page 866 has, up to its closing quote, and fits the
+// field. Returns the byte after that quote; nullptr where the text has anything else, or end
+// comes first: then it is to be stored by StoreText, over what was written here.
+const char* StoreJsonString(const FieldInfo& field, const char* s, const char* end, db::BbsRecord& record);
+
 // A number into a number field (a day set or a flag 0 to 255, hours 0 to 65535 minutes, a
 // speed of 32 bits); the fault when it is out of the field's range.
 std::string StoreNumber(const FieldInfo& field, int64_t value, db::BbsRecord& record);
