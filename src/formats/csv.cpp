@@ -358,6 +358,9 @@ const Format& CsvFormat() {
       ListImportOptions(),
       [](std::string& text, const importing::ImportOptions& options, importing::ImportedList& out) {
         importing::ReadCsvList(text, options, out);
+      },
+      [](const importing::ReadPiece& read, const importing::ImportOptions& options, importing::ImportedList& out) {
+        return importing::ReadCsvListInPieces(read, options, out);
       }};
   static const Format format{
       .name = "csv",

@@ -43,13 +43,14 @@ struct Column {
 };
 
 // The separator of the header row: the most frequent of comma, semicolon and tab outside quotes
-// on its first line (a comma when there is none).
-char FindSeparator(std::string_view text) {
+// on its first line (a comma when there is none). ended: whether that line ends in the text.
+char FindSeparator(std::string_view text, bool& ended) {
   size_t counts[3] = {0, 0, 0};
   bool quoted = false;
+  ended = false;
   for (const char c : text) {
     if (c == '"') quoted = !quoted;
-    else if (!quoted && (c == '\n' || c == '\r')) break;
+    else if (!quoted && (c == '\n' || c == '\r') && (ended = true)) break;
     else if (!quoted && c == ',') ++counts[0];
     else if (!quoted && c == ';') ++counts[1];
     else if (!quoted && c == '\t') ++counts[2];
@@ -65,15 +66,48 @@ class CsvReader {
  public:
   CsvReader(std::string_view text, size_t body, const ImportOptions& options, ImportedList& out)
       : text_(text), pos_(body), options_(options), out_(out), fit_(options.cut ? TextFit::kCut : TextFit::kRefuse) {
-    separator_ = FindSeparator(text_.substr(pos_));
+    bool ended;
+    separator_ = FindSeparator(text_.substr(pos_), ended);
   }
 
   void Read() {
     if (!NextRow()) return;
     if (!Header()) return;
-    const size_t width = columns_.size();
     // Enough room for the records that a file of this size can hold, made once.
     out_.Reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 256 + 1));
+    Rows();
+  }
+
+  // Read a piece at a time (ReadCsvListInPieces): each piece of the file from where the last
+  // one's rows ended, up to a line break, or to the end of the file where last. False at a
+  // fault, which only marks the reading as broken: the file is then read whole to name it.
+  // taken: where the rows that the piece holds whole end (a row it cut starts there).
+  bool Piece(std::string_view text, size_t at, bool last, size_t& taken) {
+    in_pieces_ = true;
+    text_ = text;
+    pos_ = at;
+    more_ = !last;
+    cut_short_ = false;
+    if (columns_.empty()) {
+      // The header's first line whole, as the whole text gives it, for its separator.
+      bool ended;
+      separator_ = FindSeparator(text_.substr(pos_), ended);
+      if (!ended && more_) cut_short_ = true;
+      if (cut_short_ || !NextRow()) {
+        taken = at;
+        return cut_short_;
+      }
+      if (!Header()) return false;
+      out_.Reserve(std::min<size_t>(db::kMaxRecords, text_.size() / 256 + 1));
+    }
+    Rows();
+    taken = cut_short_ ? row_start_ : text_.size();
+    return !broken_;
+  }
+
+ private:
+  void Rows() {
+    const size_t width = columns_.size();
     while (NextRow()) {
       ++row_;
       if (cells_.size() == 1 && cells_[0].size() == 0) {  // a blank line
@@ -101,10 +135,20 @@ class CsvReader {
     }
   }
 
- private:
+  // The piece ends inside the row (read in pieces, before the end of the file): it is read
+  // again from its start with the next piece.
+  bool CutShort() {
+    cut_short_ = true;
+    return false;
+  }
+
   // Reads the next row into cells_; false at the end of the text or at a fault that ends it.
   bool NextRow() {
-    if (stopped_ || pos_ >= text_.size()) return false;
+    if (stopped_) return false;
+    if (pos_ >= text_.size()) {
+      row_start_ = pos_;
+      return more_ ? CutShort() : false;
+    }
     cells_.clear();
     starts_.clear();
     row_start_ = pos_;
@@ -118,6 +162,7 @@ class CsvReader {
         for (;;) {
           const void* q = std::memchr(text_.data() + at, '"', text_.size() - at);
           if (q == nullptr) {
+            if (more_) return CutShort();
             FaultAt(start, Where(cells_.size()), "a quote opened here is never closed");
             stopped_ = true;
             return false;
@@ -154,7 +199,7 @@ class CsvReader {
         cells_.push_back(text_.substr(pos_, end - pos_));
         pos_ = end;
       }
-      if (pos_ >= text_.size()) return true;
+      if (pos_ >= text_.size()) return more_ ? CutShort() : true;
       const char c = text_[pos_++];
       if (c == separator_) continue;
       if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
@@ -188,6 +233,10 @@ class CsvReader {
   }
 
   void FaultAt(size_t offset, const std::string& where, std::string what) {
+    if (in_pieces_) {
+      broken_ = stopped_ = true;
+      return;
+    }
     if (!out_.KeepsErrors()) {
       ++out_.error_count;
       return;
@@ -291,6 +340,10 @@ class CsvReader {
       texts[k].reset();
       numbers[k].reset();
     }
+    if (broken_) {
+      out_.records.pop_back();
+      return;
+    }
     db::SealRecord(record);
     out_.RecordDone();
   }
@@ -302,6 +355,10 @@ class CsvReader {
   TextFit fit_;
   char separator_ = ',';
   bool stopped_ = false;
+  bool in_pieces_ = false;
+  bool more_ = false;       // in pieces: the file goes on after the text
+  bool cut_short_ = false;  // in pieces: the text ends inside the row read last
+  bool broken_ = false;     // in pieces: a fault was met
   size_t row_ = 0;        // the number of the row read last (the header is row 1)
   size_t row_start_ = 0;  // its offset
   static constexpr size_t kMaxFields = 32;
@@ -315,20 +372,63 @@ class CsvReader {
   std::deque<std::string> scratch_;  // the quoted cells with doubled quotes, undoubled
 };
 
+bool IsUtf16(std::string_view text) { return text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF"; }
+size_t BodyStart(std::string_view text) { return text.substr(0, kBom.size()) == kBom ? kBom.size() : 0; }
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 }  // namespace
 
 void ReadCsvList(std::string_view text, const ImportOptions& options, ImportedList& out) {
-  size_t body = 0;
-  if (text.substr(0, kBom.size()) == kBom) body = kBom.size();
-  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
-    out.Fail({1, 1, "row 1", "UTF-16, not UTF-8 (save the sheet as \"CSV UTF-8\")"});
-    return;
-  }
-  if (text.substr(body).find_first_not_of(" \t\r\n") == std::string_view::npos) {
-    out.Fail({1, 1, "", "an empty file: no header row"});
-    return;
-  }
+  const size_t body = BodyStart(text);
+  if (IsUtf16(text)) return out.Fail({1, 1, "row 1", "UTF-16, not UTF-8 (save the sheet as \"CSV UTF-8\")"});
+  if (IsBlank(text.substr(body))) return out.Fail({1, 1, "", "an empty file: no header row"});
   CsvReader(text, body, options, out).Read();
+}
+
+bool ReadCsvListInPieces(const ReadPiece& read, const ImportOptions& options, ImportedList& out, size_t piece) {
+  piece = std::max<size_t>(piece, 1);
+  CsvReader reader(std::string_view(), 0, options, out);
+  std::string buffer;
+  size_t from = 0, filled = 0;
+  bool first = true, ended = false, blank = true;
+  for (size_t want = piece;;) {
+    // What the last piece left goes to the front, and more is read after it.
+    std::memmove(buffer.data(), buffer.data() + from, filled - from);
+    filled -= from;
+    from = 0;
+    if (buffer.size() < want) buffer.resize(std::max(2 * buffer.size(), want));
+    while (filled < want && !ended) {
+      const int64_t n = read(buffer.data() + filled, buffer.size() - filled);
+      if (n < 0) return false;
+      ended = n == 0;
+      filled += static_cast<size_t>(n);
+    }
+    size_t end = filled;
+    if (!ended) {
+      // The piece ends after its last line break; a longer line than a piece is read whole.
+      const void* nl = memrchr(buffer.data(), '\n', filled);
+      if (nl == nullptr) {
+        if (filled >= kPieceSize) return false;
+        want *= 2;
+        continue;
+      }
+      end = static_cast<size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
+    }
+    const std::string_view text(buffer.data(), end);
+    size_t at = 0;
+    if (first) {
+      if (IsUtf16(text)) return false;  // named by the file read whole, as a file of blanks only
+      at = BodyStart(text);
+      first = false;
+    }
+    blank = blank && IsBlank(text.substr(at));
+    size_t taken = 0;
+    if (!reader.Piece(text, at, ended, taken)) return false;
+    if (ended) return !blank;
+    // No whole row in the piece: a larger one.
+    want = taken == 0 ? 2 * want : piece;
+    from = taken;
+  }
 }
 
 }  // namespace importing

@@ -153,6 +153,12 @@ bool ReadJsonListInPieces(const ReadPiece& read, const ImportOptions& options, I
 // from the header.
 void ReadCsvList(std::string_view text, const ImportOptions& options, ImportedList& out);
 
+// The same read a piece of about piece bytes at a time, each up to a line break, as
+// ReadJsonListInPieces: false when it gives up (the file has a fault, a line longer than 1 MiB
+// or no line break at all), and the file must be read again whole by ReadCsvList.
+bool ReadCsvListInPieces(const ReadPiece& read, const ImportOptions& options, ImportedList& out,
+                         size_t piece = kPieceSize);
+
 // A terminal program's dialing directory: each entry a record, the notes that the export
 // writes parsed back into their fields, other notes and the address of an entry that dials no
 // modem in ExtraInfo. A text that does not fit is cut, a character code page 866 lacks stored

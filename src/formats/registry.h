@@ -39,8 +39,8 @@ struct ListImport {
   // of the summary. nullptr for the nodelist, which is surveyed and written by a command of its
   // own (nodelist_import.h).
   void (*read)(std::string& text, const importing::ImportOptions& options, importing::ImportedList& out) = nullptr;
-  // Reads the file a piece at a time where the format can (importing::ReadJsonListInPieces);
-  // false when it gave up and the file is to be read whole by read.
+  // Reads the file a piece at a time where the format can (importing::ReadJsonListInPieces,
+  // ReadCsvListInPieces); false when it gave up and the file is to be read whole by read.
   bool (*read_in_pieces)(const importing::ReadPiece& read, const importing::ImportOptions& options,
                          importing::ImportedList& out) = nullptr;
 };

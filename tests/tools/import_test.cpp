@@ -77,6 +77,53 @@ std::vector<db::BbsRecord> AwkwardRecords() {
   return records;
 }
 
+// Reads each document whole and a piece at a time, with pieces of any size and each set of
+// options: the pieces take what the whole text gives (the same records, date and counts), and
+// where the whole text has a fault (or whole_only says it is taken only whole) they give up,
+// having made no more than the records before the fault.
+void ExpectPiecesReadWhatTheWholeReads(
+    const std::vector<std::string>& documents,
+    const std::function<void(std::string&, const importing::ImportOptions&, importing::ImportedList&)>& read_whole,
+    const std::function<bool(const importing::ReadPiece&, const importing::ImportOptions&, importing::ImportedList&,
+                             size_t)>& read_pieces,
+    const std::function<bool(const std::string&)>& whole_only) {
+  for (const std::string& document : documents)
+    for (const int options : {0, 3})
+      for (const size_t piece : {size_t{1}, size_t{5}, size_t{64}, size_t{4096}, importing::kPieceSize}) {
+        importing::ImportOptions o;
+        o.cut = options & 1;
+        o.ignore_unknown = options & 2;
+        std::string text = document;
+        importing::ImportedList whole, pieces;
+
+        read_whole(text, o, whole);
+        size_t at = 0;
+        const bool taken = read_pieces(
+            [&](char* into, size_t count) -> int64_t {
+              // A read gives less than it is asked for now and then, as a pipe does.
+              const size_t n = std::min({count, document.size() - at, 1 + at % 5000});
+              std::memcpy(into, document.data() + at, n);
+              at += n;
+              return static_cast<int64_t>(n);
+            },
+            o, pieces, piece);
+        const std::string what = "options " + std::to_string(options) + ", pieces of " + std::to_string(piece) +
+                                 ":\n" + document.substr(0, 300);
+        EXPECT_EQ(taken, !whole.Failed() && !whole_only(document)) << what;
+        if (!whole.Failed()) {
+          EXPECT_LE(pieces.records.size(), whole.records.size()) << what;
+        }
+        for (size_t i = 0; i < pieces.records.size() && i < whole.records.size(); ++i)
+          EXPECT_EQ(std::memcmp(&pieces.records[i], &whole.records[i], sizeof(db::BbsRecord)), 0) << i << what;
+        if (!taken) continue;
+        EXPECT_EQ(pieces.records.size(), whole.records.size()) << what;
+        EXPECT_EQ(pieces.list_date, whole.list_date) << what;
+        EXPECT_EQ(pieces.cut, whole.cut) << what;
+        EXPECT_EQ(pieces.passed_over, whole.passed_over) << what;
+        EXPECT_EQ(pieces.error_count, 0u) << what;
+      }
+}
+
 class ImportCommand : public ::testing::Test {
  protected:
   std::string File(const std::string& name) const { return dir_.File(name); }
@@ -137,6 +184,17 @@ TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
                       "\"x\": {\"records\": \"\\u0041\"}}");
   documents.push_back("{\"records\": [\n{\"Name\": \"0123456789012345678901234567890\"},\n{\"Colour\": [\n1]}\n]}");
   documents.push_back("{\"records\": []}");
+  // Every form of a value, escapes of each kind, keys in no order, unknown keys (passed over
+  // with --ignore-unknown, else a fault), and a text longer than its field (cut with --cut).
+  documents.push_back(
+      "{\"records\": [\n{\"Name\": \"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\\u0041\\u0416\\u2500\", \"Phone\": \"x\",\n"
+      "\"Colour\": {\"deep\": [1, -20, {\"a\": null}, true], \"s\": \"\\u00e9 Ã©\"}, \"HasRip\": true, \"IsPublic\": false,\n"
+      "\"HasIemsi\": 7, \"MinSpeed\": -2400, \"WorkDays\": \"Mon Tue\", \"WorkStart\": \"22:00\", \"WorkEnd\": 360,\n"
+      "\"WorkStartWeekend\": {\"time\": null, \"minutes\": 61}, \"WorkEndWeekend\": {\"minutes\": 5, \"time\": \"00:05\"},\n"
+      "\"number\": 1, \"CheckValue\": 12, \"verified\": false, \"dial_digits\": \"1\", \"phone_formatted\": null},\n"
+      "{\"WorkDays\": {\"days\": [], \"byte\": 0}, \"Location\": null, \"ExtraInfo\": \"\", \"SysOpName\": \"ÐÑ Ð\"},\n"
+      "{\"WorkDays\": [\"Sat\", \"Sun\"], \"Name\": \"ÐÐ»Ð¸Ð½Ð½Ð¾Ðµ Ð¸Ð¼Ñ "
+      "ÑÑÐ°Ð½ÑÐ¸Ð¸, Ð´Ð»Ð¸Ð½Ð½ÐµÐµ Ð¿Ð¾Ð»Ñ\"}\n]}");
   // Faults: after some records, at the end of a piece, and after the document.
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": \"B\"\n]}");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": 5},\n{}]}");
@@ -150,44 +208,22 @@ TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
   documents.push_back("\xEF\xBB\xBF{\"records\": []}");
   documents.push_back("{\"records\": \n7}");
   documents.push_back("[{\"records\": []}]");
+  // Faults inside a record: a control character in a string, a number of another kind or out
+  // of its range, a key twice, bytes of no UTF-8 in a string not stored or in a text's part cut off.
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": \"a\tb\"}\n]}");
+  documents.push_back("{\"records\": [\n{\"MaxSpeed\": 1.5}\n]}");
+  documents.push_back("{\"records\": [\n{\"HasRip\": 256}\n]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\", \"Name\": \"B\"}\n]}");
+  documents.push_back("{\"records\": [\n{\"dial_digits\": \"\xFF\"}\n]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"0123456789012345678901234567890\xC3\"}\n]}");
+  documents.push_back("{\"records\": [\n{\"WorkStart\": {\"time\": \"01:00\", \"time\": \"02:00\"}}\n]}");
 
-  for (const std::string& document : documents)
-    for (const int options : {0, 3})
-      for (const size_t piece : {size_t{1}, size_t{5}, size_t{64}, size_t{4096}, importing::kPieceSize}) {
-        importing::ImportOptions o;
-        o.cut = options & 1;
-        o.ignore_unknown = options & 2;
-        std::string text = document;
-        importing::ImportedList whole, pieces;
-
-        importing::ReadJsonList(text, o, whole);
-        size_t at = 0;
-        const bool taken = importing::ReadJsonListInPieces(
-            [&](char* into, size_t count) -> int64_t {
-              // A read gives less than it is asked for now and then, as a pipe does.
-              const size_t n = std::min({count, document.size() - at, 1 + at % 5000});
-              std::memcpy(into, document.data() + at, n);
-              at += n;
-              return static_cast<int64_t>(n);
-            },
-            o, pieces, piece);
-        const std::string what = "options " + std::to_string(options) + ", pieces of " + std::to_string(piece) +
-                                 ":\n" + document.substr(0, 300);
-        // Two arrays of records in one document are taken whole only.
-        const bool two_arrays = document.find("], \"records\"") != std::string::npos;
-        EXPECT_EQ(taken, !whole.Failed() && !two_arrays) << what;
-        if (!whole.Failed()) {
-          EXPECT_LE(pieces.records.size(), whole.records.size()) << what;
-        }
-        for (size_t i = 0; i < pieces.records.size() && i < whole.records.size(); ++i)
-          EXPECT_EQ(std::memcmp(&pieces.records[i], &whole.records[i], sizeof(db::BbsRecord)), 0) << i << what;
-        if (!taken) continue;
-        EXPECT_EQ(pieces.records.size(), whole.records.size()) << what;
-        EXPECT_EQ(pieces.list_date, whole.list_date) << what;
-        EXPECT_EQ(pieces.cut, whole.cut) << what;
-        EXPECT_EQ(pieces.passed_over, whole.passed_over) << what;
-        EXPECT_EQ(pieces.error_count, 0u) << what;
-      }
+  // Two arrays of records in one document are taken whole only.
+  ExpectPiecesReadWhatTheWholeReads(
+      documents, [](std::string& text, const importing::ImportOptions& o,
+                    importing::ImportedList& out) { importing::ReadJsonList(text, o, out); },
+      importing::ReadJsonListInPieces,
+      [](const std::string& document) { return document.find("], \"records\"") != std::string::npos; });
 
   // The command: where the pieces give up after some records went to the file beside OUT, the
   // file read whole writes them again from the start.
@@ -203,6 +239,35 @@ TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
   x.Name.Set("x");
   db::SealRecord(x);
   EXPECT_EQ(list.substr(list.size() - sizeof x), std::string(reinterpret_cast<const char*>(&x), sizeof x));
+}
+
+// The CSV read a piece at a time, as the JSON: quoted cells over line breaks, lines of CR LF,
+// LF or CR alone, blank rows, a byte order mark, and the faults.
+TEST_F(ImportCommand, CsvInPiecesReadsWhatTheWholeTextReads) {
+  std::vector<std::string> documents;
+  ASSERT_EQ(Tool({"generate", "40", File("g.dat"), "--seed", "3"}).rc, 0);
+  testing_support::WriteList(File("awkward.dat"), 2450144, AwkwardRecords());
+  for (const char* list : {"g.dat", "awkward.dat"})
+    for (const char* option : {"--force", "--bom"}) {
+      ASSERT_EQ(Tool({"export", "csv", File(list), File("l.csv"), "--force", option}).rc, 0);
+      documents.push_back(ReadFile(File("l.csv")));
+    }
+  documents.push_back("Name;ExtraInfo\r\n\"A\";\"one\r\ntwo \"\"q\"\"\n\"\r\n;\r\n\r\nB;x\r\n");
+  documents.push_back("Name,Colour\nA,1\nB,2");
+  documents.push_back("Name\rA\rB\r");
+  documents.push_back("\n\nName\nA\n");
+  documents.push_back("\n \n\t\n");
+  documents.push_back("Name\n\"A\nB\n");
+  documents.push_back("Name,Phone\nA,1\nB\n");
+  documents.push_back("Name,HasRip\nA,yes\nB,maybe\n");
+  documents.push_back("Name\n\"A\"x\n");
+  documents.push_back("Name\"\nx\";;\n");  // the header's first line goes on to ";;", outside the quotes
+  documents.push_back("\xFF\xFEN\0a\0m\0e\0\n\0");
+  documents.push_back("");
+  ExpectPiecesReadWhatTheWholeReads(
+      documents, [](std::string& text, const importing::ImportOptions& o,
+                    importing::ImportedList& out) { importing::ReadCsvList(text, o, out); },
+      importing::ReadCsvListInPieces, [](const std::string&) { return false; });
 }
 
 // The JSON carries the list's date: a date of the calendar, or the day number where there is

@@ -1,7 +1,7 @@
 // zalvor-db import: a list file made from another program's file (the export's JSON or CSV, a
-// terminal program's dialing directory). The file is read (whole, or the JSON a piece at a
-// time) and every fault reported with its place; the list is written beside OUT as its records
-// come, and put in place over OUT only when the file had no fault.
+// terminal program's dialing directory). The file is read (whole, or the JSON and the CSV a
+// piece at a time) and every fault reported with its place; the list is written beside OUT as
+// its records come, and put in place over OUT only when the file had no fault.
 #include <sys/stat.h>
 
 #include <algorithm>
