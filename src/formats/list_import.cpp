@@ -55,6 +55,31 @@ const PairTable& Cp866Pairs() {
   return *table;
 }
 
+// Converts the run of letters of two bytes from s (before end) into out (before full), two
+// letters a time through the table of pairs; the first byte not taken.
+template <class Byte>
+const Byte* PairRun(const uint8_t* pairs, const Byte* s, const Byte* end, uint8_t*& out, const uint8_t* full) {
+  static_assert(sizeof(Byte) == 1);
+  while (end - s >= 4 && full - out >= 2) {
+    uint32_t w;
+    std::memcpy(&w, s, 4);
+    w = __builtin_bswap32(w);  // the first byte highest: the first pair is the upper half
+    const uint8_t first = pairs[w >> 16], second = pairs[w & 0xFFFF];
+    if (first == 0 || second == 0) break;
+    out[0] = first;
+    out[1] = second;
+    out += 2;
+    s += 4;
+  }
+  while (end - s >= 2 && out < full) {
+    const uint8_t code = pairs[unsigned{static_cast<unsigned char>(s[0])} << 8 | static_cast<unsigned char>(s[1])];
+    if (code == 0) break;
+    *out++ = code;
+    s += 2;
+  }
+  return s;
+}
+
 std::string CodeOf(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -102,6 +127,7 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsRecord& record, TextFit fit,
                       size_t& cut, size_t& replaced) {
   const uint16_t* const bytes = Cp866Bytes().data();
+  const uint8_t* const pairs = Cp866Pairs().data();
   uint8_t* const p = BytesOf(record) + field.offset;
   uint8_t* const text = p + 1;  // written in place: a text with a fault is never kept
   const size_t capacity = field.capacity;
@@ -141,34 +167,12 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
       ++s;
       continue;
     }
-    // The two bytes of a Cyrillic letter (and of the rest below U+0800) decoded on the spot,
-    // a run of them at a time; any other character through the decoder.
-    if (lead - 0xC2u <= 0xDFu - 0xC2u && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
-      if (const unsigned code = bytes[(lead & 0x1Fu) << 6 | (s[1] & 0x3Fu)]; code != 0) {
-        *out++ = static_cast<uint8_t>(code - 1);
-        s += 2;
-        // Two letters at a time from four bytes: two leads of 0xC2 to 0xDF, each before a
-        // continuation byte.
-        static_assert(std::endian::native == std::endian::little);
-        for (uint32_t w; end - s >= 4 && full - out >= 2;) {
-          std::memcpy(&w, s, 4);
-          if ((w & 0xC0E0C0E0u) != 0x80C080C0u || (w & 0x1Eu) == 0 || (w & 0x1E0000u) == 0) break;
-          const unsigned first = bytes[(w & 0x1Fu) << 6 | (w >> 8 & 0x3Fu)];
-          const unsigned second = bytes[(w >> 16 & 0x1Fu) << 6 | (w >> 24 & 0x3Fu)];
-          if (first == 0 || second == 0) break;
-          out[0] = static_cast<uint8_t>(first - 1);
-          out[1] = static_cast<uint8_t>(second - 1);
-          out += 2;
-          s += 4;
-        }
-        while (end - s >= 2 && out < full && *s - 0xC2u <= 0xDFu - 0xC2u && (s[1] & 0xC0) == 0x80) {
-          const unsigned next = bytes[(*s & 0x1Fu) << 6 | (s[1] & 0x3Fu)];
-          if (next == 0) break;
-          *out++ = static_cast<uint8_t>(next - 1);
-          s += 2;
-        }
-        continue;
-      }
+    // The two bytes of a Cyrillic letter (and of the rest below U+0800 that the code page
+    // has) through the table of pairs, a run of them at a time; any other character through
+    // the decoder.
+    if (const auto* after = PairRun(pairs, s, end, out, full); after != s) {
+      s = after;
+      continue;
     }
     const size_t i = static_cast<size_t>(s - begin), n = static_cast<size_t>(out - text);
     const platform::Utf8Char ch = platform::DecodeUtf8Whole(utf8, i);
@@ -235,14 +239,9 @@ const char* StoreJsonString(const FieldInfo& field, const char* s, const char* e
       continue;
     }
     // A run of letters of two bytes.
-    if (end - s < 2) return nullptr;
-    for (;;) {
-      const uint8_t code = pairs[static_cast<unsigned char>(s[0]) << 8 | static_cast<unsigned char>(s[1])];
-      if (code == 0) return nullptr;
-      *out++ = code;
-      s += 2;
-      if (end - s < 2 || out == full || static_cast<unsigned char>(*s) < 0x80) break;
-    }
+    const char* const after = PairRun(pairs, s, end, out, full);
+    if (after == s) return nullptr;
+    s = after;
   }
   const size_t n = static_cast<size_t>(out - text);
   p[0] = static_cast<uint8_t>(n);
