@@ -726,6 +726,25 @@ class RecordScanner {
       }
     }
   }
+  // Past the bracket that opens an object or an array at p, to its first member; more: whether
+  // it has one (else p is past its closing bracket).
+  bool Open(const char*& p, char close, bool& more) {
+    ++p;
+    if (!Next(p)) return false;
+    more = *p != close;
+    if (!more) ++p;
+    return true;
+  }
+  // After a member: past the comma to the next one, or past the closing bracket (more false).
+  bool After(const char*& p, char close, bool& more) {
+    if (!Next(p)) return false;
+    more = *p != close;
+    if (!more) return ++p, true;
+    if (*p != ',') return GiveUp();
+    ++p;
+    return Next(p);
+  }
+
   // The token c next, and past it.
   bool Expect(const char*& p, char c) {
     if (!Next(p)) return false;
@@ -859,17 +878,13 @@ class RecordScanner {
       case '{': {
         const bool object = *p == '{';
         const char close = object ? '}' : ']';
-        ++p;
-        if (!Next(p)) return false;
-        if (*p == close) return ++p, true;
-        for (;;) {
+        bool more;
+        if (!Open(p, close, more)) return false;
+        while (more) {
           if (object && (*p != '"' || !CheckedString(p, s, scratch_) || !Expect(p, ':') || !Next(p))) return false;
-          if (!Skip(p, depth + 1) || !Next(p)) return false;
-          if (*p == close) return ++p, true;
-          if (*p != ',') return GiveUp();
-          ++p;
-          if (!Next(p)) return false;
+          if (!Skip(p, depth + 1) || !After(p, close, more)) return false;
         }
+        return true;
       }
       default: {
         int64_t n;
@@ -881,50 +896,44 @@ class RecordScanner {
   bool Record(const char*& p) {
     if (*p != '{') return GiveUp();
     db::BbsRecord& record = out_.NewRecord();
-    ++p;
-    if (!Next(p)) return false;
     const std::vector<KeyAt>& order = KeyOrder();
     const std::vector<Lead>& leads = Leads();
     uint64_t seen = 0;
     size_t next_key = 0;
-    if (*p != '}') {
+    bool more;
+    if (!Open(p, '}', more)) return false;
+    while (more) {
+      if (*p != '"') return GiveUp();
+      // The keys mostly come in the export's order: the one after the last is tried first.
+      size_t k = SIZE_MAX;
+      if (next_key < order.size() && order[next_key].Matches(p + 1) &&
+          static_cast<size_t>(end_ - p) > order[next_key].name.size() + 1) {
+        p += order[next_key].name.size() + 2;
+        k = order[next_key++].key;
+      } else {
+        std::string_view key;
+        if (!String(p, key, key_scratch_)) return false;
+        if (const auto found = RecordKeys().find(key); found != RecordKeys().end()) {
+          k = found->second;
+          next_key = OrderOf(k) + 1;
+        } else if (!options_.ignore_unknown || FirstInvalidUtf8(key) != std::string_view::npos) {
+          return GiveUp();
+        }
+      }
+      if (!Expect(p, ':') || !Next(p)) return false;
       for (;;) {
-        if (*p != '"') return GiveUp();
-        // The keys mostly come in the export's order: the one after the last is tried first.
-        size_t k = SIZE_MAX;
-        if (next_key < order.size() && order[next_key].Matches(p + 1) &&
-            static_cast<size_t>(end_ - p) > order[next_key].name.size() + 1) {
-          p += order[next_key].name.size() + 2;
-          k = order[next_key++].key;
-        } else {
-          std::string_view key;
-          if (!String(p, key, key_scratch_)) return false;
-          if (const auto found = RecordKeys().find(key); found != RecordKeys().end()) {
-            k = found->second;
-            next_key = OrderOf(k) + 1;
-          } else if (!options_.ignore_unknown || FirstInvalidUtf8(key) != std::string_view::npos) {
-            return GiveUp();
-          }
-        }
-        if (!Expect(p, ':') || !Next(p)) return false;
-        for (;;) {
-          if (!Value(p, k, seen, record)) return false;
-          // The next key as the export writes it: after the comma, the line break and the
-          // indent, and before the colon and a blank.
-          if (next_key == leads.size() || !leads[next_key].Matches(p) ||
-              static_cast<size_t>(end_ - p) < leads[next_key].length)
-            break;
-          p += leads[next_key].length;
-          k = order[next_key++].key;
-        }
-        if (!Next(p)) return false;
-        if (*p == '}') break;
-        if (*p != ',') return GiveUp();
-        ++p;
+        if (!Value(p, k, seen, record)) return false;
+        // The next key as the export writes it: after the comma, the line break and the
+        // indent, and before the colon and a blank.
+        if (next_key == leads.size() || !leads[next_key].Matches(p) ||
+            static_cast<size_t>(end_ - p) < leads[next_key].length)
+          break;
+        p += leads[next_key].length;
+        k = order[next_key++].key;
         if (!Next(p)) return false;
       }
+      if (!After(p, '}', more)) return false;
     }
-    ++p;
     db::SealRecord(record);
     out_.RecordDone();
     return true;
@@ -1013,23 +1022,16 @@ class RecordScanner {
         const std::string_view number_key = days ? "byte" : "minutes";
         parts_ = {};
         if (*p == '{') {
-          ++p;
-          if (!Next(p)) return false;
-          if (*p != '}') {
-            for (;;) {
-              std::string_view key;
-              if (*p != '"' || !String(p, key, key_scratch_)) return false;
-              const bool is_text = key == text_key;
-              if (!is_text && key != number_key) return GiveUp();
-              if (is_text ? parts_.text.has_value() : parts_.number.has_value()) return GiveUp();  // twice
-              if (!Expect(p, ':') || !Next(p) || !Part(p, days, is_text) || !Next(p)) return false;
-              if (*p == '}') break;
-              if (*p != ',') return GiveUp();
-              ++p;
-              if (!Next(p)) return false;
-            }
+          bool more;
+          if (!Open(p, '}', more)) return false;
+          while (more) {
+            std::string_view key;
+            if (*p != '"' || !String(p, key, key_scratch_)) return false;
+            const bool is_text = key == text_key;
+            if (!is_text && key != number_key) return GiveUp();
+            if (is_text ? parts_.text.has_value() : parts_.number.has_value()) return GiveUp();  // twice
+            if (!Expect(p, ':') || !Next(p) || !Part(p, days, is_text) || !After(p, '}', more)) return false;
           }
-          ++p;
         } else if (!Part(p, days, *p != '-' && (*p < '0' || *p > '9'))) {
           return false;
         }
@@ -1063,23 +1065,16 @@ class RecordScanner {
   bool DayNames(const char*& p) {
     std::string& names = names_;
     names.clear();
-    ++p;
-    if (!Next(p)) return false;
-    if (*p != ']') {
-      for (;;) {
-        std::string_view s;
-        if (*p != '"' || !CheckedString(p, s, scratch_)) return false;
-        if (s.find_first_of(" ,;-") != std::string_view::npos) return GiveUp();
-        if (!names.empty()) names += ' ';
-        names += s;
-        if (!Next(p)) return false;
-        if (*p == ']') break;
-        if (*p != ',') return GiveUp();
-        ++p;
-        if (!Next(p)) return false;
-      }
+    bool more;
+    if (!Open(p, ']', more)) return false;
+    while (more) {
+      std::string_view s;
+      if (*p != '"' || !CheckedString(p, s, scratch_)) return false;
+      if (s.find_first_of(" ,;-") != std::string_view::npos) return GiveUp();
+      if (!names.empty()) names += ' ';
+      names += s;
+      if (!After(p, ']', more)) return false;
     }
-    ++p;
     parts_.text = names;
     return true;
   }

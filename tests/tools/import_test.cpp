@@ -183,6 +183,7 @@ TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
   documents.push_back("{\"list_day_number\": 9, \"Colour\": [1,\n2,\n{\"a\":\n[]}\n],\n\"records\": [\n],\n"
                       "\"x\": {\"records\": \"\\u0041\"}}");
   documents.push_back("{\"records\": [\n{\"Name\": \"0123456789012345678901234567890\"},\n{\"Colour\": [\n1]}\n]}");
+  documents.push_back("{\"records\": [\n    {\n      \"number\": 1,\n      \"Name\":  \"A\",\n      \"Phone\": \n\"1\"\n    }\n]}");
   documents.push_back("{\"records\": []}");
   // Every form of a value, escapes of each kind, keys in no order, unknown keys (passed over
   // with --ignore-unknown, else a fault), and a text longer than its field (cut with --cut).
