@@ -40,37 +40,47 @@ const std::unordered_map<std::string_view, size_t>& RecordKeys() {
   return keys;
 }
 
-// The keys of a record in the order the export writes them, with their RecordKeys() numbers,
-// and the bytes of each with its closing quote, as they stand in a file, to compare a key with
-// in three words.
-struct KeyAt {
-  std::string_view name;
-  size_t key;
-  uint64_t word[3] = {}, mask[3] = {};
+// Up to 32 bytes as they stand in a file, compared with the bytes at a place in four words
+// (the place has that many bytes after it, the parser's padding among them).
+struct Pattern {
+  uint64_t word[4] = {}, mask[4] = {};
+  size_t length = 0;
 
-  // Whether the key whose bytes start at raw (the parser's padding after them) is this one.
-  bool Matches(const char* raw) const {
+  explicit Pattern(std::string_view bytes) : length(bytes.size()) {
+    for (size_t i = 0; i < bytes.size() && i < 32; ++i) {
+      word[i / 8] |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i % 8));
+      mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    if (bytes.size() > 32) mask[0] = 0, word[0] = 1;  // never matches: the long way
+  }
+  bool Matches(const char* at) const {
     uint64_t differ = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       uint64_t w;
-      std::memcpy(&w, raw + 8 * i, 8);
+      std::memcpy(&w, at + 8 * i, 8);
       differ |= (w ^ word[i]) & mask[i];
     }
     return differ == 0;
   }
 };
+
+// The keys of a record in the order the export writes them, with their RecordKeys() numbers,
+// and the bytes of each with its closing quote; and those with what the export writes before
+// and after the key (the comma, the line break and the indent; the colon and a blank).
+struct KeyAt {
+  std::string_view name;
+  size_t key;
+  Pattern quoted, lead;
+
+  // Whether the key whose bytes start at raw is this one.
+  bool Matches(const char* raw) const { return quoted.Matches(raw); }
+};
 const std::vector<KeyAt>& KeyOrder() {
   static const std::vector<KeyAt> order = [] {
     std::vector<KeyAt> o;
     const auto add = [&](std::string_view name) {
-      KeyAt k{name, RecordKeys().at(name)};
-      const std::string quoted = std::string(name) + '"';
-      for (size_t i = 0; i < quoted.size() && i < 24; ++i) {
-        k.word[i / 8] |= uint64_t{static_cast<unsigned char>(quoted[i])} << (8 * (i % 8));
-        k.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
-      }
-      if (quoted.size() > 24) k.mask[0] = 0, k.word[0] = 1;  // never matches: the long way
-      o.push_back(k);
+      o.push_back({name, RecordKeys().at(name), Pattern(std::string(name) + '"'),
+                   Pattern(",\n      \"" + std::string(name) + "\": ")});
     };
     add(kDerivedKeys[0]);
     for (const FieldInfo& f : Fields()) add(f.name);
@@ -687,7 +697,7 @@ class RecordScanner {
     return Record(p) ? Result::kDone : result_;
   }
 
-  static constexpr size_t kLookAhead = 32;  // a key's four words (Lead::Matches)
+  static constexpr size_t kLookAhead = 32;  // a key's four words (Pattern::Matches)
 
  private:
   static constexpr int kDepth = 16;
@@ -897,7 +907,6 @@ class RecordScanner {
     if (*p != '{') return GiveUp();
     db::BbsRecord& record = out_.NewRecord();
     const std::vector<KeyAt>& order = KeyOrder();
-    const std::vector<Lead>& leads = Leads();
     uint64_t seen = 0;
     size_t next_key = 0;
     bool more;
@@ -925,10 +934,10 @@ class RecordScanner {
         if (!Value(p, k, seen, record)) return false;
         // The next key as the export writes it: after the comma, the line break and the
         // indent, and before the colon and a blank.
-        if (next_key == leads.size() || !leads[next_key].Matches(p) ||
-            static_cast<size_t>(end_ - p) < leads[next_key].length)
+        if (next_key == order.size() || !order[next_key].lead.Matches(p) ||
+            static_cast<size_t>(end_ - p) < order[next_key].lead.length)
           break;
-        p += leads[next_key].length;
+        p += order[next_key].lead.length;
         k = order[next_key++].key;
         if (!Next(p)) return false;
       }
@@ -950,41 +959,6 @@ class RecordScanner {
     if (k >= Fields().size()) return Skip(p);
     if (*p == 'n') return Word(p, "null");
     return Field(p, Fields()[k], record);
-  }
-
-  // A key of a record with what the export writes before and after it, in four words.
-  struct Lead {
-    uint64_t word[4] = {}, mask[4] = {};
-    size_t length = 0;
-
-    bool Matches(const char* at) const {
-      uint64_t differ = 0;
-      for (int i = 0; i < 4; ++i) {
-        uint64_t w;
-        std::memcpy(&w, at + 8 * i, 8);
-        differ |= (w ^ word[i]) & mask[i];
-      }
-      return differ == 0;
-    }
-  };
-  // Those of KeyOrder(), in its order.
-  static const std::vector<Lead>& Leads() {
-    static const std::vector<Lead> leads = [] {
-      std::vector<Lead> l;
-      for (const KeyAt& k : KeyOrder()) {
-        const std::string bytes = ",\n      \"" + std::string(k.name) + "\": ";
-        Lead lead;
-        lead.length = bytes.size();
-        for (size_t i = 0; i < bytes.size() && i < 32; ++i) {
-          lead.word[i / 8] |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * (i % 8));
-          lead.mask[i / 8] |= uint64_t{0xFF} << (8 * (i % 8));
-        }
-        if (bytes.size() > 32) lead.mask[0] = 0, lead.word[0] = 1;  // never matches
-        l.push_back(lead);
-      }
-      return l;
-    }();
-    return leads;
   }
 
   // The value of a field, not null.
