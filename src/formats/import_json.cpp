@@ -844,7 +844,15 @@ class RecordScanner {
   }
   // A string that is not stored as a text, whose bytes must still be UTF-8.
   bool CheckedString(const char*& p, std::string_view& s, std::string& scratch) {
-    return String(p, s, scratch) && (FirstInvalidUtf8(s) == std::string_view::npos || GiveUp());
+    if (!String(p, s, scratch)) return false;
+    // ASCII, eight bytes at a time, needs no more looking at.
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & kHighs) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i == s.size() || FirstInvalidUtf8(s.substr(i)) == std::string_view::npos || GiveUp();
   }
 
   // true, false or null.
@@ -956,9 +964,16 @@ class RecordScanner {
     }
     if (seen >> k & 1) return GiveUp();  // given twice
     seen |= uint64_t{1} << k;
-    if (k >= Fields().size()) return Skip(p);
+    if (k >= fields_.size()) return Skip(p);
     if (*p == 'n') return Word(p, "null");
-    return Field(p, Fields()[k], record);
+    return Field(p, fields_[k], record);
+  }
+
+  // The keys of the two parts, text first, of the days or the hours, as the export writes them.
+  static const Pattern* PartKeys(bool days) {
+    static const Pattern keys[2][2] = {{Pattern("\"time\": "), Pattern("\"minutes\": ")},
+                                       {Pattern("\"days\": "), Pattern("\"byte\": ")}};
+    return keys[days];
   }
 
   // The value of a field, not null.
@@ -999,12 +1014,20 @@ class RecordScanner {
           bool more;
           if (!Open(p, '}', more)) return false;
           while (more) {
-            std::string_view key;
-            if (*p != '"' || !String(p, key, key_scratch_)) return false;
-            const bool is_text = key == text_key;
-            if (!is_text && key != number_key) return GiveUp();
+            // The key as the export writes it, with its colon and a blank, or any other way.
+            bool is_text;
+            if (const Pattern* quick = PartKeys(days); end_ - p >= 12 && (quick[0].Matches(p) || quick[1].Matches(p))) {
+              is_text = quick[0].Matches(p);
+              p += quick[is_text ? 0 : 1].length;
+            } else {
+              std::string_view key;
+              if (*p != '"' || !String(p, key, key_scratch_)) return false;
+              is_text = key == text_key;
+              if (!is_text && key != number_key) return GiveUp();
+              if (!Expect(p, ':')) return false;
+            }
             if (is_text ? parts_.text.has_value() : parts_.number.has_value()) return GiveUp();  // twice
-            if (!Expect(p, ':') || !Next(p) || !Part(p, days, is_text) || !After(p, '}', more)) return false;
+            if (!Next(p) || !Part(p, days, is_text) || !After(p, '}', more)) return false;
           }
         } else if (!Part(p, days, *p != '-' && (*p < '0' || *p > '9'))) {
           return false;
@@ -1044,7 +1067,8 @@ class RecordScanner {
     while (more) {
       std::string_view s;
       if (*p != '"' || !CheckedString(p, s, scratch_)) return false;
-      if (s.find_first_of(" ,;-") != std::string_view::npos) return GiveUp();
+      for (const char c : s)
+        if (c == ' ' || c == ',' || c == ';' || c == '-') return GiveUp();  // more than one name
       if (!names.empty()) names += ' ';
       names += s;
       if (!After(p, ']', more)) return false;
@@ -1061,6 +1085,7 @@ class RecordScanner {
   const ImportOptions& options_;
   ImportedList& out_;
   TextFit fit_;
+  const std::vector<FieldInfo>& fields_ = Fields();
   const char* end_ = nullptr;
   Result result_ = Result::kGiveUp;
   Parts parts_;
