@@ -170,6 +170,10 @@ void File::Write(const void* buffer, size_t count) {
   if (start >= 0) position_ = start + static_cast<int64_t>(done);
 }
 
+void File::StartWriteBack() {
+  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void File::Close() {
   if (!target_.empty() && !given_.empty()) {  // a replacement: in place only when whole
     Finish();

@@ -73,6 +73,9 @@ class File {
   // Reads exactly count bytes; fewer (the end of the file) is error 100.
   void ReadExact(void* buffer, size_t count);
   void Write(const void* buffer, size_t count);
+  // Has the system begin to put what was written so far on the disk, and returns at once: the
+  // sync that puts a file in place then has less to wait for. A hint; nothing is raised.
+  void StartWriteBack();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }

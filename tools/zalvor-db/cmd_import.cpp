@@ -28,6 +28,9 @@ namespace {
 // No list's file comes near this: 65535 records of JSON at its most escaped are about 400 MiB.
 constexpr size_t kMaxInput = size_t{1} << 30;
 
+// How much of the list is written between the requests that the disk take it.
+constexpr size_t kWriteBackEvery = size_t{4} << 20;
+
 int Usage(std::ostream& err, const std::string& message) { return UsageError(err, "import", message); }
 
 // The rest of a file from where it stands, at most kMaxInput bytes.
@@ -178,12 +181,18 @@ int RunImport(const Command&, const std::vector<std::string>& args, std::ostream
   // place.
   platform::File written;
   std::string write_fault;
+  size_t unsynced = 0;  // bytes written since the disk was last asked to take them
   const auto writing = [&](const void* bytes, size_t count) {
     if (!write_fault.empty()) return;
     try {
       written.Write(bytes, count);
     } catch (const platform::RuntimeError& e) {
       write_fault = platform::SystemErrorText(e);
+    }
+    // The disk takes the list while the rest of the file is read, not all at the end.
+    if ((unsynced += count) >= kWriteBackEvery) {
+      written.StartWriteBack();
+      unsynced = 0;
     }
   };
   db::DbHeader header{};
