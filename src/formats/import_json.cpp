@@ -1311,7 +1311,10 @@ class PieceReader {
     size_t at = begin_;
     while (at < end_ && IsBlank(buffer_[at])) ++at;
     if (at < end_ && buffer_[at] == ',') {
-      // The keys that follow, as an object of their own.
+      // The keys that follow, as an object of their own; a comma must have one after it.
+      size_t key = at + 1;
+      while (key < end_ && IsBlank(buffer_[key])) ++key;
+      if (key == end_ || buffer_[key] != '"') return false;
       buffer_[at] = '{';
       end_ = filled_;
       buffer_[end_] = ' ';

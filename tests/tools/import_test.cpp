@@ -203,6 +203,7 @@ TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n7\n]}");
   documents.push_back("{\"list_day_number\": 1,\n\"records\": [\n\n \n 1e3 ]\n}\n");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n]}\n x");
+  documents.push_back("{\"records\": [{\"Name\": \"A\"}], }");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n], \"records\": [\n{}\n]}");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": \"\xD0\"}\n]}");
