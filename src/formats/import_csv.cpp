@@ -2,6 +2,10 @@
 // (a value in double quotes may hold the separator, line breaks and doubled quotes), lines
 // ending in CR LF or LF, a byte order mark or none, and the separator of the header row: a
 // comma, a semicolon (spreadsheets of the locales with a decimal comma) or a tab.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -208,7 +212,7 @@ class CsvReader {
   }
 
   // The end of an unquoted cell from `at`: the next separator or line end, or the end of the
-  // text. Eight bytes are looked at a time: a byte of a word equal to one of those three is
+  // text. Sixteen or eight bytes are looked at a time: a byte of a word equal to one of those three is
   // found as a zero byte of the word xor'ed with it (the lowest such byte is always the first).
   size_t CellEnd(size_t at) const {
     const char* const data = text_.data();
@@ -216,6 +220,16 @@ class CsvReader {
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     const uint64_t separators = kOnes * static_cast<unsigned char>(separator_), lfs = kOnes * '\n', crs = kOnes * '\r';
     const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor compares them at once.
+    const __m128i separator = _mm_set1_epi8(separator_), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; at + 16 <= size; at += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_cmpeq_epi8(x, lf)),
+                                         _mm_cmpeq_epi8(x, cr));
+      if (const int bits = _mm_movemask_epi8(found); bits != 0) return at + static_cast<size_t>(std::countr_zero(unsigned(bits)));
+    }
+#endif
     for (uint64_t w; at + 8 <= size; at += 8) {
       std::memcpy(&w, data + at, 8);  // little-endian: the lowest byte is the first
       const uint64_t found = zero_bytes(w ^ separators) | zero_bytes(w ^ lfs) | zero_bytes(w ^ crs);

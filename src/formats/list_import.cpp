@@ -1,5 +1,9 @@
 #include "formats/list_import.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -153,7 +157,19 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
     }
     const unsigned lead = *s;
     if (lead < 0x80) {
-      // ASCII: eight bytes copied at a time where they fit, and as many taken as are ASCII.
+      // ASCII: sixteen or eight bytes copied at a time where they fit, and as many taken as
+      // are ASCII.
+#if defined(__SSE2__)
+      if (end - s >= 16 && full - out >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+        const int high = _mm_movemask_epi8(x);
+        const int ascii = high == 0 ? 16 : std::countr_zero(unsigned(high));
+        out += ascii;
+        s += ascii;
+        continue;
+      }
+#endif
       if (uint64_t w; end - s >= 8 && full - out >= 8) {
         std::memcpy(&w, s, 8);
         std::memcpy(out, &w, 8);
@@ -208,22 +224,34 @@ const char* StoreJsonString(const FieldInfo& field, const char* s, const char* e
   const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
   const uint64_t quotes = kOnes * '"', backslashes = kOnes * '\\';
   for (;;) {
-    // Eight bytes at a time as far as they are ASCII and no quote, backslash or control
-    // character (the lowest byte found is always the first of them).
-    while (end - s >= 8 && full - out >= 8) {
+    // Sixteen or eight bytes at a time as far as they are ASCII and no quote, backslash or
+    // control character (the lowest byte found is always the first of them).
+    bool stopped = false;
+#if defined(__SSE2__)
+    while (!stopped && end - s >= 16 && full - out >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+      // The bytes from 0x80 compare as negative: below a blank, as the control characters.
+      const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
+                                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+      const int bits = _mm_movemask_epi8(found);
+      const int n = bits == 0 ? 16 : std::countr_zero(unsigned(bits));
+      stopped = bits != 0;
+      s += n;
+      out += n;
+    }
+#endif
+    while (!stopped && end - s >= 8 && full - out >= 8) {
       uint64_t w;
       std::memcpy(&w, s, 8);
       std::memcpy(out, &w, 8);
       const uint64_t found = (w & kHighs) | zero_bytes(w ^ quotes) | zero_bytes(w ^ backslashes) |
                              ((w - kOnes * 0x20) & ~w & kHighs);
-      if (found != 0) {
-        const int n = std::countr_zero(found) / 8;
-        s += n;
-        out += n;
-        break;
-      }
-      s += 8;
-      out += 8;
+      const int n = found == 0 ? 8 : std::countr_zero(found) / 8;
+      stopped = found != 0;
+      s += n;
+      out += n;
     }
     if (s == end) return nullptr;
     const unsigned c = static_cast<unsigned char>(*s);
@@ -345,6 +373,7 @@ std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> c
 }
 
 std::string StoreFlagWord(const FieldInfo& field, std::string_view word, db::BbsRecord& record) {
+  if (word == "false" || word == "true") return StoreNumber(field, word[0] == 't', record);  // as exported
   const std::string lower = LowerAscii(Trim(word));
   if (lower == "true") return StoreNumber(field, 1, record);
   if (lower == "false") return StoreNumber(field, 0, record);
