@@ -27,19 +27,24 @@ uint64_t Word(const unsigned char* at) {
 constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
 
 // A name's hash for the merge's table of names: its bytes eight at a time, each word mixed in
-// by a multiplication, the length with them.
+// by a multiplication, the length with them; the last word is the name's last eight bytes
+// (over the word before where they overlap), a shorter name its bytes in one word.
 uint64_t NameHash(std::string_view s) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
   uint64_t h = s.size() * kMul;
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
+  const char* p = s.data();
+  size_t n = s.size();
   uint64_t w = 0;
-  if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+  if (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) {
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * kMul;
+      h ^= h >> 29;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+  } else {
+    for (size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
   h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
   return h ^ (h >> 31);
 }
