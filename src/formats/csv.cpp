@@ -74,23 +74,24 @@ const std::array<CsvChar, 256>& CsvChars() {
   return table;
 }
 
-// The bytes of a block that a CSV value cannot copy as they are: all but printable ASCII, and
-// the comma and the double quote, which ask for quotes.
-inline unsigned StopBits(Block v) {
+// The bytes of a block that are not printable ASCII, which go through the table or the shuffle.
+inline unsigned OddBits(Block v) {
   // Moved on by 0x60, the printable characters 0x20 to 0x7E are -128 to -34 as signed bytes.
   using Signed = int8_t __attribute__((vector_size(16)));
   const auto moved = reinterpret_cast<Signed>(v + 0x60);
-  return TrueBits((moved > -34) | (v == ',') | (v == '"'));
+  return TrueBits(moved > -34);
 }
+// The commas and double quotes of a block, which are copied as they are but ask for quotes.
+inline unsigned QuotingBits(Block v) { return TrueBits((v == ',') | (v == '"')); }
 
-// The Russian letters but Ё and ё (0x80 to 0xAF and 0xE0 to 0xEF) are U+0410 to U+044F, two
-// bytes each in UTF-8: D0 90 to D0 BF and D1 80 to D1 8F. A block of them and printable ASCII
-// is converted by a byte shuffle where the processor has one: the bits of the letters, eight
-// at a time, pick the pattern that places each character's lead byte, and a letter's second
-// byte after it.
+// The Russian letters but Ё (0x80 to 0xAF, 0xE0 to 0xEF and ё, 0xF1) are U+0410 to U+044F
+// and U+0451, two bytes each in UTF-8: D0 90 to D0 BF, D1 80 to D1 8F and D1 91. A block of
+// them and printable ASCII is converted by a byte shuffle where the processor has one: the bits
+// of the letters, eight at a time, pick the pattern that places each character's lead byte,
+// and a letter's second byte after it.
 inline Block Letters(Block v) {
   const Block lower = v - 0x80, upper = v - 0xE0;
-  return reinterpret_cast<Block>((lower < 0x30) | (upper < 0x10));
+  return reinterpret_cast<Block>((lower < 0x30) | (upper < 0x10) | (v == 0xF1));
 }
 
 #ifdef ZALVOR_CSV_LETTERS
@@ -133,7 +134,7 @@ __attribute__((target("ssse3"))) inline char* PutPairs(char* p, __m128i pairs, u
 // The first `count` bytes of a block of letters (`letter` true for them, their bits in
 // `bits`) and printable ASCII as UTF-8 at p, up to 32 bytes written; returns where they end.
 __attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter, unsigned bits, size_t count) {
-  const Block from_e0 = reinterpret_cast<Block>((v & 0x40) == 0x40) & letter;  // 0xE0 to 0xEF
+  const Block from_e0 = reinterpret_cast<Block>((v & 0x40) == 0x40) & letter;  // 0xE0 to 0xEF, 0xF1
   const Block lead = ((0xD0 - from_e0) & letter) | (v & ~letter);  // D0, or D1 from 0xE0 on
   const Block trail = v + 0x10 - (from_e0 & 0x70);
   __m128i l, t;
@@ -156,8 +157,9 @@ bool HasByteShuffle() {
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
 // one more for each double quote, the quotes and sixteen bytes behind. The text is converted
-// as it is scanned, sixteen bytes at a time: a run of printable ASCII is copied whole, the
-// other characters go through the table. The text may be read up to readable_end (not beyond
+// as it is scanned, sixteen bytes at a time: a run of printable ASCII is copied whole (a comma
+// or a double quote in it marks the value for its quotes), the other characters go through the
+// table. The text may be read up to readable_end (not beyond
 // it) past its end. One that turns out to need quotes is moved on by one byte between them,
 // and the rare one with a double quote in it is written again over it, its quotes doubled.
 [[gnu::always_inline]] inline char* PutCsvText(char* p, std::string_view cp866, const char* readable_end,
@@ -170,25 +172,31 @@ bool HasByteShuffle() {
     const Block v = LoadBlock(s, readable_end);
     const size_t left = static_cast<size_t>(end - s);
     const size_t count = left < kBlock ? left : kBlock;
-    const unsigned stops = StopBits(v) & ((1u << count) - 1);
+    const unsigned in_text = (1u << count) - 1;
+    const unsigned odd = OddBits(v) & in_text;
     StoreBlock(p, v);
-    if (stops == 0) {
+    if (QuotingBits(v) & in_text) {
+      needs |= kQuoted << kNeedsShift;
+      if (TrueBits(v == '"') & in_text) needs |= kDoubled << kNeedsShift;
+    }
+    if (odd == 0) {
       p += count;
       s += count;
       continue;
     }
 #ifdef ZALVOR_CSV_LETTERS
     const Block letter = Letters(v);
-    if (shuffle && (stops & ~TrueBits(letter)) == 0) {
-      p = PutLetters(p, v, letter, stops, count);
+    if (shuffle && (odd & ~TrueBits(letter)) == 0) {
+      p = PutLetters(p, v, letter, odd, count);
       s += count;
       continue;
     }
 #else
     (void)shuffle;
 #endif
-    // The run before the first stop is in place; the rest of the block goes through the table.
-    const auto plain = static_cast<size_t>(__builtin_ctz(stops));
+    // The run before the first other character is in place; the rest of the block goes
+    // through the table.
+    const auto plain = static_cast<size_t>(__builtin_ctz(odd));
     p += plain;
     for (const char* const stop = s + count, *c = s + plain; c != stop; ++c) {
       const CsvChar& e = chars[static_cast<unsigned char>(*c)];
