@@ -162,7 +162,10 @@ uint8_t TextAttr() { return TextAttrByte(); }
 
 void GotoXY(int col, int row) {
   platform::VideoState& v = platform::Video();
-  if (col < 1 || col > platform::kScreenCols || row < 1 || row > platform::kScreenRows) return;
+  // Off the screen (below 1 wraps round to the top of the unsigned range): the cursor stays.
+  if (static_cast<unsigned>(col) - 1 >= unsigned{platform::kScreenCols} ||
+      static_cast<unsigned>(row) - 1 >= unsigned{platform::kScreenRows})
+    return;
   v.cursor_col = col;
   v.cursor_row = row;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,22 @@ TEST(Screen, ConsoleControlsWrapAndScroll) {
   EXPECT_EQ(HeadlessBackend::AttrAt(1, 25), 0x4F);
   EXPECT_EQ(tui::WhereX(), 1);
   EXPECT_EQ(tui::WhereY(), 25);
+}
+
+// The cursor goes to cells of the screen only; anywhere else it stays where it was.
+TEST(Screen, GotoXYOnlyOnTheScreen) {
+  const struct {
+    int col, row;
+    bool moves;
+  } cases[] = {{1, 1, true},    {80, 25, true},  {0, 5, false},        {81, 5, false},        {5, 0, false},
+               {5, 26, false},  {-1, -1, false}, {INT_MIN, 1, false}, {1, INT_MAX, false}};
+  for (const auto& c : cases) {
+    HeadlessBackend hb;
+    tui::GotoXY(7, 9);
+    tui::GotoXY(c.col, c.row);
+    EXPECT_EQ(tui::WhereX(), c.moves ? c.col : 7) << c.col << "," << c.row;
+    EXPECT_EQ(tui::WhereY(), c.moves ? c.row : 9) << c.col << "," << c.row;
+  }
 }
 
 // A text through the console in one call leaves the screen, the cursor and the bells as the
