@@ -1312,9 +1312,9 @@ class PieceReader {
     while (at < end_ && IsBlank(buffer_[at])) ++at;
     if (at < end_ && buffer_[at] == ',') {
       // The keys that follow, as an object of their own; a comma must have one after it.
-      size_t key = at + 1;
-      while (key < end_ && IsBlank(buffer_[key])) ++key;
-      if (key == end_ || buffer_[key] != '"') return false;
+      size_t first = at + 1;
+      while (first < end_ && IsBlank(buffer_[first])) ++first;
+      if (first == end_ || buffer_[first] != '"') return false;
       buffer_[at] = '{';
       end_ = filled_;
       buffer_[end_] = ' ';
