@@ -200,9 +200,9 @@ TEST(Syncterm, TextFromCodePage866IsTheTransliterationOfItsUtf8) {
     out.resize(static_cast<size_t>(formats::PutSynctermText(out.data(), cp866, max) - out.data()));
     return out;
   };
-  const std::string_view beside[] = {"", "A", "a", " ", Cp("Ж"), Cp("ж"), Cp("ЩЪ")};
-  for (const std::string_view before : beside)
-    for (const std::string_view after : beside) {
+  const std::string beside[] = {"", "A", "a", " ", Cp("Ж"), Cp("ж"), Cp("ЩЪ")};
+  for (const std::string& before : beside)
+    for (const std::string& after : beside) {
       for (const std::string_view odd : {"", "x"}) {
         std::string text(odd);
         for (unsigned a = 0; a < 256; ++a)
