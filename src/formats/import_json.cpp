@@ -873,13 +873,14 @@ class RecordScanner {
     if (p == end_) return Short();
     if (*p < '0' || *p > '9' || (negative && *p == '0')) return GiveUp();
     const char* first = p;
-    int64_t v = 0;
-    while (p < end_ && *p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+    // Unsigned, so that the digits of a longer number (given up below) only wrap.
+    uint64_t v = 0;
+    while (p < end_ && *p >= '0' && *p <= '9') v = v * 10 + static_cast<unsigned>(*p++ - '0');
     if (p == end_) return Short();
     const size_t digits = static_cast<size_t>(p - first);
     if (digits > 18 || (*first == '0' && digits > 1)) return GiveUp();
     if (*p == '.' || *p == 'e' || *p == 'E') return GiveUp();
-    n = negative ? -v : v;
+    n = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
     return true;
   }
 

@@ -201,6 +201,8 @@ TEST_F(ImportCommand, JsonInPiecesReadsWhatTheWholeTextReads) {
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n{\"Name\": 5},\n{}]}");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n]}");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"},\n7\n]}");
+  documents.push_back("{\"records\": [\n{\"Name\": \"A\", \"Woip\": [888888888888888888888888888888888888]},\n"
+                      "{\"HasRip\": 99999999999999999999999999}\n]}");
   documents.push_back("{\"list_day_number\": 1,\n\"records\": [\n\n \n 1e3 ]\n}\n");
   documents.push_back("{\"records\": [\n{\"Name\": \"A\"}\n]}\n x");
   documents.push_back("{\"records\": [{\"Name\": \"A\"}], }");
