@@ -3,11 +3,13 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 
 #include "bbs/phone.h"
 #include "formats/list_values.h"
 #include "formats/nodelist_import.h"
+#include "formats/text_blocks.h"
 #include "formats/text_buffer.h"
 #include "platform/cp866.h"
 #include "util/dates.h"
@@ -25,6 +27,31 @@ uint64_t Word(const unsigned char* at) {
 }
 // Whether none of eight bytes is a control character, 0x7F or 0xFF.
 constexpr bool Clean(uint64_t w) { return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, 0x7F) && !AnyByteZero(~w); }
+
+// A text field of the record at p, as PutPlainCp866 gives it, sixteen bytes at a time: the
+// field is read in whole blocks (up to 15 bytes past its text, all of them the record's own: the
+// last text field is followed by its numbers) and stored whole, so up to 15 bytes past the
+// text's end are overwritten. A field that has a byte to make a space or a space at either end is
+// left to PutPlainCp866.
+template <size_t N>
+char* PutPlainField(char* p, const util::CountedText<N>& field) {
+  static_assert(offsetof(db::BbsRecord, ValidUntil) + sizeof(db::BbsRecord::ValidUntil) + kBlock - 1 <=
+                sizeof(db::BbsRecord));
+  const size_t n = field.length < N ? field.length : N;
+  const char* const s = reinterpret_cast<const char*>(field.chars);
+  if (n == 0) return p;
+  if (s[0] == ' ' || s[n - 1] == ' ') return PutPlainCp866(p, field.View());
+  unsigned made = 0;  // a bit for each byte to make a space
+  for (size_t at = 0; at < n; at += kBlock) {
+    Block v;
+    std::memcpy(&v, s + at, kBlock);
+    unsigned bits = TrueBits((v < 0x20) | ((v & 0x7F) == 0x7F));  // and 0xFF
+    if (n - at < kBlock) bits &= (1u << (n - at)) - 1;
+    made |= bits;
+    StoreBlock(p + at, v);
+  }
+  return made == 0 ? p + n : PutPlainCp866(p, field.View());
+}
 
 // A name's hash for the merge's table of names: its bytes eight at a time, each word mixed in
 // by a multiplication, the length with them; the last word is the name's last eight bytes
@@ -66,11 +93,12 @@ class NotesWriter {
   // A part of the line, its prefix before it ("тел. "), after ", " when parts stand before it.
   template <size_t N>
   void Part(const util::CountedText<N>& field, std::string_view prefix = {}) {
+    if (field.length == 0) return;
     char* const before = p_;
     if (p_ != parts_) p_ = Put(p_, ", ");
     p_ = Put(p_, prefix);
     char* const text = p_;
-    p_ = PutPlainCp866(p_, field.View());
+    p_ = PutPlainField(p_, field);
     if (p_ == text) p_ = before;
   }
   void Part(std::string_view text) {

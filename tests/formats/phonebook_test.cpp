@@ -2,7 +2,9 @@
 // the awkward cases, what each program's loader needs of every entry, and --merge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -175,6 +177,57 @@ TEST(PhonebookEntry, NumberIsTheDialledDigitsAndNotesHoldWhatTheFieldsCannot) {
   EXPECT_EQ(e[9].name, "Ярь [Медь]|Line");
   EXPECT_EQ(e[9].notes[2], "Местонахождение: Питер");
   EXPECT_EQ(e[9].notes[3], "Направление: \"кавычки\" \\ и таб тут");
+}
+
+// Each text field in the notes as its plain text (control characters, 0x7F and 0xFF made
+// spaces, the spaces at both ends left out), whatever its length, wherever such a byte stands in
+// it and whatever follows its text in the record: the fields are copied in blocks of 16 bytes.
+TEST(PhonebookEntry, NotesHoldEachFieldAsItsPlainText) {
+  const auto plain = [](std::string s) {
+    for (char& c : s) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F || b == 0xFF) c = ' ';
+    }
+    const size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+  };
+  // The field's text (its length byte as given, up to 255), the bytes behind it made garbage.
+  const auto put = []<size_t N>(util::CountedText<N>& field, const std::string& text, size_t length) {
+    std::memset(field.chars, 0x01, N);
+    std::memcpy(field.chars, text.data(), std::min(text.size(), N));
+    field.length = static_cast<uint8_t>(length);
+  };
+  const auto line = [](const db::BbsRecord& r, std::string_view label) {
+    formats::PhonebookNotes notes;
+    formats::MakePhonebookNotes(r, notes);
+    for (size_t i = 0; i < notes.lines; ++i)
+      if (notes.Line(i).substr(0, label.size()) == label) return std::string(notes.Line(i).substr(label.size()));
+    return std::string();
+  };
+  std::vector<std::string> texts = {"", " ", "\xFF", "a", " a", "a ", "\x7F" "a", "a\x1F", "  two  words  ",
+                                    Cp("Ярь") + "\xFF" + Cp("Медь"), std::string(1, '\0') + "z"};
+  // A byte to make a space at each place of a text of 1, 15, 16, 17, 33 and 160 bytes.
+  const char made[] = {'\x01', '\x1F', '\x7F', '\xFF', '\0', ' '};
+  for (const size_t n : {1, 15, 16, 17, 33, 160})
+    for (size_t i = 0; i < n; ++i) {
+      std::string text(n, '\xAA');  // "к"
+      text[i] = made[i % sizeof made];
+      texts.push_back(text);
+    }
+  const auto check = [&]<size_t N>(util::CountedText<N> db::BbsRecord::*field, std::string_view label) {
+    for (const std::string& text : texts)
+      for (const size_t length : {text.size(), size_t{255}}) {
+        db::BbsRecord r{};
+        put(r.*field, text, length);
+        const std::string want = plain(text.substr(0, std::min(length, N)));
+        EXPECT_EQ(line(r, label), want) << label << " " << testing::PrintToString(text) << " length " << length;
+      }
+  };
+  check(&db::BbsRecord::Phone, Cp("Телефон: "));                // the first field
+  check(&db::BbsRecord::NetAddress, Cp("Сетевой адрес: "));     // 40 bytes: two blocks and a part
+  check(&db::BbsRecord::Orientation, Cp("Направление: "));
+  check(&db::BbsRecord::ExtraInfo, Cp("Дополнительно: "));      // 160 bytes: ten whole blocks
+  check(&db::BbsRecord::ValidUntil, Cp("Действительно до: "));  // the last, 9 bytes
 }
 
 TEST(Syncterm, TransliteratesByThePassportTable) {
