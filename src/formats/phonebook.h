@@ -202,6 +202,16 @@ class LineCheck : public PhonebookCheck {
   size_t lines_ = 0;
 };
 
+// The names of a directory where each is made of a record's name and the names made before it
+// (made unique in the list's order): one at a time, as the list is read.
+class PhonebookNames {
+ public:
+  virtual ~PhonebookNames() = default;
+  // The name of the list's record of this number (counted from 1), the next after those made so
+  // far; the view holds until the next call.
+  virtual std::string_view Next(const db::BbsRecord& record, size_t number) = 0;
+};
+
 // A phone book written as the list is read: its names are known before their entries (every
 // one before the first byte where they are made unique), and for a merge every entry of the
 // existing file, then each entry is made and written in turn. The same bytes as the whole-list
@@ -237,6 +247,11 @@ struct PhonebookStream {
   // The check of a merge into existing (as this format's reader read it) as it is written, which
   // may rely on what the reader found of it; nullptr: check_written's.
   std::unique_ptr<PhonebookCheck> (*check_merged)(const PhonebookFile& existing) = nullptr;
+  // Where the names depend on one another only in the list's order (names is then their names
+  // made one after another): what makes them in turn for a list of this many entries, so that
+  // an export without a merge reads the list once, as where each name stands alone; nullptr:
+  // none.
+  std::unique_ptr<PhonebookNames> (*names_in_turn)(size_t entries) = nullptr;
 };
 
 // The names of a directory whose names stand alone, each made by Name.

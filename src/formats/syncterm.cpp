@@ -249,60 +249,74 @@ bool IsSynctermText(std::string_view s) {
   return PrintableAsciiWithout(w, '[', ']', '|');
 }
 
-// The list's names as SyncTERM reads them, made unique ignoring case (in place): a later one
-// of the same name gets " 2", " 3" … within the 30 bytes. The names with a suffix of d digits
-// are a stem (the name cut to leave room for it) and the number; many names can share a stem
-// (cut alike), so where the search for a free number of a stem goes on is kept for the stem
-// and d, not for the name, and every number is tried once at most: linear time for any list.
-void MakeNamesUnique(std::vector<std::string>& names) {
-  NameTable taken(names.size() + 1);  // the names taken
-  taken.At(kReservedName);
-  LowerName lower;  // names made unique are of at most kNameMax bytes
-  const auto take = [&](std::string_view name) {
-    bool added;
-    taken.At(lower.Of(name), &added);
-    return added;
-  };
-  const auto is_taken = [&](std::string_view name) { return taken.Has(lower.Of(name)); };
-  NameTable next_number(16);  // by the stem in lower case and d
-  std::string ascii;
-  // A name as SyncTERM reads it, cut and trimmed: a view of the name, or of text.
-  const auto read = [](const std::string& list_name, std::string& text) {
-    std::string_view base = list_name;
-    if (!IsSynctermText(base)) base = text = SynctermText(list_name);
-    base = CutUtf8(base, kNameMax);
-    if (base.empty() || base.front() == ' ' || base.back() == ' ') base = TrimAscii(base);
-    return base.empty() ? std::string_view("BBS") : base;
-  };
-  for (std::string& list_name : names) {
-    const std::string_view base = read(list_name, ascii);
-    if (take(base)) {
-      if (base.data() != list_name.data() || base.size() != list_name.size()) list_name.assign(base);
-      continue;
-    }
-    // Taken: the name with the first free number, made in numbered (a stem, a space, the
+// The list's names as SyncTERM reads them, made unique ignoring case, in the list's order: a
+// later one of the same name gets " 2", " 3" … within the 30 bytes, so each name depends only on
+// the names before it. The names with a suffix of d digits are a stem (the name cut to leave
+// room for it) and the number; many names can share a stem (cut alike), so where the search for
+// a free number of a stem goes on is kept for the stem and d, not for the name, and every number
+// is tried once at most: linear time for any list.
+class UniqueNames {
+ public:
+  explicit UniqueNames(size_t most) : taken_(most + 1) { taken_.At(kReservedName); }
+
+  // The name of the next of the list's names: a view of it, or of text of this object's own,
+  // until the next call.
+  std::string_view Take(std::string_view list_name) {
+    const std::string_view base = Read(list_name);
+    if (TakeName(base)) return base;
+    // Taken: the name with the first free number, made in numbered_ (a stem, a space, the
     // number: at most kNameMax bytes).
-    char numbered[kNameMax + 24];
     std::string_view name = base;
     size_t first = 2, end = 10;  // the numbers of d digits
-    for (size_t digits = 1; is_taken(name); ++digits, first = end, end *= 10) {
+    for (size_t digits = 1; IsTaken(name); ++digits, first = end, end *= 10) {
       const std::string_view stem = TrimAscii(base.substr(0, kNameMax - 1 - digits));
       char key[kNameMax + 24];  // the stem in lower case, a line end, d
       std::memcpy(key, stem.data(), stem.size());
       LowerAscii(key, stem.size());
       key[stem.size()] = '\n';
-      size_t& n = next_number.At({key, static_cast<size_t>(std::to_chars(key + stem.size() + 1, std::end(key), digits).ptr - key)});
+      size_t& n = next_number_.At({key, static_cast<size_t>(std::to_chars(key + stem.size() + 1, std::end(key), digits).ptr - key)});
       n = std::max(n, first);
       auto number = [&](size_t k) {
-        std::memcpy(numbered, stem.data(), stem.size());
-        numbered[stem.size()] = ' ';
-        return name = {numbered, static_cast<size_t>(std::to_chars(numbered + stem.size() + 1, std::end(numbered), k).ptr - numbered)};
+        std::memcpy(numbered_, stem.data(), stem.size());
+        numbered_[stem.size()] = ' ';
+        return name = {numbered_, static_cast<size_t>(std::to_chars(numbered_ + stem.size() + 1, std::end(numbered_), k).ptr - numbered_)};
       };
-      while (n < end && is_taken(number(n))) ++n;
+      while (n < end && IsTaken(number(n))) ++n;
       if (n < end) ++n;  // taken now
     }
-    take(name);
-    list_name.assign(name);
+    TakeName(name);
+    return name;
+  }
+
+ private:
+  // A name as SyncTERM reads it, cut and trimmed: a view of the name, or of ascii_.
+  std::string_view Read(std::string_view list_name) {
+    std::string_view base = list_name;
+    if (!IsSynctermText(base)) base = ascii_ = SynctermText(list_name);
+    base = CutUtf8(base, kNameMax);
+    if (base.empty() || base.front() == ' ' || base.back() == ' ') base = TrimAscii(base);
+    return base.empty() ? std::string_view("BBS") : base;
+  }
+  bool TakeName(std::string_view name) {
+    bool added;
+    taken_.At(lower_.Of(name), &added);
+    return added;
+  }
+  bool IsTaken(std::string_view name) { return taken_.Has(lower_.Of(name)); }
+
+  NameTable taken_;              // the names taken
+  NameTable next_number_{16};    // by the stem in lower case and d
+  LowerName lower_;              // names made unique are of at most kNameMax bytes
+  std::string ascii_;
+  char numbered_[kNameMax + 24];
+};
+
+// The list's names made unique (in place).
+void MakeNamesUnique(std::vector<std::string>& names) {
+  UniqueNames unique(names.size());
+  for (std::string& list_name : names) {
+    const std::string_view name = unique.Take(list_name);
+    if (name.data() != list_name.data() || name.size() != list_name.size()) list_name.assign(name);
   }
 }
 
@@ -452,15 +466,34 @@ char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
 namespace {
 
 // A record's name already in SyncTERM's ASCII, transliterated straight from the record (which
-// SynctermText leaves as it is): what MakeNamesUnique makes of PhonebookNameOf's.
-std::string AsciiNameOf(const db::BbsRecord& record, size_t number) {
-  constexpr size_t kMax = 4 * decltype(record.Name)::kCapacity;  // 4 letters a character at most
+// SynctermText leaves as it is), at p (room for kAsciiNameRoom bytes): what MakeNamesUnique makes of
+// PhonebookNameOf's. Where it ends.
+constexpr size_t kAsciiNameRoom = 4 * decltype(db::BbsRecord::Name)::kCapacity + 40;  // 4 letters a character at most
+char* PutAsciiName(char* p, const db::BbsRecord& record, size_t number) {
   char plain[decltype(record.Name)::kCapacity];
   const char* const end = PutPlainCp866(plain, record.Name.View());
-  if (end == plain) return "BBS " + std::to_string(number);
-  char ascii[kMax + 40];
-  return {ascii, PutSynctermText(ascii, {plain, static_cast<size_t>(end - plain)}, kMax)};
+  if (end != plain) return PutSynctermText(p, {plain, static_cast<size_t>(end - plain)}, kAsciiNameRoom - 40);
+  p = Put(p, "BBS ");
+  return std::to_chars(p, p + 20, number).ptr;
 }
+
+std::string AsciiNameOf(const db::BbsRecord& record, size_t number) {
+  char ascii[kAsciiNameRoom];
+  return {ascii, PutAsciiName(ascii, record, number)};
+}
+
+// The names of an export as the list is read: each record's made unique among those before it.
+class SynctermNames : public PhonebookNames {
+ public:
+  explicit SynctermNames(size_t entries) : unique_(entries) {}
+  std::string_view Next(const db::BbsRecord& record, size_t number) override {
+    return unique_.Take({ascii_, static_cast<size_t>(PutAsciiName(ascii_, record, number) - ascii_)});
+  }
+
+ private:
+  UniqueNames unique_;
+  char ascii_[kAsciiNameRoom];
+};
 
 // The most that a section takes, the comment at its longest.
 size_t SectionRoom(std::string_view name, const PhonebookEntry& e) {
@@ -640,6 +673,9 @@ const PhonebookStream& Stream() {
       .fresh = [](const PhonebookFile&) { return false; },
       .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<SynctermCheck>(); },
       .name_of = AsciiNameOf,
+      .names_in_turn = [](size_t entries) -> std::unique_ptr<PhonebookNames> {
+        return std::make_unique<SynctermNames>(entries);
+      },
   };
   return stream;
 }

@@ -157,6 +157,14 @@ TEST_F(PhonebookExport, ADamagedListOrAnEmptyQodemBookWritesNothing) {
     EXPECT_EQ(ReadFile(out), "the user's own") << format;
     EXPECT_EQ(PipedExport(format, list_, 1), "") << format;
   }
+  // Where OUT cannot be made, the damage is still what is told, as where the list is read for
+  // the names before OUT is made (SyncTERM's are made unique as the list is read).
+  {
+    const Outcome r = Tool({"export", "syncterm", list_, dir_.File("no/such/folder/syncterm.lst")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("record 2: damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 damaged records"), std::string::npos) << r.err;
+  }
   Outcome r = Tool({"export", "icyterm", list_, dir_.File("p.toml")});
   EXPECT_EQ(r.rc, 1);
   EXPECT_FALSE(FileExists(dir_.File("p.toml")));

@@ -507,13 +507,17 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
 // Where every name must be known before the first byte (made unique across the list), the list
 // is read and checked once for the names, then read again to write the entries, so that only
 // the names are held; a record that reads differently the second time (the list changed in
-// between) ends the export, and nothing of it stays. Where each name stands alone, the list is
-// read once, as for JSON and CSV: a damaged record ends the writing, the rest are still checked
-// and each damaged one reported, and the new OUT is thrown away (on standard output, which
-// cannot be taken back, the records are checked in a pass of their own first).
+// between) ends the export, and nothing of it stays. Where each name stands alone, or depends
+// only on the names before it (made in turn), the list is read once, as for JSON and CSV: a
+// damaged record ends the writing, the rest are still checked and each damaged one reported,
+// and the new OUT is thrown away (on standard output, which cannot be taken back, the records
+// are checked in a pass of their own first). Names made in turn say what a pass of their own
+// would: a failure to create or write OUT is told only once the rest of the list has been read
+// and checked, and the list's own faults come before it.
 int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
   const formats::PhonebookStream& stream = *call.format.phonebook->stream;
-  const bool whole_names = stream.name == nullptr;
+  const bool in_turn = stream.names_in_turn != nullptr;
+  const bool whole_names = stream.name == nullptr && !in_turn;
   db::ListReader list;
   ListNames first;
   if (whole_names) {
@@ -534,6 +538,7 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
   if (whole_names && !list.Rewind()) return Fail(err, call.database, "cannot read: " + list.Error());
 
   EntryTally tally;
+  size_t damaged = 0;
   try {
     formats::OutputFile output;
     output.Create(call.Output());
@@ -541,7 +546,8 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
     text.Append(stream.head);
     formats::PhonebookEntry dial;  // each record's number or telnet address, in the same strings
     std::string name;              // a name standing alone
-    size_t n = 0, damaged = 0;
+    const std::unique_ptr<formats::PhonebookNames> made = in_turn ? stream.names_in_turn(list.Count()) : nullptr;
+    size_t n = 0;
     for (const db::BbsRecord* r; (r = list.Next()) != nullptr; ++n) {
       const bool verified = Verified(*r);
       if (whole_names) {
@@ -552,13 +558,19 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
         ++damaged;
       }
       if (damaged > 0) continue;
-      if (!whole_names) {
+      std::string_view entry_name;
+      if (whole_names) {
+        entry_name = names[n];
+      } else if (made) {
+        entry_name = made->Next(*r, n + 1);
+      } else {
         name = formats::PhonebookNameOf(*r, n + 1);
         stream.name(name);
+        entry_name = name;
       }
       formats::PhonebookDialOf(*r, dial);
       tally.Count(dial);
-      stream.entry(text, whole_names ? names[n] : name, dial, *r);
+      stream.entry(text, entry_name, dial, *r);
     }
     if (!ReadToTheEnd(call, list, err)) return kExitFailed;
     if (damaged > 0) return DamagedTotal(call, damaged, false, err);
@@ -567,6 +579,16 @@ int RunPhonebookStreamed(const ExportCall& call, std::ostream& err) {
     text.Flush();
     output.Close();
   } catch (const platform::RuntimeError& e) {
+    if (in_turn) {
+      // The records after the last one written (all of them where OUT could not be created).
+      for (const db::BbsRecord* r; (r = list.Next()) != nullptr;)
+        if (!Verified(*r)) {
+          Report(err, call.database, Damaged(static_cast<int32_t>(list.RecordsRead())));
+          ++damaged;
+        }
+      if (!ReadToTheEnd(call, list, err)) return kExitFailed;
+      if (damaged > 0) return DamagedTotal(call, damaged, false, err);
+    }
     return WriteFailed(call, e, err);
   }
   ReportPhonebook(call, tally, nullptr, err);
