@@ -477,11 +477,6 @@ char* PutAsciiName(char* p, const db::BbsRecord& record, size_t number) {
   return std::to_chars(p, p + 20, number).ptr;
 }
 
-std::string AsciiNameOf(const db::BbsRecord& record, size_t number) {
-  char ascii[kAsciiNameRoom];
-  return {ascii, PutAsciiName(ascii, record, number)};
-}
-
 // The names of an export as the list is read: each record's made unique among those before it.
 class SynctermNames : public PhonebookNames {
  public:
@@ -672,7 +667,6 @@ const PhonebookStream& Stream() {
       .key = NameKey,
       .fresh = [](const PhonebookFile&) { return false; },
       .check_written = []() -> std::unique_ptr<PhonebookCheck> { return std::make_unique<SynctermCheck>(); },
-      .name_of = AsciiNameOf,
       .names_in_turn = [](size_t entries) -> std::unique_ptr<PhonebookNames> {
         return std::make_unique<SynctermNames>(entries);
       },

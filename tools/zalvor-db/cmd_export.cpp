@@ -346,8 +346,8 @@ struct ListNames {
 };
 
 // The first pass: every record read and checked, what the second pass (or, for a merge, the
-// writing) needs of it kept. False, with the reason on err, when the list cannot be read or a
-// record is damaged.
+// writing) needs of it kept (names made in turn are made here, the others after it). False,
+// with the reason on err, when the list cannot be read or a record is damaged.
 bool ReadNames(const ExportCall& call, db::ListReader& list, bool merge, ListNames& out, std::ostream& err) {
   const formats::PhonebookStream& stream = *call.format.phonebook->stream;
   if (!OpenExportList(call, list, err)) return false;
@@ -358,13 +358,18 @@ bool ReadNames(const ExportCall& call, db::ListReader& list, bool merge, ListNam
   if (digits) out.digits_end.reserve(list.Count());
   size_t damaged = 0;
   formats::PhonebookEntry dial;  // a record's number or telnet address, for its kind
+  const std::unique_ptr<formats::PhonebookNames> made =
+      stream.names_in_turn ? stream.names_in_turn(list.Count()) : nullptr;
   for (int32_t number = 1; const db::BbsRecord* r = list.Next(); ++number) {
     if (!Verified(*r)) {
       Report(err, call.database, Damaged(number));
       ++damaged;
     }
     const auto n = static_cast<size_t>(number);
-    out.names.push_back(stream.name_of ? stream.name_of(*r, n) : formats::PhonebookNameOf(*r, n));
+    if (made)
+      out.names.emplace_back(made->Next(*r, n));
+    else
+      out.names.push_back(stream.name_of ? stream.name_of(*r, n) : formats::PhonebookNameOf(*r, n));
     if (merge) {
       if (stream.telnets || digits) formats::PhonebookDialOf(*r, dial);
       out.kinds.push_back(stream.telnets ? formats::KindWritten(dial) : formats::EntryKind::kModem);
@@ -428,7 +433,7 @@ int RunPhonebookMerged(const ExportCall& call, std::ostream& err) {
   } catch (const std::invalid_argument& e) {
     return NotLoadable(call, e, err);
   }
-  stream.names(names.names);
+  if (!stream.names_in_turn) stream.names(names.names);  // else made as they were read
   const formats::MergePlan plan = formats::PlanMerge(existing, names.names, names.kinds, stream.key);
   std::vector<formats::EntryKind>().swap(names.kinds);
   const bool once = stream.entry_of_digits != nullptr;
