@@ -466,9 +466,9 @@ char* PutSynctermText(char* p, std::string_view cp866, size_t max) {
 namespace {
 
 // A record's name already in SyncTERM's ASCII, transliterated straight from the record (which
-// SynctermText leaves as it is), at p (room for kAsciiNameRoom bytes): what MakeNamesUnique makes of
-// PhonebookNameOf's. Where it ends.
-constexpr size_t kAsciiNameRoom = 4 * decltype(db::BbsRecord::Name)::kCapacity + 40;  // 4 letters a character at most
+// SynctermText leaves as it is), at p, with room for kAsciiNameRoom bytes (4 letters a character
+// at most): what MakeNamesUnique makes of PhonebookNameOf's. Where it ends.
+constexpr size_t kAsciiNameRoom = 4 * decltype(db::BbsRecord::Name)::kCapacity + 40;
 char* PutAsciiName(char* p, const db::BbsRecord& record, size_t number) {
   char plain[decltype(record.Name)::kCapacity];
   const char* const end = PutPlainCp866(plain, record.Name.View());
