@@ -168,7 +168,7 @@ PhonebookFile ReadMinicomDialdir(std::string_view bytes) {
     const std::string_view record = bytes.substr(at, kRecordSize);
     // Every entry of minicom's is a modem entry.
     PhonebookPiece& piece = file.pieces.emplace_back();
-    piece.name.emplace(record.data(), ::strnlen(record.data(), 32));
+    piece.name = PieceName::InBytes({record.data(), ::strnlen(record.data(), 32)});
     piece.bytes = record;
     piece.kind = EntryKind::kModem;
   }

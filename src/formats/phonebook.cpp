@@ -322,7 +322,7 @@ MergePlan PlanMerge(const PhonebookFile& existing, const std::vector<std::string
   while (size < 2 * most) size *= 2;
   std::vector<uint32_t> table(size, kNone);
   const size_t mask = size - 1;
-  const auto name_of = [&](size_t k, const std::string& name) -> Name& {
+  const auto name_of = [&](size_t k, std::string_view name) -> Name& {
     std::string_view view = name;
     if (key) view = keys[k] = key(name);
     const uint64_t h = NameHash(view);
@@ -443,8 +443,7 @@ void LineCheck::Take(std::string_view line) {
   ++lines_;
 }
 
-void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
-              const std::vector<EntryLine>& lines) {
+void AddEntry(PhonebookFile& file, PieceName name, EntryKind kind, const std::vector<EntryLine>& lines) {
   size_t last_own = 0;
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].kind == LineKind::kOwn) last_own = i;

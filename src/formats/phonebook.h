@@ -3,6 +3,7 @@
 // the merge of an export into the user's existing directory.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -94,13 +95,55 @@ class PhonebookFormatError : public std::runtime_error {
 // The kinds of entry that a merge tells apart.
 enum class EntryKind { kOther, kModem, kTelnet, kAny };
 
+// The name of a piece of a directory: none, a text of its own (a name that the reader made of
+// the bytes, unquoted or decoded), or a view of the bytes read where the name stands in them as
+// it is, which must outlive it. Used as an optional text: *name is the text.
+class PieceName {
+ public:
+  PieceName() = default;
+  PieceName(std::nullopt_t) {}
+  PieceName(std::string name) : made_(std::move(name)), state_(State::kMade) {}
+  PieceName(std::optional<std::string> name) {
+    if (name) *this = PieceName(std::move(*name));
+  }
+  // The name as it stands in the bytes read.
+  static PieceName InBytes(std::string_view name) {
+    PieceName n;
+    n.view_ = name.data();
+    n.view_size_ = static_cast<uint32_t>(name.size());  // part of one line or record
+    n.state_ = State::kInBytes;
+    return n;
+  }
+
+  bool has_value() const { return state_ != State::kNone; }
+  explicit operator bool() const { return has_value(); }
+  std::string_view operator*() const {
+    return state_ == State::kInBytes ? std::string_view(view_, view_size_) : std::string_view(made_);
+  }
+  std::string value_or(std::string_view other) const { return std::string(has_value() ? **this : other); }
+  void reset() { *this = PieceName(); }
+
+  friend bool operator==(const PieceName& a, const PieceName& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const PieceName& a, std::string_view b) { return a.has_value() && *a == b; }
+
+ private:
+  enum class State : uint8_t { kNone, kMade, kInBytes };
+  std::string made_;
+  const char* view_ = nullptr;
+  uint32_t view_size_ = 0;
+  State state_ = State::kNone;
+};
+
 // An existing directory as --merge sees it: what comes before the first entry, and each entry
 // (or other piece) with the name the program knows it by and its bytes as they stand. The
 // comment lines (and blank lines) that follow an entry's last line are a piece of their own,
 // which is no entry and always stays; so does every comment line among an entry's own lines.
-// The head and the pieces' bytes are views of the bytes read, which must outlive them.
+// The head and the pieces' bytes are views of the bytes read, which must outlive them (and so
+// must a name that is one).
 struct PhonebookPiece {
-  std::optional<std::string> name;  // none: a piece that is no entry, always kept
+  PieceName name;  // none: a piece that is no entry, always kept
   std::string_view bytes;
   // What kind of entry it is: the list's entry of the same name and kind may take its place (a
   // modem entry; a telnet entry where the list writes one). For SyncTERM any section may,
@@ -159,8 +202,7 @@ struct EntryLine {
 // to the file, and what follows its last line of its own as a piece that is no entry: from the first comment line after it on (the
 // blank lines right after it stay with the entry, which ends in one as the program writes it).
 // The comment lines among its own lines become its comments.
-void AddEntry(PhonebookFile& file, std::optional<std::string> name, EntryKind kind,
-              const std::vector<EntryLine>& lines);
+void AddEntry(PhonebookFile& file, PieceName name, EntryKind kind, const std::vector<EntryLine>& lines);
 
 // How a merge puts this export's entries into an existing directory, by MergePieces' rules: the
 // entry that takes each piece's place, and the counts of the summary. Only the names and kinds

@@ -296,11 +296,11 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
   // The entry being read, with the blank lines and comments after it.
   bool in_entry = false;
   EntryKind kind_of_entry = EntryKind::kOther;
-  std::string name;
+  std::string_view name;  // in the bytes read, as qodem takes it (its line trimmed)
   std::vector<EntryLine> lines;
   auto close_entry = [&] {
-    if (in_entry) AddEntry(file, std::move(name), kind_of_entry, lines);
-    name.clear();
+    if (in_entry) AddEntry(file, PieceName::InBytes(name), kind_of_entry, lines);
+    name = {};
     lines.clear();
     kind_of_entry = EntryKind::kOther;
   };
@@ -313,7 +313,7 @@ PhonebookFile ReadQodemPhonebook(std::string_view bytes) {
       close_entry();
       in_entry = true;
     }
-    if (read.name) name = std::string(*read.name);
+    if (read.name) name = *read.name;
     if (read.method) kind_of_entry = *read.method;
     if (in_entry) lines.push_back({line, read.kind});
     else file.head = bytes.substr(0, static_cast<size_t>(line.data() + line.size() - bytes.data()));
