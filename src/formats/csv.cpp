@@ -13,10 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define ZALVOR_CSV_LETTERS 1
-#endif
 
 #include "bbs/phone.h"
 #include "formats/list_values.h"
@@ -84,76 +80,11 @@ inline unsigned OddBits(Block v) {
 // The commas and double quotes of a block, which are copied as they are but ask for quotes.
 inline unsigned QuotingBits(Block v) { return TrueBits((v == ',') | (v == '"')); }
 
-// The Russian letters but Ё (0x80 to 0xAF, 0xE0 to 0xEF and ё, 0xF1) are U+0410 to U+044F
-// and U+0451, two bytes each in UTF-8: D0 90 to D0 BF, D1 80 to D1 8F and D1 91. A block of
-// them and printable ASCII is converted by a byte shuffle where the processor has one: the bits
-// of the letters, eight at a time, pick the pattern that places each character's lead byte,
-// and a letter's second byte after it.
-inline Block Letters(Block v) {
-  const Block lower = v - 0x80, upper = v - 0xE0;
-  return reinterpret_cast<Block>((lower < 0x30) | (upper < 0x10) | (v == 0xF1));
-}
-
-#ifdef ZALVOR_CSV_LETTERS
-// For each set of letters among eight characters: for each output byte the byte it takes of
-// the characters' lead and second bytes interleaved, and how many letters the set holds.
-struct LetterPattern {
-  alignas(16) uint8_t from[16];
-};
-struct LetterPatterns {
-  std::array<LetterPattern, 256> patterns{};
-  std::array<uint8_t, 256> letters{};
-};
-constexpr LetterPatterns MakeLetterPatterns() {
-  LetterPatterns t{};
-  for (unsigned bits = 0; bits < 256; ++bits) {
-    unsigned out = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-      t.patterns[bits].from[out++] = static_cast<uint8_t>(2 * i);
-      if (bits >> i & 1) {
-        t.patterns[bits].from[out++] = static_cast<uint8_t>(2 * i + 1);
-        ++t.letters[bits];
-      }
-    }
-    while (out < 16) t.patterns[bits].from[out++] = 0x80;
-  }
-  return t;
-}
-constexpr LetterPatterns kLetterPatterns = MakeLetterPatterns();
-
-// Eight characters of a block, each one's lead byte and second byte interleaved in pairs, of
-// which the first n count and `bits` are the letters: their UTF-8 at p (16 bytes written).
-__attribute__((target("ssse3"))) inline char* PutPairs(char* p, __m128i pairs, unsigned bits, size_t n) {
-  __m128i pattern;
-  std::memcpy(&pattern, kLetterPatterns.patterns[bits].from, sizeof pattern);
-  const __m128i out = _mm_shuffle_epi8(pairs, pattern);
-  std::memcpy(p, &out, sizeof out);
-  return p + n + kLetterPatterns.letters[bits];
-}
-
-// The first `count` bytes of a block of letters (`letter` true for them, their bits in
-// `bits`) and printable ASCII as UTF-8 at p, up to 32 bytes written; returns where they end.
+#ifdef ZALVOR_LETTER_SHUFFLE
 __attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter, unsigned bits, size_t count) {
-  const Block from_e0 = reinterpret_cast<Block>((v & 0x40) == 0x40) & letter;  // 0xE0 to 0xEF, 0xF1
-  const Block lead = ((0xD0 - from_e0) & letter) | (v & ~letter);  // D0, or D1 from 0xE0 on
-  const Block trail = v + 0x10 - (from_e0 & 0x70);
-  __m128i l, t;
-  std::memcpy(&l, &lead, sizeof l);
-  std::memcpy(&t, &trail, sizeof t);
-  p = PutPairs(p, _mm_unpacklo_epi8(l, t), bits & 0xFF, count < 8 ? count : 8);
-  if (count > 8) p = PutPairs(p, _mm_unpackhi_epi8(l, t), bits >> 8, count - 8);
-  return p;
+  return PutLettersAsUtf8(p, v, letter, bits, count);
 }
 #endif
-
-// Whether this processor has the byte shuffle.
-bool HasByteShuffle() {
-#ifdef ZALVOR_CSV_LETTERS
-  return __builtin_cpu_supports("ssse3");
-#else
-  return false;
-#endif
-}
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
 // one more for each double quote, the quotes and sixteen bytes behind. The text is converted
@@ -184,8 +115,8 @@ bool HasByteShuffle() {
       s += count;
       continue;
     }
-#ifdef ZALVOR_CSV_LETTERS
-    const Block letter = Letters(v);
+#ifdef ZALVOR_LETTER_SHUFFLE
+    const Block letter = RussianLetters(v);
     if (shuffle && (odd & ~TrueBits(letter)) == 0) {
       p = PutLetters(p, v, letter, odd, count);
       s += count;

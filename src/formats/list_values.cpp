@@ -17,20 +17,11 @@ std::vector<std::string> DayNames(uint8_t days) {
   return names;
 }
 
-namespace {
-
-// The UTF-8 bytes of each code page 866 byte (at most three), and their count, in four bytes
-// that are copied whole.
-struct Utf8Char {
-  char bytes[3];
-  uint8_t length;
-};
-
 // Made at its first use, so that a table made from it while the program starts never finds it
 // unmade.
-const std::array<Utf8Char, 256>& Utf8Table() {
-  static const std::array<Utf8Char, 256> table = [] {
-    std::array<Utf8Char, 256> t{};
+const Utf8Chars& Cp866Utf8Chars() {
+  static const Utf8Chars table = [] {
+    Utf8Chars t{};
     for (size_t b = 0; b < t.size(); ++b) {
       const std::string u = b < 0x80 ? std::string(1, static_cast<char>(b))
                                      : platform::Cp866ToUtf8(std::string(1, static_cast<char>(b)));
@@ -42,10 +33,8 @@ const std::array<Utf8Char, 256>& Utf8Table() {
   return table;
 }
 
-}  // namespace
-
 char* PutCp866AsUtf8(char* p, std::string_view cp866) {
-  const std::array<Utf8Char, 256>& utf8 = Utf8Table();
+  const Utf8Chars& utf8 = Cp866Utf8Chars();
   const char* s = cp866.data();
   const char* const end = s + cp866.size();
   const auto put = [&](char c) {

@@ -12,6 +12,7 @@
 
 #include "db/list_format.h"
 #include "db/record.h"
+#include "formats/text_blocks.h"
 #include "util/command_line.h"
 #include "util/layout.h"
 
@@ -42,6 +43,8 @@ inline char* PutClock(char* p, uint16_t minutes) {
 // the UTF-8 form of a code page 866 text (bytes below 0x80 stay as they are), at most 3 bytes
 // a character, with room for one byte more behind them.
 char* PutCp866AsUtf8(char* p, std::string_view cp866);
+// The table it converts by, for PutUtf8Blocks (text_blocks.h).
+const Utf8Chars& Cp866Utf8Chars();
 // A text field's characters (a length beyond the capacity is cut to it), in code page 866.
 inline std::string_view TextBytes(const db::FieldInfo& field, const db::BbsRecord& record) {
   const auto* p = reinterpret_cast<const uint8_t*>(&record) + field.offset;

@@ -91,10 +91,10 @@ size_t EntryRoom(std::string_view name, const PhonebookEntry& e) {
          kTail.size() + 96;
 }
 
-// An entry at p, named name (a value already), its notes of count lines, each written by
-// put_line(p, i) as PutNoteLine writes it.
-template <typename PutLine>
-char* PutEntry(char* p, std::string_view name, const PhonebookEntry& e, size_t count, PutLine put_line) {
+// An entry at p, named name (a value already), its notes of count lines, written by
+// put_lines(p), each as PutNoteLine writes it and ended by a line feed.
+template <typename PutLines>
+char* PutEntry(char* p, std::string_view name, const PhonebookEntry& e, size_t count, PutLines put_lines) {
   const bool telnet = !e.telnet_host.empty();
   p = Put(p, "[entry]\nname=");
   p = Put(p, name);
@@ -108,10 +108,7 @@ char* PutEntry(char* p, std::string_view name, const PhonebookEntry& e, size_t c
   p = Put(p, kLineSettings);
   if (count > 0) {
     p = Put(p, "notes=<<<END\n");
-    for (size_t i = 0; i < count; ++i) {
-      p = put_line(p, i);
-      *p++ = '\n';
-    }
+    p = put_lines(p);
     p = Put(p, "END\n");
   }
   return Put(p, kTail);
@@ -122,25 +119,51 @@ std::string Entry(const PhonebookEntry& e) {
   size_t room = EntryRoom(name, e);
   for (const auto& line : e.notes) room += line.size() + 2;
   std::string s(room, '\0');
-  s.resize(static_cast<size_t>(
-      PutEntry(s.data(), name, e, e.notes.size(), [&](char* p, size_t i) { return PutNoteLine(p, e.notes[i]); }) -
-      s.data()));
+  s.resize(static_cast<size_t>(PutEntry(s.data(), name, e, e.notes.size(), [&](char* p) {
+                                 for (const std::string& line : e.notes) {
+                                   p = PutNoteLine(p, line);
+                                   *p++ = '\n';
+                                 }
+                                 return p;
+                               }) -
+                               s.data()));
   return s;
 }
 
+// The note lines of a record's notes at p, each in its UTF-8 form and ended by a line feed,
+// with room for three bytes a character, two a line and kUtf8Slack. A line of the notes holds
+// no control character and no space at either end, so it is a note line as it stands unless it
+// is short enough to be a start of "END" or too long for qodem's line; then it is made one in
+// place (which moves no byte forward).
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* PutNoteLines(char* p, const PhonebookNotes& notes, const Utf8Chars& utf8) {
+  for (size_t i = 0; i < notes.lines; ++i) {
+    char* const end = PutUtf8Blocks<kShuffle>(p, notes.Line(i), utf8);
+    const auto n = static_cast<size_t>(end - p);
+    p = n > 3 && n <= kLineMax ? end : PutNoteLine(p, {p, n});
+    *p++ = '\n';
+  }
+  return p;
+}
+#ifdef ZALVOR_LETTER_SHUFFLE
+__attribute__((target("ssse3"))) char* PutNoteLinesShuffled(char* p, const PhonebookNotes& notes,
+                                                              const Utf8Chars& utf8) {
+  return PutNoteLines<true>(p, notes, utf8);
+}
+#endif
+
 // The entry of a record, its notes converted straight from the record's.
 void StreamEntry(TextBuffer& out, std::string_view name, const PhonebookEntry& dial, const db::BbsRecord& record) {
+  static const Utf8Chars& utf8 = Cp866Utf8Chars();
   PhonebookNotes notes;
   MakePhonebookNotes(record, notes);
-  char* p = out.Room(EntryRoom(name, dial) + 3 * notes.Joined().size() + 2 * notes.lines + 32);
-  out.Commit(PutEntry(p, name, dial, notes.lines, [&](char* at, size_t i) {
-    // The line's UTF-8 form. A line of the notes holds no control character and no space at
-    // either end, so it is a note line as it stands unless it is short enough to be a start of
-    // "END" or too long for qodem's line; then it is made one in place (which moves no byte
-    // forward).
-    char* const end = PutCp866AsUtf8(at, notes.Line(i));
-    const auto n = static_cast<size_t>(end - at);
-    return n > 3 && n <= kLineMax ? end : PutNoteLine(at, {at, n});
+  char* p = out.Room(EntryRoom(name, dial) + 3 * notes.Joined().size() + 2 * notes.lines + kUtf8Slack);
+  out.Commit(PutEntry(p, name, dial, notes.lines, [&](char* at) {
+#ifdef ZALVOR_LETTER_SHUFFLE
+    static const bool shuffle = HasByteShuffle();
+    if (shuffle) return PutNoteLinesShuffled(at, notes, utf8);
+#endif
+    return PutNoteLines<false>(at, notes, utf8);
   }));
 }
 

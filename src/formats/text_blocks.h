@@ -3,11 +3,17 @@
 // read), looked at byte by byte in one step, and stored whole; a writer moves on by what of it
 // counts, and what is stored behind is written over by what follows.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ZALVOR_LETTER_SHUFFLE 1
 #endif
 
 namespace formats {
@@ -44,6 +50,160 @@ inline unsigned TrueBits(Comparison bytes) {
   };
   return bits(half[0]) | bits(half[1]) << 8;
 #endif
+}
+
+// The Russian letters but Ё (0x80 to 0xAF, 0xE0 to 0xEF and ё, 0xF1) are U+0410 to U+044F
+// and U+0451, two bytes each in UTF-8: D0 90 to D0 BF, D1 80 to D1 8F and D1 91. A block of
+// them and ASCII is converted by a byte shuffle where the processor has one: the bits of the
+// letters, eight at a time, pick the pattern that places each character's lead byte, and a
+// letter's second byte after it. True for the letters of a block.
+inline Block RussianLetters(Block v) {
+  const Block lower = v - 0x80, upper = v - 0xE0;
+  return reinterpret_cast<Block>((lower < 0x30) | (upper < 0x10) | (v == 0xF1));
+}
+
+#ifdef ZALVOR_LETTER_SHUFFLE
+// For each set of letters among eight characters: for each output byte the byte it takes of
+// the characters' lead and second bytes interleaved, and how many letters the set holds.
+struct LetterPattern {
+  alignas(16) uint8_t from[16];
+};
+struct LetterPatterns {
+  std::array<LetterPattern, 256> patterns{};
+  std::array<uint8_t, 256> letters{};
+};
+constexpr LetterPatterns MakeLetterPatterns() {
+  LetterPatterns t{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    unsigned out = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      t.patterns[bits].from[out++] = static_cast<uint8_t>(2 * i);
+      if (bits >> i & 1) {
+        t.patterns[bits].from[out++] = static_cast<uint8_t>(2 * i + 1);
+        ++t.letters[bits];
+      }
+    }
+    while (out < 16) t.patterns[bits].from[out++] = 0x80;
+  }
+  return t;
+}
+inline constexpr LetterPatterns kLetterPatterns = MakeLetterPatterns();
+
+// Eight characters of a block, each one's lead byte and second byte interleaved in pairs, of
+// which the first n count and `bits` are the letters: their UTF-8 at p (16 bytes written).
+__attribute__((target("ssse3"))) inline char* PutLetterPairs(char* p, __m128i pairs, unsigned bits, size_t n) {
+  __m128i pattern;
+  std::memcpy(&pattern, kLetterPatterns.patterns[bits].from, sizeof pattern);
+  const __m128i out = _mm_shuffle_epi8(pairs, pattern);
+  std::memcpy(p, &out, sizeof out);
+  return p + n + kLetterPatterns.letters[bits];
+}
+
+// The first `count` bytes of a block of letters (`letter` true for them, their bits in
+// `bits`) and ASCII as UTF-8 at p, up to 32 bytes written; returns where they end.
+__attribute__((target("ssse3"))) inline char* PutLettersAsUtf8(char* p, Block v, Block letter, unsigned bits,
+                                                               size_t count) {
+  const Block from_e0 = reinterpret_cast<Block>((v & 0x40) == 0x40) & letter;  // 0xE0 to 0xEF, 0xF1
+  const Block lead = ((0xD0 - from_e0) & letter) | (v & ~letter);  // D0, or D1 from 0xE0 on
+  const Block trail = v + 0x10 - (from_e0 & 0x70);
+  __m128i l, t;
+  std::memcpy(&l, &lead, sizeof l);
+  std::memcpy(&t, &trail, sizeof t);
+  p = PutLetterPairs(p, _mm_unpacklo_epi8(l, t), bits & 0xFF, count < 8 ? count : 8);
+  if (count > 8) p = PutLetterPairs(p, _mm_unpackhi_epi8(l, t), bits >> 8, count - 8);
+  return p;
+}
+#endif
+
+// Whether this processor has the byte shuffle.
+inline bool HasByteShuffle() {
+#ifdef ZALVOR_LETTER_SHUFFLE
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Each code page 866 byte as UTF-8: its bytes (at most three) and their count, in four bytes
+// that are copied whole.
+struct Utf8Char {
+  char bytes[3];
+  uint8_t length;
+};
+using Utf8Chars = std::array<Utf8Char, 256>;
+
+// What the conversion below may write beyond three bytes a character.
+inline constexpr size_t kUtf8Slack = 2 * kBlock;
+
+#ifdef ZALVOR_LETTER_SHUFFLE
+// The last n bytes of a block moved to its start, zeros behind them.
+__attribute__((target("ssse3"))) inline Block LastBytes(Block v, size_t n) {
+  using Signed = int8_t __attribute__((vector_size(16)));
+  constexpr Signed kIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const Signed from = kIndex + static_cast<int8_t>(kBlock - n);
+  const Signed pattern = from | (reinterpret_cast<Signed>(from > 15) & static_cast<int8_t>(-128));  // 0x80: a zero
+  return reinterpret_cast<Block>(_mm_shuffle_epi8(reinterpret_cast<__m128i>(v), reinterpret_cast<__m128i>(pattern)));
+}
+#endif
+
+// A code page 866 text as UTF-8 at p, each character as utf8 gives it, with room for three
+// bytes a character and kUtf8Slack more; returns where it ends. Sixteen characters at a time:
+// a block of ASCII as it is, one of ASCII and Russian letters by the byte shuffle (kShuffle:
+// in a function for the processors that have it, which HasByteShuffle tells), any other
+// character through the table. No byte beyond the text's end is read: its last block, where it
+// is not a whole one, is the block that ends where the text does, moved down over the
+// characters already converted (with the shuffle; else it goes through the table). What is
+// written beyond the text's UTF-8 is for what follows to write over.
+// The characters from `from` to `to` through the table, at q; where they end.
+[[gnu::always_inline]] inline char* PutUtf8Chars(char* q, const char* from, const char* to, const Utf8Chars& utf8) {
+  for (; from != to; ++from) {
+    const Utf8Char& e = utf8[static_cast<unsigned char>(*from)];
+    std::memcpy(q, &e, sizeof e);
+    q += e.length;
+  }
+  return q;
+}
+
+// A block of count characters (those of the text at `from`; the rest of v zero) at q: where its
+// UTF-8 ends.
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* PutUtf8Block(char* q, Block v, const char* from, size_t count,
+                                                 const Utf8Chars& utf8) {
+  const unsigned high = TrueBits(v);  // the bytes from 0x80 on
+  StoreBlock(q, v);
+  if (high == 0) return q + count;
+#ifdef ZALVOR_LETTER_SHUFFLE
+  if constexpr (kShuffle) {
+    const Block letter = RussianLetters(v);
+    if ((high & ~TrueBits(letter)) == 0) return PutLettersAsUtf8(q, v, letter, high, count);
+  }
+#endif
+  // The ASCII before the first other character is in place; the rest through the table.
+  const auto plain = static_cast<size_t>(__builtin_ctz(high));
+  return PutUtf8Chars(q + plain, from + plain, from + count, utf8);
+}
+
+// A code page 866 text as UTF-8 at p, each character as utf8 gives it, with room for three
+// bytes a character and kUtf8Slack more; returns where it ends. Sixteen characters at a time:
+// a block of ASCII as it is, one of ASCII and Russian letters by the byte shuffle (kShuffle:
+// made part of a function for the processors that have it, which HasByteShuffle tells), any
+// other character through the table. No byte beyond the text's end is read: its last block,
+// where it is not a whole one, is the block that ends where the text does, moved down over the
+// characters already converted (with the shuffle; else it goes through the table). What is
+// written beyond the text's UTF-8 is for what follows to write over.
+template <bool kShuffle>
+[[gnu::always_inline]] inline char* PutUtf8Blocks(char* p, std::string_view cp866, const Utf8Chars& utf8) {
+  const char* s = cp866.data();
+  const char* const end = s + cp866.size();
+  for (; static_cast<size_t>(end - s) >= kBlock; s += kBlock) p = PutUtf8Block<kShuffle>(p, LoadBlock(s, end), s, kBlock, utf8);
+  const auto left = static_cast<size_t>(end - s);
+#ifdef ZALVOR_LETTER_SHUFFLE
+  if constexpr (kShuffle)
+    if (left > 0 && cp866.size() >= kBlock)
+      return PutUtf8Block<true>(p, LastBytes(LoadBlock(end - kBlock, end), left), s, left, utf8);
+#endif
+  return PutUtf8Chars(p, s, end, utf8);
 }
 
 // The first n bytes of text (n at most width) filled with spaces to width, at p; up to

@@ -1,16 +1,28 @@
-// The pieces the writers put their text with: numbers in decimal, made from digit pairs, and
-// texts filled to a width sixteen bytes at a time.
+// The pieces the writers put their text with: numbers in decimal, made from digit pairs, texts
+// filled to a width sixteen bytes at a time, and code page 866 texts as UTF-8.
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "formats/list_values.h"
 #include "formats/text_blocks.h"
 #include "formats/text_buffer.h"
+#include "platform/cp866.h"
 
 namespace {
+
+char* Utf8Plain(char* p, std::string_view cp866) {
+  return formats::PutUtf8Blocks<false>(p, cp866, formats::Cp866Utf8Chars());
+}
+#ifdef ZALVOR_LETTER_SHUFFLE
+__attribute__((target("ssse3"))) char* Utf8Shuffled(char* p, std::string_view cp866) {
+  return formats::PutUtf8Blocks<true>(p, cp866, formats::Cp866Utf8Chars());
+}
+#endif
 
 // Every length of every path: each power of ten and its neighbours, and the ends of the ranges.
 TEST(TextPieces, NumbersAreWhatToCharsWrites) {
@@ -41,6 +53,41 @@ TEST(TextPieces, APaddedTextIsItsBytesThenSpaces) {
       }
     }
   }
+}
+
+// Texts of every length up to four blocks and more, of ASCII alone, of Russian letters and
+// ASCII (control characters too), and with the other characters among them (Ё, ё, the box
+// drawing, the no-break space): each character as the code page's table gives it, by each
+// conversion, and nothing written beyond the room each asks for.
+TEST(TextPieces, ACp866TextIsEachCharacterInUtf8) {
+  std::string ascii, letters = "\x01\x1F !09AZaz~\x7F", others = "\xF0\xF1\xB0\xDB\xF8\xFF";
+  for (int b = 0; b < 0x80; ++b) ascii += static_cast<char>(b);
+  for (int b = 0x80; b < 0xB0; ++b) letters += static_cast<char>(b);
+  for (int b = 0xE0; b < 0xF0; ++b) letters += static_cast<char>(b);
+  const std::string alphabets[] = {ascii, letters, letters + "\xF1", letters + others};
+  struct Conversion {
+    const char* name;
+    char* (*put)(char*, std::string_view);
+    size_t slack;
+  };
+  std::vector<Conversion> conversions = {{"table", formats::PutCp866AsUtf8, 1},
+                                         {"blocks", Utf8Plain, formats::kUtf8Slack}};
+#ifdef ZALVOR_LETTER_SHUFFLE
+  if (formats::HasByteShuffle()) conversions.push_back({"shuffle", Utf8Shuffled, formats::kUtf8Slack});
+#endif
+  std::mt19937 random(866);
+  for (const Conversion& conversion : conversions)
+    for (const std::string& alphabet : alphabets)
+      for (size_t n = 0; n <= 70; ++n)
+        for (int round = 0; round < 8; ++round) {
+          std::string text;
+          for (size_t i = 0; i < n; ++i) text += alphabet[random() % alphabet.size()];
+          const size_t room = 3 * n + conversion.slack;
+          std::string out(room + 8, '#');
+          const std::string got(out.data(), conversion.put(out.data(), text));
+          EXPECT_EQ(got, platform::Cp866ToUtf8(text)) << conversion.name << " " << n;
+          EXPECT_EQ(out.substr(room), std::string(8, '#')) << conversion.name << " " << n;
+        }
 }
 
 }  // namespace
