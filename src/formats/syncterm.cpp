@@ -634,8 +634,8 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
   const std::string_view text = PastBom(bytes);
   file.head = bytes.substr(0, bytes.size() - text.size());
   SynctermLines rules;
-  // The section being read: its name and its lines.
-  std::optional<std::string> name;
+  // The section being read: its name (as it stands in the bytes) and its lines.
+  PieceName name;
   std::vector<EntryLine> lines;
   for (size_t at = 0; at < text.size();) {
     const size_t end = text.find('\n', at);
@@ -644,7 +644,7 @@ PhonebookFile ReadSynctermDirectory(std::string_view bytes) {
     const SynctermLines::Line read = rules.Read(line);
     if (read.section) {
       if (name) AddEntry(file, std::move(name), EntryKind::kAny, lines);
-      name = std::string(*read.section);
+      name = PieceName::InBytes(*read.section);
       lines.clear();
     }
     if (name) lines.push_back({line, read.kind});
