@@ -16,11 +16,12 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -185,12 +186,99 @@ bool HasShuffle() {
 #endif
 }
 
+#if defined(__x86_64__)
+#define ZALVOR_TOML_WIDE 1
+// Where the processor has 64-byte vectors with byte permutes and compression (AVX-512 VBMI2),
+// 32 characters at a time: each byte's UTF-8 lead byte (an ASCII byte itself) and, from 0x80 on,
+// its second byte, both looked up in 128-byte tables; the pairs side by side, and the second
+// bytes of ASCII squeezed out. Every code page 866 character from 0x80 whose UTF-8 form is two
+// bytes goes so (the letters, Ё and ё, Є, Ї, Ў, °, ·, ¤, the no-break space), and printable
+// ASCII but the quote and the backslash; 32 bytes with any other go through the table.
+struct WideTables {
+  alignas(64) uint8_t lead[128];   // 0 where the character takes three bytes
+  alignas(64) uint8_t trail[128];
+  alignas(64) uint8_t pairs[64];   // lead i, then trail i: 0 to 31 and 64 to 95
+};
+
+const WideTables& TheWideTables() {
+  static const WideTables tables = [] {
+    const std::array<TomlChar, 256>& chars = TomlChars();
+    WideTables t{};
+    for (size_t b = 0x80; b < 0x100; ++b)
+      if (chars[b].length == 2) {
+        t.lead[b - 0x80] = static_cast<uint8_t>(chars[b].bytes[0]);
+        t.trail[b - 0x80] = static_cast<uint8_t>(chars[b].bytes[1]);
+      }
+    for (uint8_t i = 0; i < 32; ++i) {
+      t.pairs[2 * i] = i;
+      t.pairs[2 * i + 1] = static_cast<uint8_t>(64 + i);
+    }
+    return t;
+  }();
+  return tables;
+}
+
+bool HasWide() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+
+// The characters from s to end at p, as PutQuotedCp866 puts them between the quotes (64 bytes of
+// room behind them).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2"))) char* PutWide(
+    char* p, const char* s, const char* const end, const std::array<TomlChar, 256>& chars) {
+  const WideTables& t = TheWideTables();
+  const __m512i lead_low = _mm512_load_si512(t.lead), lead_high = _mm512_load_si512(t.lead + 64);
+  const __m512i trail_low = _mm512_load_si512(t.trail), trail_high = _mm512_load_si512(t.trail + 64);
+  const __m512i pairs = _mm512_load_si512(t.pairs);
+  const __m512i space = _mm512_set1_epi8(0x20), printable = _mm512_set1_epi8(0x5F);
+  const __m512i quote = _mm512_set1_epi8('"'), backslash = _mm512_set1_epi8('\\');
+  while (s != end) {
+    const auto n = static_cast<unsigned>(std::min<ptrdiff_t>(end - s, 32));
+    const __mmask64 lanes = _bzhi_u32(~0u, n);
+    const __m512i wide = _mm512_maskz_loadu_epi8(lanes, s);  // nothing read past end
+    const __mmask64 high = _mm512_movepi8_mask(wide);
+    const __mmask64 ascii = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(wide, space), printable) &
+                            ~_mm512_cmpeq_epi8_mask(wide, quote) & ~_mm512_cmpeq_epi8_mask(wide, backslash);
+    const __m512i lead = _mm512_permutex2var_epi8(lead_low, wide, lead_high);
+    const __mmask64 two = _mm512_test_epi8_mask(lead, lead) & high;
+    if (((ascii | two) & lanes) != lanes) {
+      for (const char* const stop = s + n; s != stop; ++s) {
+        const TomlChar& e = chars[static_cast<unsigned char>(*s)];
+        std::memcpy(p, &e, sizeof e);
+        p += e.length;
+      }
+      continue;
+    }
+    const __m512i trail = _mm512_permutex2var_epi8(trail_low, wide, trail_high);
+    const __m512i leads = _mm512_mask_blend_epi8(high, wide, lead);
+    const __m512i out = _mm512_permutex2var_epi8(leads, pairs, trail);
+    const uint64_t keep = _pdep_u64(lanes, 0x5555555555555555ull) | _pdep_u64(high, 0xAAAAAAAAAAAAAAAAull);
+    _mm512_storeu_si512(p, _mm512_maskz_compress_epi8(keep, out));
+    p += std::popcount(keep);
+    s += n;
+  }
+  return p;
+}
+#endif
+
 // A code page 866 text as the TOML basic string of its UTF-8 form, quotes and all, at p (at
-// most 6 bytes a character, 2 more and 32 of room behind them). Sixteen bytes at a time: as
-// they are when all are ASCII that the string holds as it is; by the shuffle when they are
-// that and Russian letters; else each through the table, as the last few are.
+// most 6 bytes a character, 2 more and 64 of room behind them). Where the processor has 64-byte
+// vectors, 32 characters at a time (PutWide); else sixteen bytes at a time: as they are when all
+// are ASCII that the string holds as it is; by the shuffle when they are that and Russian
+// letters; else each through the table, as the last few are.
 char* PutQuotedCp866(char* p, std::string_view cp866) {
   const std::array<TomlChar, 256>& chars = TomlChars();
+#ifdef ZALVOR_TOML_WIDE
+  if (HasWide()) {
+    *p++ = '"';
+    p = PutWide(p, cp866.data(), cp866.data() + cp866.size(), chars);
+    *p++ = '"';
+    return p;
+  }
+#endif
   const bool shuffle = HasShuffle();
   const auto put = [&](char c) {
     const TomlChar& e = chars[static_cast<unsigned char>(c)];
@@ -274,7 +362,7 @@ void StreamTable(TextBuffer& out, std::string_view name, const PhonebookEntry& d
   PhonebookNotes notes;
   MakePhonebookNotes(record, notes);
   const std::string_view comment = notes.Joined();
-  char* p = out.Room(TableRoom(name, dial, 6 * comment.size() + 2 + 32));
+  char* p = out.Room(TableRoom(name, dial, 6 * comment.size() + 2 + 64));
   out.Commit(PutTable(p, name, dial, [&](char* at) { return PutQuotedCp866(at, comment); }));
 }
 

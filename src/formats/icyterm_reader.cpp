@@ -4,7 +4,9 @@
 
 #include <simdjson.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -70,6 +72,51 @@ unsigned Special16(const char* p) {
   auto found = (x == Each(kQuote)) | (x < Each(0x20)) | (x == Each(0x7F));
   if constexpr (kQuote == '"') found |= x == Each('\\');
   return First(found);
+}
+// Where the first byte from p on stands that ends or interrupts a string closed by quote, or
+// where fewer than sixteen bytes are left before end (which the caller looks at one by one).
+template <char kQuote>
+const char* Special16s(const char* p, const char* end) {
+  while (end - p >= 16) {
+    const unsigned n = Special16<kQuote>(p);
+    p += n;
+    if (n < 16) break;
+  }
+  return p;
+}
+#if defined(__x86_64__)
+// The same 64 bytes at a time where the processor has 64-byte vectors (AVX-512 BW): end when
+// none stands before it.
+template <char kQuote>
+__attribute__((target("avx512f,avx512bw,bmi2"))) const char* Special64s(const char* p, const char* end) {
+  const __m512i quote = _mm512_set1_epi8(kQuote), backslash = _mm512_set1_epi8('\\');
+  const __m512i space = _mm512_set1_epi8(0x20), del = _mm512_set1_epi8(0x7F);
+  while (p != end) {
+    const auto n = static_cast<unsigned>(std::min<ptrdiff_t>(end - p, 64));
+    const __mmask64 lanes = _bzhi_u64(~0ull, n);
+    const __m512i x = _mm512_maskz_loadu_epi8(lanes, p);  // nothing read past end
+    __mmask64 found = _mm512_cmpeq_epi8_mask(x, quote) | _mm512_cmplt_epu8_mask(x, space) |
+                      _mm512_cmpeq_epi8_mask(x, del);
+    if constexpr (kQuote == '"') found |= _mm512_cmpeq_epi8_mask(x, backslash);
+    found &= lanes;
+    if (found != 0) return p + std::countr_zero(found);
+    p += n;
+  }
+  return end;
+}
+bool HasWide() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("bmi2");
+  return has;
+}
+#endif
+// What ends or interrupts a string closed by quote, from p on, as far as the vectors see.
+template <char kQuote>
+const char* Special(const char* p, const char* end) {
+#if defined(__x86_64__)
+  if (HasWide()) return Special64s<kQuote>(p, end);
+#endif
+  return Special16s<kQuote>(p, end);
 }
 // Where among the sixteen bytes at p the first stands that is no byte of a bare key: 16 when none.
 unsigned KeyEnd16(const Bytes16 x) {
@@ -221,11 +268,7 @@ bool PlainToml::Value(const char*& p, const char* end) {
     if (end - p >= 3 && p[1] == c && p[2] == c) return Stop("a string of several lines");
     const char* const text = ++p;
     for (;;) {
-      while (end - p >= 16) {
-        const unsigned n = c == '"' ? Special16<'"'>(p) : Special16<'\''>(p);
-        p += n;
-        if (n < 16) break;
-      }
+      p = c == '"' ? Special<'"'>(p, end) : Special<'\''>(p, end);
       if (p == end) return Stop("a string without its end");
       const auto b = static_cast<unsigned char>(*p);
       if (b == static_cast<unsigned char>(c)) break;

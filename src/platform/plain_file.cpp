@@ -180,10 +180,13 @@ bool InputFile::ReadRest(std::string& bytes, size_t max_bytes, std::string& erro
   bytes.reserve(static_cast<size_t>(std::min<uint64_t>(rest, max_bytes)) + 1);
   AdviseHugePages(bytes.data(), bytes.capacity());
   while (bytes.size() <= max_bytes) {
-    // The room left, or a piece more where the file has grown past it; a read that fills less
-    // than it asked for has met the end.
+    // The room left, a MiB at a time, or a piece more where the file has grown past it; a read
+    // that fills less than it asked for has met the end. The zeros that resize fills the room
+    // with are still in the cache when the read puts the file's bytes over them, where room of
+    // many megabytes at once would be filled past the cache, and read again from memory.
+    constexpr size_t kStep = size_t{1} << 20;
     const size_t held = bytes.size();
-    bytes.resize(std::max(bytes.capacity(), held + 65536));
+    bytes.resize(held + (bytes.capacity() > held ? std::min(bytes.capacity() - held, kStep) : 65536));
     const size_t asked = bytes.size() - held;
     const int64_t n = Read(bytes.data() + held, asked, error);
     bytes.resize(held + static_cast<size_t>(n > 0 ? n : 0));
