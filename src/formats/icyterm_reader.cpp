@@ -85,24 +85,23 @@ const char* Special16s(const char* p, const char* end) {
   return p;
 }
 #if defined(__x86_64__)
-// The same 64 bytes at a time where the processor has 64-byte vectors (AVX-512 BW): end when
+// Which of 64 bytes end or interrupt a string closed by quote, a bit each.
+template <char kQuote>
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 Special64(const __m512i x) {
+  __mmask64 bits = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(kQuote)) |
+                   _mm512_cmplt_epu8_mask(x, _mm512_set1_epi8(0x20)) | _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x7F));
+  if constexpr (kQuote == '"') bits |= _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\\'));
+  return bits;
+}
+// Special16s 64 bytes at a time where the processor has 64-byte vectors (AVX-512 BW): end when
 // none stands before it.
 template <char kQuote>
 __attribute__((target("avx512f,avx512bw,bmi2"))) const char* Special64s(const char* p, const char* end) {
-  const __m512i quote = _mm512_set1_epi8(kQuote), backslash = _mm512_set1_epi8('\\');
-  const __m512i space = _mm512_set1_epi8(0x20), del = _mm512_set1_epi8(0x7F);
-  while (p != end) {
-    const auto n = static_cast<unsigned>(std::min<ptrdiff_t>(end - p, 64));
-    const __mmask64 lanes = _bzhi_u64(~0ull, n);
-    const __m512i x = _mm512_maskz_loadu_epi8(lanes, p);  // nothing read past end
-    __mmask64 found = _mm512_cmpeq_epi8_mask(x, quote) | _mm512_cmplt_epu8_mask(x, space) |
-                      _mm512_cmpeq_epi8_mask(x, del);
-    if constexpr (kQuote == '"') found |= _mm512_cmpeq_epi8_mask(x, backslash);
-    found &= lanes;
-    if (found != 0) return p + std::countr_zero(found);
-    p += n;
-  }
-  return end;
+  for (; end - p >= 64; p += 64)
+    if (const __mmask64 bits = Special64<kQuote>(_mm512_loadu_si512(p)); bits != 0) return p + std::countr_zero(bits);
+  const __mmask64 lanes = _bzhi_u64(~0ull, static_cast<unsigned>(end - p));
+  const __mmask64 bits = Special64<kQuote>(_mm512_maskz_loadu_epi8(lanes, p)) & lanes;  // nothing read past end
+  return bits != 0 ? p + std::countr_zero(bits) : end;
 }
 bool HasWide() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -355,9 +354,14 @@ bool PlainToml::AddKey(std::string_view key, Key k) {
       return Stop("a key twice in a table");
   }
   if (keys_ == kKeysMax) return Stop("more keys in a table than an address has");
-  k.rest = static_cast<uint32_t>(rests_.size());
+  // Field by field: a copy of the whole would read size and rest as one word, just after they
+  // were stored each on its own, and wait for the stores.
+  Key& added = key_[keys_++];
+  added.head[0] = k.head[0];
+  added.head[1] = k.head[1];
+  added.size = k.size;
+  added.rest = static_cast<uint32_t>(rests_.size());
   rests_.append(rest);
-  key_[keys_++] = k;
   const bool text = line_.value.type == PlainValue::Type::kBasic ||
                     line_.value.type == PlainValue::Type::kLiteral;
   if (in_table_ && key == "system_name") name_ = text;
