@@ -22,9 +22,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/icyterm_reader.h"
@@ -370,11 +376,47 @@ void StreamTable(TextBuffer& out, std::string_view name, const PhonebookEntry& d
 // as they come; where the file goes beyond that form, toml++ reads it whole at the end, so its
 // bytes are kept for that (keep). A merge into a file that the plain reader read is all of such
 // lines (its own and the list's), so it keeps none: a line it cannot read there refuses it.
+//
+// Where it keeps none, the lines are read on a thread of their own beside the writing: the
+// bytes go to it in pieces of some 256 KB (copies, as the writer's buffer is filled again),
+// a few at a time at most, and End waits for it to read the last. Nothing but End refuses, so
+// the verdict and the moment it is given are those of reading them here.
 class IcytermCheck : public PhonebookCheck {
  public:
   explicit IcytermCheck(bool keep) : keep_(keep) {}
+  IcytermCheck(const IcytermCheck&) = delete;
+  IcytermCheck& operator=(const IcytermCheck&) = delete;
+  ~IcytermCheck() override { Join(true); }
+
   void Add(std::string_view bytes) override {
-    if (keep_) bytes_.append(bytes);
+    if (keep_) {
+      bytes_.append(bytes);
+      Read(bytes);
+      return;
+    }
+    filling_.append(bytes);
+    if (filling_.size() >= kPiece) HandOn();
+  }
+  void End() override {
+    if (!filling_.empty()) HandOn();
+    Join(false);
+    if (failed_) std::rethrow_exception(failed_);
+    Lines(part_, true);
+    if (!plain_.beyond() && plain_.Finish()) return;
+    if (keep_) {
+      icyterm::ReadWhole(bytes_);
+      return;
+    }
+    throw PhonebookFormatError("line", plain_.line_number(),
+                               std::string(plain_.reason()) + ", which the file merged into has not");
+  }
+
+ private:
+  static constexpr size_t kPiece = 256 * 1024;
+  static constexpr size_t kQueued = 4;  // pieces waiting for the thread at most
+
+  // The bytes' lines read, a line begun and not ended carried to the next bytes.
+  void Read(std::string_view bytes) {
     if (plain_.beyond()) return;
     if (!part_.empty()) {
       const size_t end = bytes.find('\n');
@@ -391,28 +433,95 @@ class IcytermCheck : public PhonebookCheck {
     if (last != std::string_view::npos) Lines(bytes.substr(0, last + 1), false);
     part_.assign(bytes.substr(last == std::string_view::npos ? 0 : last + 1));
   }
-  void End() override {
-    Lines(part_, true);
-    if (!plain_.beyond() && plain_.Finish()) return;
-    if (keep_) {
-      icyterm::ReadWhole(bytes_);
-      return;
-    }
-    throw PhonebookFormatError("line", plain_.line_number(),
-                               std::string(plain_.reason()) + ", which the file merged into has not");
-  }
-
- private:
   void Lines(std::string_view block, bool last) {
     if (!plain_.Block(block, last)) return;
     while (plain_.Next() == icyterm::PlainToml::Step::kLine) {
     }
   }
 
+  // The bytes gathered so far to the thread (started with the first of them); read here where no
+  // thread can be started.
+  void HandOn() {
+    if (!started_) {
+      started_ = true;
+      try {
+        thread_ = std::thread([this] { Work(); });
+      } catch (const std::system_error&) {
+      }
+    }
+    if (!thread_.joinable()) {
+      Read(filling_);
+      filling_.clear();
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return queued_.size() < kQueued || failed_; });
+    if (failed_) {
+      filling_.clear();
+      return;
+    }
+    queued_.push_back(std::move(filling_));
+    filling_.clear();
+    if (!spare_.empty()) {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    lock.unlock();
+    work_.notify_one();
+  }
+  // The thread: each piece read in turn, its room given back, until the last.
+  void Work() {
+    for (;;) {
+      std::string piece;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [this] { return !queued_.empty() || done_; });
+        if (queued_.empty() || dropped_) return;
+        piece = std::move(queued_.front());
+        queued_.pop_front();
+      }
+      room_.notify_one();
+      try {
+        Read(piece);
+      } catch (...) {  // no room for a line: End says so
+        {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          failed_ = std::current_exception();
+        }
+        room_.notify_one();
+        return;
+      }
+      piece.clear();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      spare_.push_back(std::move(piece));
+    }
+  }
+  // Waits for the thread to read what it was given (or, drop, to give up what it has not begun).
+  void Join(bool drop) {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      dropped_ = drop;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+
   bool keep_;
   std::string bytes_;  // every byte, where kept
   std::string part_;   // a line begun and not yet ended
   icyterm::PlainToml plain_;
+
+  std::string filling_;  // bytes not yet handed on
+  bool started_ = false;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<std::string> queued_;  // handed on, not yet taken
+  std::vector<std::string> spare_;  // read, their room to fill again
+  bool done_ = false, dropped_ = false;
+  std::exception_ptr failed_;  // what stopped the thread
 };
 
 void SameName(std::string&) {}  // IcyTerm keeps the list's names as they are
