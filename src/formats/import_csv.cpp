@@ -112,7 +112,9 @@ class CsvReader {
  private:
   void Rows() {
     const size_t width = columns_.size();
-    while (NextRow()) {
+    for (;;) {
+      if (in_pieces_ && QuickRow()) continue;
+      if (!NextRow()) break;
       ++row_;
       if (cells_.size() == 1 && cells_[0].size() == 0) {  // a blank line
         ++out_.passed_over;
@@ -137,6 +139,128 @@ class CsvReader {
       }
       Record();
     }
+  }
+
+  // The row at pos_ read and stored in one pass, each cell into its field as its end is found,
+  // where it has the forms the export writes: as many cells as columns, no fault, not blank,
+  // ending in a line break within the text. False, with nothing changed, where it has anything
+  // else: the row is then read by NextRow and Record, which name its faults.
+  bool QuickRow() {
+    if (stopped_ || out_.Count() == db::kMaxRecords) return false;
+    const char* const begin = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    const char* p = begin;
+    db::BbsRecord& record = out_.NewRecord();
+    bool filled = false;  // a cell that is not empty
+    const size_t width = columns_.size();
+    for (size_t i = 0; i < width; ++i) {
+      const Column& c = columns_[i];
+      const bool quoted = p != end && *p == '"';
+      const char* const cell = p;
+      if (c.field != nullptr && c.part != Column::kPassedOver && c.field->kind == FieldKind::kText) {
+        p = StoreCsvCell(*c.field, p + quoted, end, separator_, quoted, record);
+        if (p == nullptr) return Undo();
+        // Two quotes alone are an empty cell.
+        filled = filled || p - cell > (quoted ? 2 : 0);
+      } else {
+        std::string_view value;
+        if (!CellAt(p, end, quoted, value)) return Undo();
+        filled = filled || !value.empty();
+        if (c.field != nullptr && c.part != Column::kPassedOver && !QuickValue(c, value, record)) return Undo();
+      }
+      // What ends the cell: a separator before the next one, a line break after the last.
+      if (p == end) return Undo();
+      if (i + 1 < width) {
+        if (*p++ != separator_) return Undo();
+      } else if (*p == '\r' && end - p >= 2) {
+        p += p[1] == '\n' ? 2 : 1;
+      } else if (*p == '\n') {
+        ++p;
+      } else {
+        return Undo();
+      }
+    }
+    if (!filled) return Undo();
+    for (const size_t k : two_parts_) {
+      if (!texts_[k] && !numbers_[k]) continue;
+      const FieldInfo& f = Fields()[k];
+      const bool stored = (f.kind == FieldKind::kMinutes ? StoreHours(f, texts_[k], numbers_[k], record)
+                                                         : StoreDays(f, texts_[k], numbers_[k], record))
+                              .empty();
+      texts_[k].reset();
+      numbers_[k].reset();
+      if (!stored) return Undo();
+    }
+    db::SealRecord(record);
+    ++row_;
+    row_start_ = pos_;
+    pos_ = static_cast<size_t>(p - text_.data());
+    out_.RecordDone();
+    return true;
+  }
+
+  // A quick row given up: its record and the parts it gathered are gone.
+  bool Undo() {
+    out_.records.pop_back();
+    for (const size_t k : two_parts_) {
+      texts_[k].reset();
+      numbers_[k].reset();
+    }
+    return false;
+  }
+
+  // The cell at p, up to what ends it: its text as NextRow gives it (a quoted one without a
+  // doubled quote). False where it is not so, or the text ends first.
+  bool CellAt(const char*& p, const char* end, bool quoted, std::string_view& value) const {
+    if (!quoted) {
+      const size_t at = static_cast<size_t>(p - text_.data()), cell_end = CellEnd(at);
+      value = text_.substr(at, cell_end - at);
+      p = text_.data() + cell_end;
+      return true;
+    }
+    const void* q = std::memchr(p + 1, '"', static_cast<size_t>(end - p - 1));
+    if (q == nullptr) return false;
+    const char* const close = static_cast<const char*>(q);
+    if (close + 1 == end || close[1] == '"') return false;
+    value = std::string_view(p + 1, static_cast<size_t>(close - p - 1));
+    p = close + 1;
+    return true;
+  }
+
+  // A value of a column of no text stored as Record stores it; false at a fault.
+  bool QuickValue(const Column& c, std::string_view cell, db::BbsRecord& record) {
+    const FieldInfo& f = *c.field;
+    // Empty or blank: zero, as when the column is left out.
+    if (cell.empty() || ((cell.front() == ' ' || cell.front() == '\t') && db::TrimBlanks(cell).empty())) return true;
+    if (f.kind == FieldKind::kFlag) {
+      // The export's words, else every word a flag may be.
+      if (cell == "false" || cell == "true") {
+        reinterpret_cast<uint8_t*>(&record)[f.offset] = cell[0] == 't';
+        return true;
+      }
+      return StoreFlagWord(f, cell, record).empty();
+    }
+    if (c.part == Column::kText) {
+      texts_[c.index] = cell;
+      return true;
+    }
+    const std::optional<int64_t> n = Digits(cell);
+    if (f.kind == FieldKind::kSpeed) return n && StoreNumber(f, *n, record).empty();
+    if (c.part == Column::kNumber && !n) return false;
+    if (c.part == Column::kNumber || (c.part == Column::kWhole && n)) numbers_[c.index] = *n;
+    else texts_[c.index] = cell;
+    return true;
+  }
+
+  // ParseInteger, with the plain digits that the export writes read without its trimming.
+  static std::optional<int64_t> Digits(std::string_view cell) {
+    if (cell.size() > 9) return ParseInteger(cell);
+    int64_t v = 0;
+    for (const char d : cell) {
+      if (d < '0' || d > '9') return ParseInteger(cell);
+      v = v * 10 + (d - '0');
+    }
+    return v;
   }
 
   // The piece ends inside the row (read in pieces, before the end of the file): it is read

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -915,7 +916,8 @@ class RecordScanner {
   bool Record(const char*& p) {
     if (*p != '{') return GiveUp();
     db::BbsRecord& record = out_.NewRecord();
-    const std::vector<KeyAt>& order = KeyOrder();
+    // Held here, not read again through the vector after each value stored.
+    const std::span<const KeyAt> order(KeyOrder());
     uint64_t seen = 0;
     size_t next_key = 0;
     bool more;

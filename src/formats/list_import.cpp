@@ -84,6 +84,13 @@ const Byte* PairRun(const uint8_t* pairs, const Byte* s, const Byte* end, uint8_
   return s;
 }
 
+// The bytes of a text field behind its text, from out before full: zero in a record just made,
+// but for the sixteen at most that the copies of a quick conversion wrote past the text.
+void ZeroBehind(uint8_t* out, const uint8_t* full) {
+  if (full - out >= 16) std::memset(out, 0, 16);
+  else std::memset(out, 0, static_cast<size_t>(full - out));
+}
+
 std::string CodeOf(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -271,10 +278,102 @@ const char* StoreJsonString(const FieldInfo& field, const char* s, const char* e
     if (after == s) return nullptr;
     s = after;
   }
-  const size_t n = static_cast<size_t>(out - text);
-  p[0] = static_cast<uint8_t>(n);
-  std::memset(out, 0, field.capacity - n);
+  p[0] = static_cast<uint8_t>(out - text);
+  ZeroBehind(out, full);
   return s;
+}
+
+namespace {
+
+template <bool kQuoted>
+const char* StoreCsvCellAs(const FieldInfo& field, const char* s, const char* end, char separator,
+                           db::BbsRecord& record) {
+  const uint16_t* const bytes = Cp866Bytes().data();
+  const uint8_t* const pairs = Cp866Pairs().data();
+  uint8_t* const p = BytesOf(record) + field.offset;
+  uint8_t* const text = p + 1;
+  uint8_t* out = text;
+  uint8_t* const full = text + field.capacity;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const uint64_t quotes = kOnes * '"', separators = kOnes * static_cast<unsigned char>(separator),
+                 lfs = kOnes * '\n', crs = kOnes * '\r';
+  for (;;) {
+    // Sixteen or eight bytes at a time as far as they are ASCII and do not end the cell (the
+    // lowest byte found is always the first of them).
+    bool stopped = false;
+#if defined(__SSE2__)
+    while (!stopped && end - s >= 16 && full - out >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+      const __m128i ends =
+          kQuoted ? _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))
+                  : _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(separator)),
+                                              _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+                                 _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+      const int bits = _mm_movemask_epi8(ends) | _mm_movemask_epi8(x);
+      const int n = bits == 0 ? 16 : std::countr_zero(unsigned(bits));
+      stopped = bits != 0;
+      s += n;
+      out += n;
+    }
+#endif
+    while (!stopped && end - s >= 8 && full - out >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      std::memcpy(out, &w, 8);
+      const uint64_t found = (w & kHighs) | (kQuoted ? zero_bytes(w ^ quotes)
+                                                     : zero_bytes(w ^ separators) | zero_bytes(w ^ lfs) |
+                                                           zero_bytes(w ^ crs));
+      const int n = found == 0 ? 8 : std::countr_zero(found) / 8;
+      stopped = found != 0;
+      s += n;
+      out += n;
+    }
+    if (s == end) return nullptr;
+    const unsigned c = static_cast<unsigned char>(*s);
+    if (kQuoted && c == '"') {
+      // Doubled, one quote of the text; else the closing quote, which a byte must follow.
+      if (end - s < 2) return nullptr;
+      if (s[1] != '"') {
+        ++s;
+        break;
+      }
+      if (out == full) return nullptr;
+      *out++ = '"';
+      s += 2;
+      continue;
+    }
+    if (!kQuoted && (c == static_cast<unsigned char>(separator) || c == '\n' || c == '\r')) break;
+    if (out == full) return nullptr;
+    if (c < 0x80) {
+      *out++ = static_cast<uint8_t>(c);
+      ++s;
+      continue;
+    }
+    // A run of letters of two bytes; any other character through the decoder (the bytes that
+    // end a cell are no continuation bytes: they end a character there too).
+    if (const char* const after = PairRun(pairs, s, end, out, full); after != s) {
+      s = after;
+      continue;
+    }
+    const platform::Utf8Char ch = platform::DecodeUtf8Whole(std::string_view(s, static_cast<size_t>(end - s)), 0);
+    const unsigned code = ch.status == platform::Utf8Status::kComplete && ch.code < 0x10000 ? bytes[ch.code] : 0;
+    if (code == 0) return nullptr;
+    *out++ = static_cast<uint8_t>(code - 1);
+    s += ch.length;
+  }
+  p[0] = static_cast<uint8_t>(out - text);
+  ZeroBehind(out, full);
+  return s;
+}
+
+}  // namespace
+
+const char* StoreCsvCell(const FieldInfo& field, const char* s, const char* end, char separator, bool quoted,
+                         db::BbsRecord& record) {
+  return quoted ? StoreCsvCellAs<true>(field, s, end, separator, record)
+                : StoreCsvCellAs<false>(field, s, end, separator, record);
 }
 
 std::string StoreNumber(const FieldInfo& field, int64_t value, db::BbsRecord& record) {
@@ -346,6 +445,16 @@ std::string StoreDays(const FieldInfo& field, std::optional<std::string_view> na
 std::string StoreHours(const FieldInfo& field, std::optional<std::string_view> clock, std::optional<int64_t> minutes,
                        db::BbsRecord& record) {
   if (minutes) {
+    // The export's two parts, as HH:MM and as the minutes, compared without making the text.
+    if (const auto m = static_cast<uint64_t>(*minutes); clock && m < 100 * 60 && clock->size() == 5) {
+      const std::string_view c = *clock;
+      const uint64_t h = m / 60, mm = m % 60;
+      if (c[0] == char('0' + h / 10) && c[1] == char('0' + h % 10) && c[2] == ':' && c[3] == char('0' + mm / 10) &&
+          c[4] == char('0' + mm % 10)) {
+        util::WriteLittleEndian(BytesOf(record) + field.offset, 2, static_cast<uint32_t>(m));
+        return {};
+      }
+    }
     if (std::string fault = StoreNumber(field, *minutes, record); !fault.empty()) return fault;
     if (!clock) return {};
     // The exports write the hours past 24 as they come ("25:00"): compare the text.

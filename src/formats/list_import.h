@@ -96,8 +96,20 @@ std::string StoreText(const FieldInfo& field, std::string_view utf8, db::BbsReco
 // quote), before end: stored where it is ASCII (no escape, no control character) and the two
 // bytes of letters below U+0800 that code page 866 has, up to its closing quote, and fits the
 // field. Returns the byte after that quote; nullptr where the text has anything else, or end
-// comes first: then it is to be stored by StoreText, over what was written here.
+// comes first: then it is to be stored by StoreText, over what was written here. The field is
+// zero before (a record just made).
 const char* StoreJsonString(const FieldInfo& field, const char* s, const char* end, db::BbsRecord& record);
+
+// The quick form of StoreText for a cell of CSV as the export writes it, from s (its first
+// byte, or the one after its opening quote where quoted) before end: stored where it is ASCII
+// and letters of two bytes (or any character code page 866 has) up to the cell's end, and fits
+// the field. The cell ends at the separator or a line break; a quoted one at its closing quote,
+// a doubled quote inside it standing for one. Returns the byte after the cell's text (a
+// separator or a line break; past the closing quote where quoted); nullptr where the cell has
+// anything else or end comes first: then it is to be stored by StoreText, over what was
+// written here. The field is zero before (a record just made).
+const char* StoreCsvCell(const FieldInfo& field, const char* s, const char* end, char separator, bool quoted,
+                         db::BbsRecord& record);
 
 // A number into a number field (a day set or a flag 0 to 255, hours 0 to 65535 minutes, a
 // speed of 32 bits); the fault when it is out of the field's range.
