@@ -266,6 +266,10 @@ TEST_F(ImportCommand, CsvInPiecesReadsWhatTheWholeTextReads) {
   documents.push_back("Name,HasRip\nA,yes\nB,maybe\n");
   documents.push_back("Name\n\"A\"x\n");
   documents.push_back("Name\"\nx\";;\n");  // the header's first line goes on to ";;", outside the quotes
+  // The hours as the export writes them and in other forms, blank and signed numbers, doubled
+  // and empty quotes, and two parts that disagree.
+  documents.push_back("WorkStart.time,WorkStart.minutes,MaxSpeed,HasRip,Name\r\n01:00,60, ,true,\"a\"\"b\"\r\n"
+                      "1:00,60,-5,false,\"\"\r\n100:00,6000,7,1,x\r\n,,,,\"\"\r\n02:00,60,1,true,y\r\n");
   documents.push_back("\xFF\xFEN\0a\0m\0e\0\n\0");
   documents.push_back("");
   ExpectPiecesReadWhatTheWholeReads(
