@@ -84,6 +84,76 @@ const Byte* PairRun(const uint8_t* pairs, const Byte* s, const Byte* end, uint8_
   return s;
 }
 
+// Copies the bytes from s (before end) to out (before full), sixteen or eight at a time, as far
+// as they are ASCII and none that stops finds: Of gives the bits of those (and of any from 0x80)
+// of sixteen bytes, and the high bits of the bytes of eight (the lowest one found is always the
+// first of them). Leaves s and out at the first byte not copied, or where fewer bytes are left.
+template <class Stops>
+void CopyPlain(const char*& s, const char* end, uint8_t*& out, const uint8_t* full, const Stops& stops) {
+#if defined(__SSE2__)
+  while (end - s >= 16 && full - out >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    const int bits = stops.Of(x);
+    const int n = bits == 0 ? 16 : std::countr_zero(unsigned(bits));
+    s += n;
+    out += n;
+    if (bits != 0) return;
+  }
+#endif
+  while (end - s >= 8 && full - out >= 8) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    std::memcpy(out, &w, 8);
+    const uint64_t found = stops.Of(w);
+    const int n = found == 0 ? 8 : std::countr_zero(found) / 8;
+    s += n;
+    out += n;
+    if (found != 0) return;
+  }
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+constexpr uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+// What ends the plain run of a JSON string: a quote, a backslash, a control character.
+struct JsonStops {
+#if defined(__SSE2__)
+  static int Of(__m128i x) {
+    // The bytes from 0x80 compare as negative: below a blank, as the control characters.
+    return _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+        _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))));
+  }
+#endif
+  static uint64_t Of(uint64_t w) {
+    return (w & kHighs) | ZeroBytes(w ^ (kOnes * '"')) | ZeroBytes(w ^ (kOnes * '\\')) |
+           ((w - kOnes * 0x20) & ~w & kHighs);
+  }
+};
+
+// What ends the plain run of a CSV cell: its closing quote where quoted, else the separator or
+// a line break.
+template <bool kQuoted>
+struct CsvStops {
+  explicit CsvStops(char c) : separator(c) {}
+  char separator;
+#if defined(__SSE2__)
+  int Of(__m128i x) const {
+    const __m128i ends = kQuoted ? _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))
+                                 : _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(separator)),
+                                                             _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+                                                _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    return _mm_movemask_epi8(ends) | _mm_movemask_epi8(x);
+  }
+#endif
+  uint64_t Of(uint64_t w) const {
+    if (kQuoted) return (w & kHighs) | ZeroBytes(w ^ (kOnes * '"'));
+    return (w & kHighs) | ZeroBytes(w ^ (kOnes * static_cast<unsigned char>(separator))) |
+           ZeroBytes(w ^ (kOnes * '\n')) | ZeroBytes(w ^ (kOnes * '\r'));
+  }
+};
+
 // The bytes of a text field behind its text, from out before full: zero in a record just made,
 // but for the sixteen at most that the copies of a quick conversion wrote past the text.
 void ZeroBehind(uint8_t* out, const uint8_t* full) {
@@ -227,39 +297,9 @@ const char* StoreJsonString(const FieldInfo& field, const char* s, const char* e
   uint8_t* const text = p + 1;
   uint8_t* out = text;
   uint8_t* const full = text + field.capacity;
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  const uint64_t quotes = kOnes * '"', backslashes = kOnes * '\\';
+  const JsonStops stops;
   for (;;) {
-    // Sixteen or eight bytes at a time as far as they are ASCII and no quote, backslash or
-    // control character (the lowest byte found is always the first of them).
-    bool stopped = false;
-#if defined(__SSE2__)
-    while (!stopped && end - s >= 16 && full - out >= 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-      // The bytes from 0x80 compare as negative: below a blank, as the control characters.
-      const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
-                                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-                                         _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
-      const int bits = _mm_movemask_epi8(found);
-      const int n = bits == 0 ? 16 : std::countr_zero(unsigned(bits));
-      stopped = bits != 0;
-      s += n;
-      out += n;
-    }
-#endif
-    while (!stopped && end - s >= 8 && full - out >= 8) {
-      uint64_t w;
-      std::memcpy(&w, s, 8);
-      std::memcpy(out, &w, 8);
-      const uint64_t found = (w & kHighs) | zero_bytes(w ^ quotes) | zero_bytes(w ^ backslashes) |
-                             ((w - kOnes * 0x20) & ~w & kHighs);
-      const int n = found == 0 ? 8 : std::countr_zero(found) / 8;
-      stopped = found != 0;
-      s += n;
-      out += n;
-    }
+    CopyPlain(s, end, out, full, stops);
     if (s == end) return nullptr;
     const unsigned c = static_cast<unsigned char>(*s);
     if (c == '"') {
@@ -294,42 +334,9 @@ const char* StoreCsvCellAs(const FieldInfo& field, const char* s, const char* en
   uint8_t* const text = p + 1;
   uint8_t* out = text;
   uint8_t* const full = text + field.capacity;
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  const uint64_t quotes = kOnes * '"', separators = kOnes * static_cast<unsigned char>(separator),
-                 lfs = kOnes * '\n', crs = kOnes * '\r';
+  const CsvStops<kQuoted> stops(separator);
   for (;;) {
-    // Sixteen or eight bytes at a time as far as they are ASCII and do not end the cell (the
-    // lowest byte found is always the first of them).
-    bool stopped = false;
-#if defined(__SSE2__)
-    while (!stopped && end - s >= 16 && full - out >= 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-      const __m128i ends =
-          kQuoted ? _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))
-                  : _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(separator)),
-                                              _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
-                                 _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
-      const int bits = _mm_movemask_epi8(ends) | _mm_movemask_epi8(x);
-      const int n = bits == 0 ? 16 : std::countr_zero(unsigned(bits));
-      stopped = bits != 0;
-      s += n;
-      out += n;
-    }
-#endif
-    while (!stopped && end - s >= 8 && full - out >= 8) {
-      uint64_t w;
-      std::memcpy(&w, s, 8);
-      std::memcpy(out, &w, 8);
-      const uint64_t found = (w & kHighs) | (kQuoted ? zero_bytes(w ^ quotes)
-                                                     : zero_bytes(w ^ separators) | zero_bytes(w ^ lfs) |
-                                                           zero_bytes(w ^ crs));
-      const int n = found == 0 ? 8 : std::countr_zero(found) / 8;
-      stopped = found != 0;
-      s += n;
-      out += n;
-    }
+    CopyPlain(s, end, out, full, stops);
     if (s == end) return nullptr;
     const unsigned c = static_cast<unsigned char>(*s);
     if (kQuoted && c == '"') {
