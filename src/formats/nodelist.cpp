@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/crc16.h"
+#include "formats/text_blocks.h"
 #include "util/dates.h"
 
 namespace formats::nodelist {
@@ -130,7 +131,7 @@ bool SplitLine(std::string_view& text, std::string_view& line, bool& ended) {
   return true;
 }
 
-Reader::Reader(std::string_view text) : rest_(text) {
+Reader::Reader(std::string_view text) : rest_(text), end_(text.data() + text.size()) {
   std::string_view line;
   bool ended = false;
   const size_t end = rest_.find(kEndMark);
@@ -143,8 +144,13 @@ Reader::Reader(std::string_view text) : rest_(text) {
     return;
   }
   line_ = 1;
+  crc_from_ = crc_to_ = ended ? rest_.data() : nullptr;
   first_ = ParseFirstLine(line);
   if (!first_) Fail("not a nodelist: its first line names none");
+}
+
+uint16_t Reader::Crc() const {
+  return Crc16Update(crc_, crc_from_, static_cast<size_t>(crc_to_ - crc_from_));
 }
 
 bool Reader::Fail(std::string message) {
@@ -155,13 +161,25 @@ bool Reader::Fail(std::string message) {
 
 bool Reader::Next(Entry& e) {
   static constexpr char kLineEnd[2] = {'\r', '\n'};
+  // Runs of lines longer than this go into the CRC while they are still in the cache.
+  constexpr size_t kCrcRun = 32 << 10;
   if (failed_) return false;
   std::string_view line;
   bool ended = false;
   while (SplitLine(rest_, line, ended)) {
     ++line_;
-    crc_ = Crc16Update(crc_, line.data(), line.size());
-    if (ended) crc_ = Crc16Update(crc_, kLineEnd, 2);
+    const char* const line_end = line.data() + line.size();
+    const char* const next = ended ? rest_.data() : line_end;
+    if (next - line_end == 1) {
+      // A bare LF, which the CRC takes as CR LF: the run so far and this line, then the pair.
+      crc_ = Crc16Update(crc_, crc_from_, static_cast<size_t>(line_end - crc_from_));
+      crc_ = Crc16Update(crc_, kLineEnd, 2);
+      crc_from_ = next;
+    } else if (static_cast<size_t>(next - crc_from_) >= kCrcRun) {
+      crc_ = Crc16Update(crc_, crc_from_, static_cast<size_t>(next - crc_from_));
+      crc_from_ = next;
+    }
+    crc_to_ = next;
     if (line.empty()) continue;
     if (line[0] == ';') {
       ++comments_;
@@ -173,20 +191,30 @@ bool Reader::Next(Entry& e) {
 }
 
 bool Reader::ParseData(std::string_view line, Entry& e) {
-  for (char c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      return Fail("a control character (" + std::to_string(static_cast<unsigned char>(c)) + ") in a data line");
+  // The line is looked at sixteen bytes at a time, for its control characters (a data line
+  // holds none) and the commas that end its first seven fields; the flags are the rest.
   std::array<std::string_view, 7> f;
   size_t count = 0;
-  std::string_view rest = line;
-  while (count < f.size()) {
-    const size_t comma = rest.find(',');
-    f[count++] = rest.substr(0, comma);
-    if (comma == std::string_view::npos) {
-      rest = {};
-      break;
+  const char* const end = line.data() + line.size();
+  const char* field = line.data();
+  for (const char* s = line.data(); s < end; s += kBlock) {
+    const Block v = LoadBlock(s, end_);
+    const auto left = static_cast<size_t>(end - s);
+    const unsigned in_line = left < kBlock ? (1u << left) - 1 : 0xFFFFu;
+    if (const unsigned control = TrueBits((v < 0x20) | (v == 0x7F)) & in_line; control != 0) {
+      const auto c = static_cast<unsigned char>(s[__builtin_ctz(control)]);
+      return Fail("a control character (" + std::to_string(c) + ") in a data line");
     }
-    rest.remove_prefix(comma + 1);
+    for (unsigned commas = TrueBits(v == ',') & in_line; commas != 0 && count < f.size(); commas &= commas - 1) {
+      const char* const comma = s + __builtin_ctz(commas);
+      f[count++] = std::string_view(field, static_cast<size_t>(comma - field));
+      field = comma + 1;
+    }
+  }
+  std::string_view rest(field, static_cast<size_t>(end - field));
+  if (count < f.size()) {
+    f[count++] = rest;
+    rest = {};
   }
   if (count < f.size())
     return Fail(std::to_string(count) + (count == 1 ? " field" : " fields") +
@@ -232,6 +260,7 @@ bool Reader::ParseData(std::string_view line, Entry& e) {
   e.phone = f[5];
   e.baud = *b;
   e.flags = rest;
+  e.text_end = end_;
   return true;
 }
 

@@ -35,6 +35,7 @@ struct Entry {
   uint16_t zone = 0, region = 0, net = 0, node = 0;  // zone:net/node, and the region it is in
   std::string_view name, location, sysop, phone, flags;
   uint32_t baud = 0;
+  const char* text_end = nullptr;  // of the text they point into: what may be read past their ends
 };
 
 struct Error {
@@ -56,7 +57,7 @@ class Reader {
 
   // The CRC of the lines read so far from the second on, each taken as ending in CR LF: the
   // nodelist's own once Next has returned false without an error.
-  uint16_t Crc() const { return crc_; }
+  uint16_t Crc() const;
   uint32_t Lines() const { return line_; }
   uint32_t CommentLines() const { return comments_; }
   bool HadEndOfFile() const { return eof_mark_; }  // the text ended with its 0x1A
@@ -66,8 +67,13 @@ class Reader {
   bool ParseData(std::string_view line, Entry& e);
 
   std::string_view rest_;
+  const char* end_ = nullptr;  // of the text: what a look at the bytes may read up to
   std::optional<FirstLine> first_;
+  // The CRC of the lines before crc_from_; the bytes from there to crc_to_ are those of lines
+  // already read as they stand in the text (their ends CR LF), fed to it in long runs.
   uint16_t crc_ = 0;
+  const char* crc_from_ = nullptr;
+  const char* crc_to_ = nullptr;
   uint32_t line_ = 0;
   uint32_t comments_ = 0;
   uint16_t zone_ = 0, region_ = 0, net_ = 0;

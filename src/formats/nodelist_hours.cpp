@@ -51,7 +51,25 @@ Period Shifted(Period p, int offset_minutes) {
   return q;
 }
 
-std::string PeriodText(Period p) { return Clock(p.start) + "-" + Clock(p.end); }
+char* PutPeriodText(char* out, Period p) {
+  const auto put = [](char* at, int minutes) {
+    const int hours = minutes / 60, rest = minutes % 60;
+    at[0] = static_cast<char>('0' + hours / 10);
+    at[1] = static_cast<char>('0' + hours % 10);
+    at[2] = ':';
+    at[3] = static_cast<char>('0' + rest / 10);
+    at[4] = static_cast<char>('0' + rest % 10);
+  };
+  put(out, p.start);
+  out[5] = '-';
+  put(out + 6, p.end);
+  return out + kPeriodTextSize;
+}
+
+std::string PeriodText(Period p) {
+  char text[kPeriodTextSize];
+  return std::string(text, static_cast<size_t>(PutPeriodText(text, p) - text));
+}
 
 int LocalUtcOffset() {
   const std::time_t now = std::time(nullptr);

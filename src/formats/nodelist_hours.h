@@ -26,6 +26,9 @@ std::optional<Period> OnlineTimeFlag(std::string_view flag);
 Period Shifted(Period p, int offset_minutes);
 // "20:30-01:00", as the list writes hours.
 std::string PeriodText(Period p);
+// The same eleven characters at out; returns where they end.
+inline constexpr size_t kPeriodTextSize = 11;
+char* PutPeriodText(char* out, Period p);
 
 // The local time's offset from UTC now, in minutes east.
 int LocalUtcOffset();

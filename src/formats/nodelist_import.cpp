@@ -1,11 +1,14 @@
 #include "formats/nodelist_import.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
+#include <memory>
 
 #include "db/crc32.h"
 #include "formats/nodelist_hours.h"
+#include "formats/text_blocks.h"
 #include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/plain_file.h"
 
 namespace formats::nodelist {
@@ -22,8 +25,8 @@ struct KnownFlag {
   FlagKind kind;
 };
 
-// The flags of FTS-5001 that the record keeps apart, sorted by name for a binary search. The
-// Internet flags are matched by their name before a colon (IBN:host:port).
+// The flags of FTS-5001 that the record keeps apart. The Internet flags are matched by their
+// name before a colon (IBN:host:port).
 constexpr std::array<KnownFlag, 54> kKnownFlags = {{
     {"CM", FlagKind::kEveryHour},   {"CSP", FlagKind::kModem},       {"H14", FlagKind::kModem},
     {"H16", FlagKind::kModem},      {"H96", FlagKind::kModem},       {"HST", FlagKind::kModem},
@@ -44,29 +47,94 @@ constexpr std::array<KnownFlag, 54> kKnownFlags = {{
     {"XP", FlagKind::kFileRequests}, {"XR", FlagKind::kFileRequests}, {"XW", FlagKind::kFileRequests},
     {"XX", FlagKind::kFileRequests}, {"Z19", FlagKind::kModem},      {"ZYX", FlagKind::kModem},
 }};
-static_assert(std::is_sorted(kKnownFlags.begin(), kKnownFlags.end(),
-                             [](const KnownFlag& a, const KnownFlag& b) { return a.name < b.name; }));
 
-FlagKind KindOf(std::string_view flag) {
-  const size_t colon = flag.find(':');
-  const std::string_view name = flag.substr(0, colon);
-  const auto at = std::lower_bound(kKnownFlags.begin(), kKnownFlags.end(), name,
-                                   [](const KnownFlag& k, std::string_view n) { return k.name < n; });
-  if (at == kKnownFlags.end() || at->name != name) return FlagKind::kOther;
-  // Only an Internet flag carries a value; "CM:x" is no CM.
-  return colon == std::string_view::npos || at->kind == FlagKind::kInternet ? at->kind : FlagKind::kOther;
+// A flag's name of at most eight characters as a number (0 for a longer one, which is none of
+// the known flags), and the known flags in a table by that number, looked up in a step or two.
+constexpr uint64_t NameKey(std::string_view name) {
+  if (name.size() > 8) return 0;
+  uint64_t key = 0;
+  for (const char c : name) key = key << 8 | static_cast<unsigned char>(c);
+  return key;
 }
 
-// A nodelist text as the list writes texts: "_" as a space, anything outside printable ASCII
-// as "?" (the nodelist holds ASCII only), cut to the field.
-// The record's fields start zeroed: a text is written in place, the bytes behind it stay 0.
-template <size_t N>
-void SetText(util::CountedText<N>& field, std::string_view raw) {
-  const size_t n = raw.size() < N ? raw.size() : N;
-  for (size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(raw[i]);
-    field.chars[i] = c == '_' ? ' ' : (c < 0x20 || c > 0x7E) ? '?' : c;
+struct KnownKinds {
+  static constexpr size_t kSlots = 128;
+  static constexpr size_t Slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 57); }
+  std::array<uint64_t, kSlots> keys{};  // 0: an empty slot
+  std::array<FlagKind, kSlots> kinds{};
+};
+constexpr KnownKinds MakeKnownKinds() {
+  KnownKinds t;
+  for (const KnownFlag& f : kKnownFlags) {
+    const uint64_t key = NameKey(f.name);
+    size_t at = KnownKinds::Slot(key);
+    while (t.keys[at] != 0) at = (at + 1) % KnownKinds::kSlots;
+    t.keys[at] = key;
+    t.kinds[at] = f.kind;
   }
+  return t;
+}
+constexpr KnownKinds kKnownKinds = MakeKnownKinds();
+
+// The kind of a flag by the number of its name; with_value: a colon follows the name.
+FlagKind KindOf(uint64_t key, bool with_value) {
+  if (key == 0) return FlagKind::kOther;
+  size_t at = KnownKinds::Slot(key);
+  while (kKnownKinds.keys[at] != key) {
+    if (kKnownKinds.keys[at] == 0) return FlagKind::kOther;
+    at = (at + 1) % KnownKinds::kSlots;
+  }
+  const FlagKind kind = kKnownKinds.kinds[at];
+  // Only an Internet flag carries a value; "CM:x" is no CM.
+  return !with_value || kind == FlagKind::kInternet ? kind : FlagKind::kOther;
+}
+
+// A nodelist's character as the list writes it: "_" as a space, anything outside printable
+// ASCII as "?" (the nodelist holds ASCII only).
+constexpr uint8_t ListChar(unsigned char c) { return c == '_' ? ' ' : (c < 0x20 || c > 0x7E) ? '?' : c; }
+
+struct ListChars {
+  std::array<uint8_t, 256> of{};
+};
+constexpr ListChars MakeListChars() {
+  ListChars t;
+  for (unsigned c = 0; c < 256; ++c) t.of[c] = ListChar(static_cast<unsigned char>(c));
+  return t;
+}
+constexpr ListChars kListChars = MakeListChars();
+
+// The same for sixteen characters at once.
+inline Block ListBlock(Block v) {
+  const auto odd = reinterpret_cast<Block>((v < 0x20) | (v > 0x7E));
+  const auto space = reinterpret_cast<Block>(v == '_');
+  return (v & ~(odd | space)) | (odd & '?') | (space & ' ');
+}
+
+// Characters of a nodelist's text at p as the list writes them.
+inline uint8_t* PutListChars(uint8_t* p, std::string_view raw) {
+  for (const char c : raw) *p++ = kListChars.of[static_cast<unsigned char>(c)];
+  return p;
+}
+
+// A nodelist text as the list writes it, cut to the field. The record's fields start zeroed:
+// a text is written in place, the bytes behind it stay 0. It goes sixteen characters at a time
+// while a whole block fits in the field (the text may be read up to readable_end past its end;
+// what of a block is not the text's is stored as zeros), the rest one by one.
+template <size_t N>
+void SetText(util::CountedText<N>& field, std::string_view raw, const char* readable_end) {
+  using Signed = int8_t __attribute__((vector_size(16)));
+  constexpr Signed kIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const size_t n = raw.size() < N ? raw.size() : N;
+  const char* const raw_end = raw.data() + raw.size();
+  const char* const readable = readable_end != nullptr && readable_end > raw_end ? readable_end : raw_end;
+  size_t i = 0;
+  for (; i < n && i + kBlock <= N; i += kBlock) {
+    const size_t left = n - i;
+    const auto keep = static_cast<int8_t>(left < kBlock ? left : kBlock);
+    const auto kept = reinterpret_cast<Block>(kIndex < keep);
+    StoreBlock(reinterpret_cast<char*>(field.chars + i), ListBlock(LoadBlock(raw.data() + i, readable)) & kept);
+  }
+  if (i < n) PutListChars(field.chars + i, raw.substr(i, n - i));
   field.length = static_cast<uint8_t>(n);
 }
 
@@ -82,10 +150,7 @@ class Joined {
     if (piece.empty() || at + need > N) return false;
     uint8_t* p = field_.chars + at;
     if (at != 0) *p++ = ',';
-    for (char c : piece) {
-      const auto b = static_cast<unsigned char>(c);
-      *p++ = b == '_' ? ' ' : (b < 0x20 || b > 0x7E) ? '?' : b;
-    }
+    PutListChars(p, piece);
     field_.length = static_cast<uint8_t>(at + need);
     return true;
   }
@@ -94,34 +159,57 @@ class Joined {
   util::CountedText<N>& field_;
 };
 
-// A few pieces kept aside without allocating: more than fit in a field are never needed.
+// A few pieces kept aside without allocating (nor clearing room for them): more than fit in a
+// field are never needed.
 class Pieces {
  public:
   void Add(std::string_view p) {
-    if (count_ < items_.size()) items_[count_++] = p;
+    if (count_ < kMost) items_[count_++] = {p.data(), p.size()};
   }
-  const std::string_view* begin() const { return items_.data(); }
-  const std::string_view* end() const { return items_.data() + count_; }
+  size_t Count() const { return count_; }
+  std::string_view operator[](size_t i) const { return {items_[i].data, items_[i].size}; }
 
  private:
-  std::array<std::string_view, 64> items_{};
+  static constexpr size_t kMost = 64;
+  struct Item {
+    const char* data;
+    size_t size;
+  };
+  Item items_[kMost];  // the first count_ of them
   size_t count_ = 0;
 };
 
+// A number's decimal digits at p; returns where they end.
+inline uint8_t* PutDecimal(uint8_t* p, uint32_t v) {
+  uint8_t digits[10];
+  uint8_t* d = digits + sizeof digits;
+  do *--d = static_cast<uint8_t>('0' + v % 10);
+  while ((v /= 10) != 0);
+  const auto n = static_cast<size_t>(digits + sizeof digits - d);
+  std::memcpy(p, d, n);
+  return p + n;
+}
+
+// zone:net/node in a field whose bytes are zero (it holds the longest, 17 characters).
 template <size_t N>
-void SetNumbers(util::CountedText<N>& field, std::initializer_list<std::pair<uint32_t, char>> parts) {
-  char text[N];
-  size_t n = 0;
-  for (const auto& [v, after] : parts) {
-    char digits[10];
-    size_t d = 0;
-    uint32_t x = v;
-    do digits[d++] = static_cast<char>('0' + x % 10);
-    while ((x /= 10) != 0);
-    while (d > 0 && n < N) text[n++] = digits[--d];
-    if (after != 0 && n < N) text[n++] = after;
-  }
-  field.Set(std::string_view(text, n));
+void SetAddress(util::CountedText<N>& field, uint16_t zone, uint16_t net, uint16_t node) {
+  static_assert(N >= 17);
+  uint8_t* p = PutDecimal(field.chars, zone);
+  *p++ = ':';
+  p = PutDecimal(p, net);
+  *p++ = '/';
+  p = PutDecimal(p, node);
+  field.length = static_cast<uint8_t>(p - field.chars);
+}
+
+// The text of the hours, and what follows it as far as it fits, in a field whose bytes are zero.
+template <size_t N>
+void SetPeriod(util::CountedText<N>& field, Period p, std::string_view after = {}) {
+  static_assert(N >= kPeriodTextSize);
+  PutPeriodText(reinterpret_cast<char*>(field.chars), p);
+  const size_t extra = std::min(after.size(), N - kPeriodTextSize);
+  if (extra > 0) std::memcpy(field.chars + kPeriodTextSize, after.data(), extra);
+  field.length = static_cast<uint8_t>(kPeriodTextSize + extra);
 }
 
 bool IsPhoneDialled(std::string_view phone, size_t capacity) {
@@ -198,10 +286,15 @@ bool Keeps(const ImportOptions& o, const Entry& e) {
 
 db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
   db::BbsRecord r{};
-  SetText(r.Name, e.name);
-  SetText(r.Location, e.location);
-  SetText(r.SysOpName, e.sysop);
-  SetNumbers(r.NetAddress, {{e.zone, ':'}, {e.net, '/'}, {e.node, 0}});
+  MakeRecord(e, utc_offset, r);
+  return r;
+}
+
+void MakeRecord(const Entry& e, int utc_offset, db::BbsRecord& r) {
+  SetText(r.Name, e.name, e.text_end);
+  SetText(r.Location, e.location, e.text_end);
+  SetText(r.SysOpName, e.sysop, e.text_end);
+  SetAddress(r.NetAddress, e.zone, e.net, e.node);
   r.MaxSpeed.Set(static_cast<int32_t>(std::min<uint32_t>(e.baud, INT32_MAX)));
   r.IsPublic = e.keyword == Keyword::kPvt ? 0 : 1;
 
@@ -209,13 +302,25 @@ db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
   Pieces internet, other, modem_left;
   bool mail_only = false, every_hour = false, requests = false;
   std::optional<Period> online;
-  std::string_view flags = e.flags;
-  while (!flags.empty()) {
-    const size_t comma = flags.find(',');
-    const std::string_view flag = flags.substr(0, comma);
-    flags = comma == std::string_view::npos ? std::string_view{} : flags.substr(comma + 1);
+  // The flags one by one, the number of each one's name (before a colon) made on the way.
+  for (const char *p = e.flags.data(), *const end = p + e.flags.size(); p < end;) {
+    const char* const start = p;
+    uint64_t key = 0;
+    size_t name = 0;
+    bool with_value = false;
+    for (; p < end && *p != ','; ++p) {
+      if (with_value) continue;
+      if (*p == ':') {
+        with_value = true;
+      } else {
+        key = key << 8 | static_cast<unsigned char>(*p);
+        ++name;
+      }
+    }
+    const std::string_view flag(start, static_cast<size_t>(p - start));
+    if (p < end) ++p;  // its comma
     if (flag.empty() || flag == "U") continue;
-    switch (KindOf(flag)) {
+    switch (KindOf(name <= 8 ? key : 0, with_value)) {
       case FlagKind::kEveryHour: every_hour = true; break;
       case FlagKind::kMailOnly: mail_only = true; break;
       case FlagKind::kListedOnly: r.IsPublic = 0; break;
@@ -234,14 +339,14 @@ db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
   // The phone is dialled as written when the field holds it; an Internet form (country code
   // 000) or a longer one stays in the extra information.
   const bool dialled = IsPhoneDialled(e.phone, r.Phone.kCapacity);
-  if (dialled) SetText(r.Phone, e.phone);
+  if (dialled) SetText(r.Phone, e.phone, e.text_end);
   Joined extra(r.ExtraInfo);
   if (e.keyword != Keyword::kNode) extra.Add(KeywordName(e.keyword));
-  for (auto f : internet) extra.Add(f);
+  for (size_t i = 0; i < internet.Count(); ++i) extra.Add(internet[i]);
   if (mail_only) extra.Add("MO");
   if (!dialled && e.phone != kUnpublished) extra.Add(e.phone);
-  for (auto f : other) extra.Add(f);
-  for (auto f : modem_left) extra.Add(f);
+  for (size_t i = 0; i < other.Count(); ++i) extra.Add(other[i]);
+  for (size_t i = 0; i < modem_left.Count(); ++i) extra.Add(modem_left[i]);
 
   const std::optional<Period> mail = ZoneMailHour(e.zone);
   std::optional<Period> work = every_hour ? kWholeDay : online ? online : mail;
@@ -252,24 +357,23 @@ db::BbsRecord ToRecord(const Entry& e, int utc_offset) {
     r.WorkEnd.Set(local.end);
     r.WorkStartWeekend.Set(local.start);
     r.WorkEndWeekend.Set(local.end);
-    r.WorkTime.Set(PeriodText(local));
+    SetPeriod(r.WorkTime, local);
     r.WorkTimeWeekend = r.WorkTime;
     if (requests) r.FreqTime = r.FreqTimeWeekend = r.WorkTime;
   }
   if (mail) {
-    r.MailTime.Set(PeriodText(Shifted(*mail, utc_offset)) + " (ZMH)");
+    SetPeriod(r.MailTime, Shifted(*mail, utc_offset), " (ZMH)");
     r.MailTimeWeekend = r.MailTime;
   }
   db::SealRecord(r);
-  return r;
 }
 
 namespace {
 
-// One pass over the nodelist: its summary and what is wrong with it; put (when given) gets
-// every record in order.
-ImportResult Pass(std::string_view text, const ImportOptions& options,
-                  const std::function<void(const db::BbsRecord&)>* put) {
+// One pass over the nodelist: its summary and what is wrong with it; put gets every entry that
+// makes a record of the list, in order (none beyond the most a list holds).
+template <typename Put>
+ImportResult Pass(std::string_view text, const ImportOptions& options, Put&& put) {
   ImportResult result;
   ImportSummary& s = result.summary;
   Reader reader(text);
@@ -295,7 +399,7 @@ ImportResult Pass(std::string_view text, const ImportOptions& options,
     }
     ++s.lines[static_cast<size_t>(e.keyword)];
     if (e.keyword == Keyword::kDown) continue;
-    if (++s.records <= kMaxListRecords && put != nullptr) (*put)(ToRecord(e, options.utc_offset));
+    if (++s.records <= kMaxListRecords) put(e);
   }
   s.comment_lines = reader.CommentLines();
   s.computed_crc = reader.Crc();
@@ -309,50 +413,127 @@ ImportResult Pass(std::string_view text, const ImportOptions& options,
   return result;
 }
 
+// A list file as a pass makes it: the header and the records in pieces of a few hundred, each
+// record made in place in the piece and the piece written whole. The header goes first with
+// the date and count given, and is written again at the end when they were not yet known.
+class ListFileOut {
+ public:
+  ListFileOut(platform::File& file, int32_t date, uint16_t count)
+      : file_(file), bytes_(std::make_unique<uint8_t[]>(kRoom)) {
+    header_.ListDate.Set(date);
+    header_.RecordCount.Set(count);
+    std::memcpy(bytes_.get(), &header_, sizeof header_);
+    used_ = sizeof header_;
+  }
+  // The next record, all of its bytes zero.
+  db::BbsRecord& Next() {
+    if (used_ + sizeof(db::BbsRecord) > kRoom) Flush();
+    auto* r = reinterpret_cast<db::BbsRecord*>(bytes_.get() + used_);
+    std::memset(r, 0, sizeof *r);
+    used_ += sizeof *r;
+    return *r;
+  }
+  // The rest written, the header with the final date and count, and the file put in place.
+  void Close(int32_t date, uint16_t count) {
+    const bool again = (date != header_.ListDate.Get() || count != header_.RecordCount.Get()) && written_ > 0;
+    header_.ListDate.Set(date);
+    header_.RecordCount.Set(count);
+    if (written_ == 0) std::memcpy(bytes_.get(), &header_, sizeof header_);
+    Flush();
+    if (again) {
+      file_.Seek(0);
+      file_.Write(&header_, sizeof header_);
+    }
+    file_.Close();
+  }
+
+ private:
+  static constexpr size_t kPiece = 512;  // records
+  static constexpr size_t kRoom = sizeof(db::DbHeader) + kPiece * sizeof(db::BbsRecord);
+  void Flush() {
+    file_.Write(bytes_.get(), used_);
+    written_ += used_;
+    used_ = 0;
+  }
+
+  platform::File& file_;
+  db::DbHeader header_{};
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t used_ = 0;
+  uint64_t written_ = 0;
+};
+
 }  // namespace
 
-ImportResult Survey(std::string_view text, const ImportOptions& options) { return Pass(text, options, nullptr); }
+ImportResult Survey(std::string_view text, const ImportOptions& options) {
+  return Pass(text, options, [](const Entry&) {});
+}
 
 ImportResult Import(std::string_view text, const ImportOptions& options) {
   std::vector<db::BbsRecord> records;
-  const std::function<void(const db::BbsRecord&)> put = [&records](const db::BbsRecord& r) { records.push_back(r); };
-  ImportResult result = Pass(text, options, &put);
+  ImportResult result = Pass(text, options, [&](const Entry& e) { MakeRecord(e, options.utc_offset, records.emplace_back()); });
   if (result.failure == ImportFailure::kNone) result.records = std::move(records);
   return result;
 }
 
-bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
-                       const ImportResult& survey, std::string& error) {
-  if (survey.failure != ImportFailure::kNone) {
-    error = "the nodelist does not import";
+bool ImportList(const std::string& path, std::string_view text, const ImportOptions& options, ImportResult& result,
+                std::string& error) {
+  // A device or a FIFO takes the bytes as they come (and opening a FIFO waits for its reader),
+  // so it is opened and written only once the nodelist is known to import. A new file is made
+  // in the same pass, and dropped when the nodelist does not import.
+  ImportResult survey;
+  const auto surveyed = [&] {
+    survey = Survey(text, options);
+    if (survey.failure == ImportFailure::kNone) return true;
+    result = std::move(survey);
     return false;
-  }
+  };
+  const bool through = platform::IsSpecialFile(path);
+  if (through && !surveyed()) return false;
+  platform::File file;
   try {
-    platform::File out;
-    out.CreateReplacing(path);
-    db::DbHeader header{};
-    header.ListDate.Set(survey.summary.date);
-    header.RecordCount.Set(static_cast<uint16_t>(survey.summary.records));
-    // The records go out in pieces of a few hundred, through one buffer.
-    constexpr size_t kPiece = 1024;
-    std::vector<db::BbsRecord> piece;
-    piece.reserve(kPiece);
-    out.Write(&header, sizeof header);
-    const std::function<void(const db::BbsRecord&)> put = [&](const db::BbsRecord& r) {
-      piece.push_back(r);
-      if (piece.size() == kPiece) {
-        out.Write(piece.data(), piece.size() * sizeof(db::BbsRecord));
-        piece.clear();
-      }
-    };
-    Pass(text, options, &put);
-    out.Write(piece.data(), piece.size() * sizeof(db::BbsRecord));
-    out.Close();
-    return true;
+    file.CreateReplacing(path);
   } catch (const platform::RuntimeError& e) {
+    // What is wrong with the nodelist is said first.
+    if (!through && !surveyed()) return false;
+    result = std::move(survey);
     error = platform::SystemErrorText(e);
     return false;
   }
+  if (!through && !file.IsTemporary() && !surveyed()) return false;  // it became one meanwhile
+  ListFileOut out(file, survey.summary.date, static_cast<uint16_t>(survey.summary.records));
+  bool written = true;
+  result = Pass(text, options, [&](const Entry& e) {
+    if (!written) return;
+    try {
+      MakeRecord(e, options.utc_offset, out.Next());
+    } catch (const platform::RuntimeError& x) {
+      error = platform::SystemErrorText(x);
+      written = false;
+    }
+  });
+  if (result.failure != ImportFailure::kNone) {
+    error.clear();
+    file.Discard();
+    return false;
+  }
+  if (!written) return false;
+  try {
+    out.Close(result.summary.date, static_cast<uint16_t>(result.summary.records));
+  } catch (const platform::RuntimeError& x) {
+    error = platform::SystemErrorText(x);
+    return false;
+  }
+  return true;
+}
+
+bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
+                       const ImportResult& survey, std::string& error) {
+  ImportResult result;
+  if (survey.failure == ImportFailure::kNone && ImportList(path, text, options, result, error)) return true;
+  if (result.failure != ImportFailure::kNone || survey.failure != ImportFailure::kNone)
+    error = "the nodelist does not import";
+  return false;
 }
 
 std::optional<TelnetAddress> TelnetOf(const db::BbsRecord& r) {

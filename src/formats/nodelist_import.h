@@ -37,6 +37,8 @@ bool Keeps(const ImportOptions& options, const Entry& e);
 
 // The record of one data line (its check value sealed).
 db::BbsRecord ToRecord(const Entry& e, int utc_offset);
+// The same, made in r, whose bytes must all be zero.
+void MakeRecord(const Entry& e, int utc_offset, db::BbsRecord& r);
 
 struct ImportSummary {
   std::array<uint32_t, kKeywords> lines{};  // data lines in the parts kept, by keyword
@@ -64,10 +66,15 @@ inline constexpr uint32_t kMaxListRecords = 65535;
 ImportResult Import(std::string_view text, const ImportOptions& options);
 // The same without making the records: the summary, or what is wrong.
 ImportResult Survey(std::string_view text, const ImportOptions& options);
-// Writes the list file of a nodelist to path, as a user's file is written (beside it, synced,
-// renamed over it), its records made a piece at a time on the way, so that no list of them is
-// held; survey is Survey's result for the same text and options, and must have passed. False
-// with the reason in error.
+// Reads the nodelist and writes its list file to path in the same pass, as a user's file is
+// written (beside it, synced, renamed over it), its records made a piece at a time on the way,
+// so that no list of them is held. True when it is written; else result's failure says what is
+// wrong with the nodelist, and nothing is written, or, when the nodelist imports, error says
+// why the file could not be written. result holds no records.
+bool ImportList(const std::string& path, std::string_view text, const ImportOptions& options, ImportResult& result,
+                std::string& error);
+// The same for a nodelist already surveyed (survey is Survey's result for the same text and
+// options, and must have passed). False with the reason in error.
 bool WriteImportedList(const std::string& path, std::string_view text, const ImportOptions& options,
                        const ImportResult& survey, std::string& error);
 

@@ -10,6 +10,9 @@ bool RemoveFile(const std::string& path);
 
 // Whether something other than a folder stands at path.
 bool FileExists(const std::string& path);
+// Whether what stands at path (its links followed) is neither a regular file nor a folder: a
+// device or a FIFO, which a file written there goes through.
+bool IsSpecialFile(const std::string& path);
 // Whether new files can be made in the folder.
 bool FolderWritable(const std::string& folder);
 // Makes the folder and those above it that are missing (the new ones for the user alone),

@@ -161,6 +161,8 @@ TEST(NodelistReader, NamesTheLineOfEverySyntaxError) {
       {zone + "Host,x1,A,B,C,1-2,300,CM\n", 3, "Host: number 'x1'"},
       {zone + ",1,A,B,C,1-2,fast,CM\n", 3, "baud rate 'fast' is not a number"},
       {zone + ";comment\n,1,A,B\tC,D,1-2,300,CM\n", 4, "a control character (9)"},
+      {zone + ",1,A_Name_Of_Some_Length,B,C,1-2,300,CM,V34\x7F\n", 3, "a control character (127)"},
+      {zone + ",1,A_Name_Of_Some_Length,B,C,1-2,300,CM,\x01,V34\x7F\n", 3, "a control character (1)"},
       {"Host,5020,A,B,C,1-2,300,CM\n", 2, "a Host line before the first Zone line"},
       {"Region,50,A,B,C,1-2,300,CM\n", 2, "a Region line before the first Zone line"},
   };
@@ -179,6 +181,34 @@ TEST(NodelistReader, NamesTheLineOfEverySyntaxError) {
   EXPECT_EQ(not_one.GetError().line, 1u);
   Reader empty("");
   EXPECT_TRUE(empty.Failed());
+}
+
+TEST(NodelistReader, CrcOfALongListWithMixedLineEnds) {
+  // Runs of CR LF lines, bare LFs among them, and a last line without its end.
+  std::string body = "Zone,2,Z,L,S,1-2,300,CM\n";
+  for (int i = 1; i <= 3000; ++i) body += "," + std::to_string(i) + ",Node_" + std::to_string(i) + ",L,S,1-2,300,CM\n";
+  const std::string canonical = nodelist_testing::WithCrLf(body);
+  for (const int bare_every : {1, 7, 1000, 5000}) {
+    std::string mixed;
+    int line = 0;
+    for (char c : body) {
+      if (c == '\n' && ++line % bare_every != 0) mixed += '\r';
+      mixed += c;
+    }
+    const std::string first = std::string(nodelist_testing::kFirstLinePrefix) +
+                              CrcText(formats::Crc16(canonical)) + "\r\n";
+    for (const bool ended : {true, false}) {
+      const std::string text = ended ? first + mixed + "\x1A" : first + mixed.substr(0, mixed.rfind(",CM") + 3);
+      Reader reader(text);
+      Entry e;
+      size_t entries = 0;
+      while (reader.Next(e)) ++entries;
+      EXPECT_FALSE(reader.Failed()) << reader.GetError().message;
+      EXPECT_EQ(entries, 3001u);
+      const std::string want = ended ? canonical : canonical.substr(0, canonical.size() - 2);
+      EXPECT_EQ(reader.Crc(), BitwiseCrc(want)) << bare_every << (ended ? "" : ", the last line without its end");
+    }
+  }
 }
 
 TEST(NodelistReader, EndsAtTheEndMarkAndCountsWhatFollowsNot) {

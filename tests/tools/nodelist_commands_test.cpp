@@ -2,11 +2,15 @@
 // what is refused, and that a refused run leaves OUT as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "db/list_reader.h"
 #include "formats/nodelist_fixture.h"
+#include "formats/nodelist_import.h"
+#include "platform/file_faults.h"
 #include "support/test_support.h"
 #include "tools/tool_run.h"
 
@@ -69,6 +73,9 @@ TEST(ImportNodelist, RefusesAndLeavesOutAsItWas) {
       {{"GOOD.122", "OUT.DAT", "--net"}, 2, "option --net needs a value"},
       {{"GOOD.122", "OUT.DAT", "--seed", "1"}, 2, "unknown option '--seed'"},
       {{"GOOD.122"}, 2, "import nodelist takes NODELIST OUT, not 1 argument"},
+      // What is wrong with the nodelist is said before what is wrong with OUT.
+      {{"GOOD.122", "NONE/OUT.DAT"}, 1, "NONE/OUT.DAT: cannot write: No such file or directory"},
+      {{"BROKEN.122", "NONE/OUT.DAT"}, 1, "BROKEN.122:3: 4 fields, where a data line has 8"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"import", "nodelist"};
@@ -77,11 +84,69 @@ TEST(ImportNodelist, RefusesAndLeavesOutAsItWas) {
     EXPECT_EQ(r.rc, c.rc) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Get(dir.File("OUT.DAT")), "mine");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4) << "nothing left beside OUT";
   }
   // --no-crc takes the list whose CRC does not match, and says so.
   const auto r = Tool({"import", "nodelist", dir.File("BAD.122"), dir.File("OUT.DAT"), "--force", "--no-crc"});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.err.find(", its first line says " + stated + " (--no-crc)"), std::string::npos) << r.err;
+}
+
+// A nodelist of `nodes` nodes, none of them Down.
+std::string NodesBody(uint32_t nodes) {
+  std::string body = "Zone,2,Z,L,S,1-2,300,CM\n";
+  for (uint32_t i = 1; i < nodes; ++i) body += "," + std::to_string(i) + ",Node_" + std::to_string(i) + ",L,S,1-2,300,CM,V34\n";
+  return body;
+}
+
+TEST(ImportNodelist, ADiskThatFillsUpLeavesOutAsItWas) {
+  // The list goes out in pieces while the nodelist is read: a failed write is said only when
+  // the nodelist itself is good, and neither leaves anything beside OUT.
+  TempDir dir;
+  std::string bad = nodelist_testing::Nodelist(NodesBody(2000));
+  bad[bad.find('\r') - 1] = bad[bad.find('\r') - 1] == '0' ? '1' : '0';
+  Put(dir.File("GOOD.122"), nodelist_testing::Nodelist(NodesBody(2000)));
+  Put(dir.File("BAD.122"), bad);
+  Put(dir.File("OUT.DAT"), "mine");
+  for (const int nth : {1, 3, 5}) {
+    for (const std::string nodelist : {"GOOD.122", "BAD.122"}) {
+      platform::InjectFileFault({platform::FileOp::kWrite, "OUT.DAT", nth, ENOSPC});
+      const auto r = Tool({"import", "nodelist", dir.File(nodelist), dir.File("OUT.DAT"), "--force"});
+      platform::ClearFileFaults();
+      EXPECT_EQ(r.rc, 1);
+      const std::string message = nodelist == "BAD.122" ? "BAD.122: CRC " : "OUT.DAT: cannot write: No space left on device";
+      EXPECT_NE(r.err.find(message), std::string::npos) << nth << ": " << r.err;
+      EXPECT_EQ(Get(dir.File("OUT.DAT")), "mine");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3) << "nothing left beside OUT";
+    }
+  }
+}
+
+TEST(ImportNodelist, WritesAListOfManyPiecesAsTheImportMakesIt) {
+  // More records than go out in one piece, and a few: the header's count is the whole list's.
+  for (const uint32_t nodes : {2000u, 3u}) {
+    TempDir dir;
+    std::string body = "Zone,2,Z,L,S,1-2,300,CM\n";
+    for (uint32_t i = 1; i < nodes; ++i)
+      body += (i % 5 == 0 ? "Down," : ",") + std::to_string(i) + ",Node_" + std::to_string(i) + ",L,S,1-2,300,CM,V34\n";
+    const std::string text = nodelist_testing::Nodelist(body);
+    Put(dir.File("NODELIST.122"), text);
+    const auto r = Tool({"import", "nodelist", dir.File("NODELIST.122"), dir.File("N.DAT"), "--utc-offset=+03:00"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    formats::nodelist::ImportOptions options;
+    options.utc_offset = 180;
+    const formats::nodelist::ImportResult want = formats::nodelist::Import(text, options);
+    ASSERT_EQ(want.failure, formats::nodelist::ImportFailure::kNone);
+    db::ListFileContents list;
+    std::string error;
+    ASSERT_TRUE(db::ReadListContents(dir.File("N.DAT"), list, error)) << error;
+    EXPECT_EQ(list.header.RecordCount.Get(), want.records.size());
+    EXPECT_EQ(list.header.ListDate.Get(), 2456780);
+    const std::string bytes = Get(dir.File("N.DAT"));
+    ASSERT_EQ(bytes.size(), sizeof(db::DbHeader) + want.records.size() * sizeof(db::BbsRecord));
+    EXPECT_EQ(bytes.substr(sizeof(db::DbHeader)),
+              std::string(reinterpret_cast<const char*>(want.records.data()), want.records.size() * sizeof(db::BbsRecord)));
+  }
 }
 
 TEST(NodelistApply, WritesTheNewListOrNothing) {

@@ -138,7 +138,8 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
 
   std::string text, reason;
   if (!nl::ReadNodelistFile(source, text, reason)) return Fail(err, source, "cannot read: " + reason);
-  nl::ImportResult r = nl::Survey(text, options);
+  nl::ImportResult r;
+  const bool written = nl::ImportList(target, text, options, r, reason);
   const nl::ImportSummary& s = r.summary;
   switch (r.failure) {
     case nl::ImportFailure::kNone: break;
@@ -159,7 +160,7 @@ int RunImportNodelist(const std::vector<std::string>& args, std::ostream& out, s
       break;
   }
   if (r.failure != nl::ImportFailure::kNone) return Fail(err, target + " is not written");
-  if (!nl::WriteImportedList(target, text, options, r, reason)) return Fail(err, target, "cannot write: " + reason);
+  if (!written) return Fail(err, target, "cannot write: " + reason);
   Summary(source, target, options, offset_given, s, err);
   return kExitOk;
 }
