@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bbs/phone.h"
+#include "formats/field_spots.h"
 #include "formats/list_values.h"
 #include "formats/registry.h"
 #include "formats/text_blocks.h"
@@ -70,21 +71,8 @@ const std::array<CsvChar, 256>& CsvChars() {
   return table;
 }
 
-// The bytes of a block that are not printable ASCII, which go through the table or the shuffle.
-inline unsigned OddBits(Block v) {
-  // Moved on by 0x60, the printable characters 0x20 to 0x7E are -128 to -34 as signed bytes.
-  using Signed = int8_t __attribute__((vector_size(16)));
-  const auto moved = reinterpret_cast<Signed>(v + 0x60);
-  return TrueBits(moved > -34);
-}
 // The commas and double quotes of a block, which are copied as they are but ask for quotes.
 inline unsigned QuotingBits(Block v) { return TrueBits((v == ',') | (v == '"')); }
-
-#ifdef ZALVOR_LETTER_SHUFFLE
-__attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter, unsigned bits, size_t count) {
-  return PutLettersAsUtf8(p, v, letter, bits, count);
-}
-#endif
 
 // A code page 866 text as a CSV value of its UTF-8 form: room for three bytes a character,
 // one more for each double quote, the quotes and sixteen bytes behind. The text is converted
@@ -95,48 +83,23 @@ __attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter
 // and the rare one with a double quote in it is written again over it, its quotes doubled.
 [[gnu::always_inline]] inline char* PutCsvText(char* p, std::string_view cp866, const char* readable_end,
                                                const std::array<CsvChar, 256>& chars, bool shuffle) {
-  const char* s = cp866.data();
-  const char* const end = s + cp866.size();
   char* const start = p;
   unsigned needs = 0;
-  while (s < end) {
-    const Block v = LoadBlock(s, readable_end);
-    const size_t left = static_cast<size_t>(end - s);
-    const size_t count = left < kBlock ? left : kBlock;
-    const unsigned in_text = (1u << count) - 1;
-    const unsigned odd = OddBits(v) & in_text;
-    StoreBlock(p, v);
-    if (QuotingBits(v) & in_text) {
-      needs |= kQuoted << kNeedsShift;
-      if (TrueBits(v == '"') & in_text) needs |= kDoubled << kNeedsShift;
-    }
-    if (odd == 0) {
-      p += count;
-      s += count;
-      continue;
-    }
-#ifdef ZALVOR_LETTER_SHUFFLE
-    const Block letter = RussianLetters(v);
-    if (shuffle && (odd & ~TrueBits(letter)) == 0) {
-      p = PutLetters(p, v, letter, odd, count);
-      s += count;
-      continue;
-    }
-#else
-    (void)shuffle;
-#endif
-    // The run before the first other character is in place; the rest of the block goes
-    // through the table.
-    const auto plain = static_cast<size_t>(__builtin_ctz(odd));
-    p += plain;
-    for (const char* const stop = s + count, *c = s + plain; c != stop; ++c) {
-      const CsvChar& e = chars[static_cast<unsigned char>(*c)];
-      std::memcpy(p, &e, sizeof e);
-      p += e.meta & kLengthBits;
-      needs |= e.meta;
-    }
-    s += count;
-  }
+  p = PutBlocks(
+      p, cp866, readable_end, shuffle,
+      [&needs](Block v, unsigned in_text) {
+        if (QuotingBits(v) & in_text) {
+          needs |= kQuoted << kNeedsShift;
+          if (TrueBits(v == '"') & in_text) needs |= kDoubled << kNeedsShift;
+        }
+        return OddBits(v) & in_text;
+      },
+      [&](char* at, char c) {
+        const CsvChar& e = chars[static_cast<unsigned char>(c)];
+        std::memcpy(at, &e, sizeof e);
+        needs |= e.meta;
+        return at + (e.meta & kLengthBits);
+      });
   needs >>= kNeedsShift;
   if (needs == 0) return p;
   if (!(needs & kDoubled)) {
@@ -155,44 +118,6 @@ __attribute__((target("ssse3"))) char* PutLetters(char* p, Block v, Block letter
   }
   *p++ = '"';
   return p;
-}
-
-// The fields as a row takes them, in their order: what each is and where it stands in a
-// record. Each is written by code of its own, so that the processor learns each text's
-// lengths on its own; the fields of the list are checked against these once.
-struct Spot {
-  db::FieldKind kind;
-  size_t offset, capacity;
-};
-#define ZALVOR_CSV_TEXT(f) \
-  Spot { db::FieldKind::kText, offsetof(db::BbsRecord, f), decltype(db::BbsRecord::f)::kCapacity }
-#define ZALVOR_CSV_VALUE(f, kind) \
-  Spot { db::FieldKind::kind, offsetof(db::BbsRecord, f), 0 }
-constexpr Spot kSpots[] = {
-    ZALVOR_CSV_TEXT(Name),          ZALVOR_CSV_TEXT(Phone),           ZALVOR_CSV_TEXT(WorkTime),
-    ZALVOR_CSV_TEXT(FreqTime),      ZALVOR_CSV_TEXT(MailTime),        ZALVOR_CSV_TEXT(WorkTimeWeekend),
-    ZALVOR_CSV_TEXT(FreqTimeWeekend), ZALVOR_CSV_TEXT(MailTimeWeekend), ZALVOR_CSV_TEXT(Modem),
-    ZALVOR_CSV_TEXT(SysOpName),     ZALVOR_CSV_TEXT(SysOpPhone),      ZALVOR_CSV_TEXT(SysOpCallTime),
-    ZALVOR_CSV_TEXT(NetAddress),    ZALVOR_CSV_TEXT(BbsSoftware),     ZALVOR_CSV_TEXT(Terminal),
-    ZALVOR_CSV_TEXT(Location),      ZALVOR_CSV_TEXT(MailSoftware),    ZALVOR_CSV_TEXT(OnlineAccess),
-    ZALVOR_CSV_TEXT(Orientation),   ZALVOR_CSV_TEXT(ExtraInfo),       ZALVOR_CSV_TEXT(ValidUntil),
-    ZALVOR_CSV_VALUE(WorkDays, kDays), ZALVOR_CSV_VALUE(MinSpeed, kSpeed), ZALVOR_CSV_VALUE(MaxSpeed, kSpeed),
-    ZALVOR_CSV_VALUE(WorkStart, kMinutes), ZALVOR_CSV_VALUE(WorkEnd, kMinutes),
-    ZALVOR_CSV_VALUE(WorkStartWeekend, kMinutes), ZALVOR_CSV_VALUE(WorkEndWeekend, kMinutes),
-    ZALVOR_CSV_VALUE(HasRip, kFlag), ZALVOR_CSV_VALUE(IsPublic, kFlag), ZALVOR_CSV_VALUE(HasIemsi, kFlag),
-};
-#undef ZALVOR_CSV_TEXT
-#undef ZALVOR_CSV_VALUE
-
-// Whether the list's fields are those of a row, in its order.
-bool FieldsAreTheRows() {
-  const std::vector<db::FieldInfo>& fields = db::Fields();
-  if (fields.size() != std::size(kSpots)) return false;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].kind != kSpots[i].kind || fields[i].offset != kSpots[i].offset ||
-        fields[i].capacity != kSpots[i].capacity)
-      return false;
-  return true;
 }
 
 // What converts a row's texts.
@@ -243,7 +168,7 @@ class Csv final : public TextFileWriter {
       room_ += 1 + (f.kind == db::FieldKind::kText ? 4 * f.capacity + 3 + 2 * kBlock : 64);
     room_ += 4 * 24 + 2 * 14 + 2;
     // A row is made as the fields are.
-    if (!FieldsAreTheRows()) std::abort();
+    if (!FieldsAreTheSpots()) std::abort();
   }
 
   void Begin(const ListInfo&) override {

@@ -5,16 +5,21 @@
 //
 // The layout is fixed, so every key is made once with what stands before it (the comma, the
 // line break and the indent), and a record is written in one stretch of room asked for at its
-// start: its texts through a table of each code page 866 byte's escaped UTF-8 form.
+// start: its texts sixteen bytes at a time, the characters that are not plain ASCII through a
+// table of each code page 866 byte's escaped UTF-8 form.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbs/phone.h"
+#include "formats/field_spots.h"
 #include "formats/list_values.h"
 #include "formats/registry.h"
+#include "formats/text_blocks.h"
 #include "formats/text_buffer.h"
 
 namespace formats {
@@ -61,16 +66,45 @@ JsonChars MakeJsonChars() {
 }
 
 // A code page 866 text as a JSON string: room for kJsonCharMax bytes a character, the quotes
-// and the eight bytes of the last copy.
-char* PutJsonText(char* p, const JsonChars& chars, std::string_view cp866) {
+// and 2 * kBlock bytes behind. The text is converted sixteen bytes at a time: a run of
+// printable ASCII without a quote or a backslash is copied whole, a block of such and Russian
+// letters goes through the byte shuffle where there is one, and the other characters through
+// the table. The text may be read up to readable_end (not beyond it) past its end.
+[[gnu::always_inline]] inline char* PutJsonText(char* p, const JsonChars& chars, std::string_view cp866,
+                                                const char* readable_end, bool shuffle) {
   *p++ = '"';
-  for (const char c : cp866) {
-    const JsonChar& e = chars[static_cast<unsigned char>(c)];
-    std::memcpy(p, &e, sizeof e);
-    p += e.length;
-  }
+  p = PutBlocks(
+      p, cp866, readable_end, shuffle,
+      [](Block v, unsigned in_text) { return (OddBits(v) | TrueBits((v == '"') | (v == '\\'))) & in_text; },
+      [&chars](char* at, char c) {
+        const JsonChar& e = chars[static_cast<unsigned char>(c)];
+        std::memcpy(at, &e, sizeof e);
+        return at + e.length;
+      });
   *p++ = '"';
   return p;
+}
+
+// A fixed text of a record (a key with what stands before it, a bracket), copied whole.
+struct Piece {
+  static constexpr size_t kRoom = 32;
+  char bytes[kRoom];
+  size_t length;
+};
+
+Piece MakePiece(std::string_view text) {
+  // Every piece of the layout is short: one that is not is a fault of this file.
+  if (text.size() > Piece::kRoom) std::abort();
+  Piece piece{};
+  std::memcpy(piece.bytes, text.data(), text.size());
+  piece.length = text.size();
+  return piece;
+}
+
+// Room for Piece::kRoom bytes.
+inline char* Put(char* p, const Piece& piece) {
+  std::memcpy(p, piece.bytes, Piece::kRoom);
+  return p + piece.length;
 }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
@@ -78,34 +112,36 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 class Json final : public TextFileWriter {
  public:
   Json(bool compact, const OutputName& output)
-      : TextFileWriter(output), compact_(compact), chars_(MakeJsonChars()) {
+      : TextFileWriter(output), compact_(compact), chars_(MakeJsonChars()), shuffle_(HasByteShuffle()) {
+    // A record is written as its fields are.
+    if (!FieldsAreTheSpots()) std::abort();
     // The keys of a record, each with the comma (but the first), the line break and the
     // indent before it, and the colon after it.
     const std::string space = compact ? "" : " ";
     const std::string indent = compact ? "" : "\n      ";
     const auto key = [&](const std::string& name) {
-      keys_.push_back((keys_.empty() ? "" : ",") + indent + "\"" + name + "\":" + space);
-      room_ += keys_.back().size();
+      keys_.push_back(MakePiece((keys_.empty() ? "" : ",") + indent + "\"" + name + "\":" + space));
+      room_ += Piece::kRoom;
     };
     key("number");
     room_ += 20;
     for (const db::FieldInfo& f : db::Fields()) {
       key(f.name);
       switch (f.kind) {
-        case db::FieldKind::kText: room_ += 2 + kJsonCharMax * f.capacity + sizeof(JsonChar); break;
-        case db::FieldKind::kDays: room_ += 96; break;
-        case db::FieldKind::kMinutes: room_ += 64; break;
+        case db::FieldKind::kText: room_ += 2 + kJsonCharMax * f.capacity + 2 * kBlock; break;
+        case db::FieldKind::kDays: room_ += 96 + 2 * Piece::kRoom; break;
+        case db::FieldKind::kMinutes: room_ += 64 + 2 * Piece::kRoom; break;
         default: room_ += 20;
       }
     }
     for (const char* name : {"CheckValue", "verified", "phone_formatted", "dial_digits"}) key(name);
-    room_ += 20 + 5 + 2 * (2 + 14) + 32;  // their values, and the braces with their indent
-    days_open_ = "{\"days\":" + space + "[";
-    days_byte_ = std::string("],") + space + "\"byte\":" + space;
-    time_open_ = "{\"time\":" + space + "\"";
-    time_minutes_ = std::string("\",") + space + "\"minutes\":" + space;
-    record_open_ = compact ? "{" : "\n    {";
-    record_close_ = compact ? "}" : "\n    }";
+    room_ += 20 + 5 + 2 * (2 + 14) + 32 + 2 * Piece::kRoom;  // their values, and the braces with their indent
+    days_open_ = MakePiece("{\"days\":" + space + "[");
+    days_byte_ = MakePiece(std::string("],") + space + "\"byte\":" + space);
+    time_open_ = MakePiece("{\"time\":" + space + "\"");
+    time_minutes_ = MakePiece(std::string("\",") + space + "\"minutes\":" + space);
+    record_open_ = MakePiece(compact ? "{" : "\n    {");
+    record_close_ = MakePiece(compact ? "}" : "\n    }");
   }
 
   void Begin(const ListInfo& list) override {
@@ -127,52 +163,65 @@ class Json final : public TextFileWriter {
     char* p = start;
     if (records_ > 0) *p++ = ',';
     p = Put(p, record_open_);
-    size_t key = 0;
-    p = Put(p, keys_[key++]);
+    const Piece* key = keys_.data();
+    p = Put(p, *key++);
     p = PutNumber(p, item.number);
-    for (const db::FieldInfo& f : db::Fields()) {
-      p = Put(p, keys_[key++]);
-      switch (f.kind) {
-        case db::FieldKind::kText: p = PutJsonText(p, chars_, TextBytes(f, r)); break;
-        case db::FieldKind::kSpeed: p = PutNumber(p, NumberValue(f, r)); break;
-        case db::FieldKind::kFlag: p = PutFlag(p, NumberValue(f, r)); break;
-        case db::FieldKind::kDays: {
-          const auto byte = static_cast<uint8_t>(NumberValue(f, r));
-          p = Put(p, days_open_);
-          p = Put(p, DayNamesJoined(byte, compact_ ? DayList::kJsonCompact : DayList::kJson));
-          p = Put(p, days_byte_);
-          p = PutNumber(p, byte);
-          *p++ = '}';
-          break;
-        }
-        case db::FieldKind::kMinutes: {
-          const auto minutes = static_cast<uint16_t>(NumberValue(f, r));
-          p = Put(p, time_open_);
-          p = PutClock(p, minutes);
-          p = Put(p, time_minutes_);
-          p = PutNumber(p, minutes);
-          *p++ = '}';
-          break;
-        }
-      }
-    }
-    p = Put(p, keys_[key++]);
+    p = PutFields(p, r, std::make_index_sequence<kSpotCount>{});
+    key += kSpotCount;
+    p = Put(p, *key++);
     p = PutNumber(p, r.CheckValue.Get());
-    p = Put(p, keys_[key++]);
-    p = Put(p, Bool(item.verified));
+    p = Put(p, *key++);
+    p = formats::Put(p, Bool(item.verified));
     // The formatted phone holds digits, spaces, brackets and dashes only: nothing to escape.
-    const std::string phone = bbs::FormatPhone(r.Phone.View());
-    p = Put(p, keys_[key++]);
+    p = Put(p, *key++);
     *p++ = '"';
-    p = Put(p, phone);
+    char* const phone = p;
+    p = bbs::PutFormattedPhone(p, r.Phone.View());
+    const std::string_view formatted(phone, static_cast<size_t>(p - phone));
     *p++ = '"';
-    p = Put(p, keys_[key++]);
+    p = Put(p, *key++);
     *p++ = '"';
-    p = PutDialDigits(p, phone);
+    p = PutDialDigits(p, formatted);
     *p++ = '"';
     p = Put(p, record_close_);
     out_.Commit(p);
     ++records_;
+  }
+
+  // Field I of a record with its key.
+  template <size_t I>
+  [[gnu::always_inline]] char* PutField(char* p, const db::BbsRecord& r) const {
+    constexpr Spot spot = kSpots[I];
+    const auto* at = reinterpret_cast<const uint8_t*>(&r) + spot.offset;
+    p = Put(p, keys_[I + 1]);
+    if constexpr (spot.kind == db::FieldKind::kText) {
+      const std::string_view text(reinterpret_cast<const char*>(at + 1), at[0] < spot.capacity ? at[0] : spot.capacity);
+      return PutJsonText(p, chars_, text, reinterpret_cast<const char*>(&r + 1), shuffle_);
+    } else if constexpr (spot.kind == db::FieldKind::kSpeed) {
+      return PutNumber(p, static_cast<int32_t>(util::ReadLittleEndian(at, 4)));
+    } else if constexpr (spot.kind == db::FieldKind::kFlag) {
+      return PutFlag(p, at[0]);
+    } else if constexpr (spot.kind == db::FieldKind::kDays) {
+      p = Put(p, days_open_);
+      p = formats::Put(p, DayNamesJoined(at[0], compact_ ? DayList::kJsonCompact : DayList::kJson));
+      p = Put(p, days_byte_);
+      p = PutNumber(p, at[0]);
+      *p++ = '}';
+      return p;
+    } else {
+      const auto minutes = static_cast<uint16_t>(util::ReadLittleEndian(at, 2));
+      p = Put(p, time_open_);
+      p = PutClock(p, minutes);
+      p = Put(p, time_minutes_);
+      p = PutNumber(p, minutes);
+      *p++ = '}';
+      return p;
+    }
+  }
+  template <size_t... I>
+  char* PutFields(char* p, const db::BbsRecord& r, std::index_sequence<I...>) const {
+    ((p = PutField<I>(p, r)), ...);
+    return p;
   }
 
   void End() override {
@@ -183,9 +232,10 @@ class Json final : public TextFileWriter {
  private:
   bool compact_;
   const JsonChars chars_;
-  std::vector<std::string> keys_;
+  bool shuffle_;
+  std::vector<Piece> keys_;
   size_t room_ = 0;  // the most that one record can take
-  std::string days_open_, days_byte_, time_open_, time_minutes_, record_open_, record_close_;
+  Piece days_open_, days_byte_, time_open_, time_minutes_, record_open_, record_close_;
   size_t records_ = 0;
 };
 

@@ -125,6 +125,62 @@ inline bool HasByteShuffle() {
 #endif
 }
 
+// The bytes of a block that are not printable ASCII (0x20 to 0x7E), which a writer of UTF-8
+// converts one by one or in a shuffle.
+inline unsigned OddBits(Block v) {
+  // Moved on by 0x60, the printable characters 0x20 to 0x7E are -128 to -34 as signed bytes.
+  using Signed = int8_t __attribute__((vector_size(16)));
+  const auto moved = reinterpret_cast<Signed>(v + 0x60);
+  return TrueBits(moved > -34);
+}
+
+// The first `count` bytes of a block at p as UTF-8 when its characters that are not printable
+// ASCII (`odd`) are all Russian letters and the processor has the shuffle: where they end (up
+// to 32 bytes written); else nothing is written and the answer is null.
+inline char* PutLetterBlock(char* p, Block v, unsigned odd, size_t count, bool shuffle) {
+#ifdef ZALVOR_LETTER_SHUFFLE
+  const Block letter = RussianLetters(v);
+  if (shuffle && (odd & ~TrueBits(letter)) == 0) return PutLettersAsUtf8(p, v, letter, odd, count);
+#else
+  (void)p, (void)v, (void)odd, (void)count, (void)shuffle;
+#endif
+  return nullptr;
+}
+
+// A code page 866 text walked sixteen bytes at a time by a writer of UTF-8 with escapes of its
+// own, at p: each block is stored whole; odd_of(block, in_text) gives the bits of its
+// characters that are not copied as they are (in_text: the bits of those that are the text's);
+// a block without them moves on by its bytes, one whose others are all Russian letters goes
+// through the shuffle, and the rest of a block from its first other character goes through
+// put(p, character), which returns where that character's form ends. The text may be read up
+// to readable_end (not beyond it) past its end; 16 bytes, or 32 for letters, may be written
+// behind where it ends.
+template <typename OddOf, typename PutChar>
+[[gnu::always_inline]] inline char* PutBlocks(char* p, std::string_view cp866, const char* readable_end, bool shuffle,
+                                              OddOf&& odd_of, PutChar&& put) {
+  const char* s = cp866.data();
+  const char* const end = s + cp866.size();
+  while (s < end) {
+    const Block v = LoadBlock(s, readable_end);
+    const size_t left = static_cast<size_t>(end - s);
+    const size_t count = left < kBlock ? left : kBlock;
+    const unsigned odd = odd_of(v, (1u << count) - 1);
+    StoreBlock(p, v);
+    if (odd == 0) {
+      p += count;
+    } else if (char* const after = PutLetterBlock(p, v, odd, count, shuffle)) {
+      p = after;
+    } else {
+      // The run before the first other character is in place.
+      const auto plain = static_cast<size_t>(__builtin_ctz(odd));
+      p += plain;
+      for (const char* const stop = s + count, *c = s + plain; c != stop; ++c) p = put(p, *c);
+    }
+    s += count;
+  }
+  return p;
+}
+
 // Each code page 866 byte as UTF-8: its bytes (at most three) and their count, in four bytes
 // that are copied whole.
 struct Utf8Char {

@@ -34,6 +34,14 @@ const std::vector<TextCase>& Cases() {
        "Звезда ря Ёё"},
       {"box lines, shades and the signs of the upper half", "\xb0\xb3\xc9\xcd\xdb \xf8\xfc\xfd\xff",
        "\"░│╔═█ °№¤\u00a0\"", "░│╔═█ °№¤\u00a0"},
+      // Texts longer than the sixteen bytes that are looked at in one step.
+      {"letters past sixteen bytes, a quote and a backslash among them",
+       "\x8f\xe0\xa8\xa2\xa5\xe2 \x8c\xae\xe1\xaa\xa2\xa0 \xa8 \x8f\xa8\xe2\xa5\xe0 \"\x91\xa5\xe2\xec\"\\",
+       R"("Привет Москва и Питер \"Сеть\"\\")", "Привет Москва и Питер \"Сеть\"\\"},
+      {"sixteen letters", "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f", "\"АБВГДЕЖЗИЙКЛМНОП\"",
+       "АБВГДЕЖЗИЙКЛМНОП"},
+      {"sixteen ASCII signs, then a control character and letters", "Sixteen chars ok\x07 \xf1\xab\xaa\xa0",
+       R"("Sixteen chars ok\u0007 ёлка")", "Sixteen chars ok\x07 ёлка"},
   };
   return cases;
 }
