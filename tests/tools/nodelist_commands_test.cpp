@@ -110,6 +110,7 @@ TEST(ImportNodelist, ADiskThatFillsUpLeavesOutAsItWas) {
   Put(dir.File("OUT.DAT"), "mine");
   for (const int nth : {1, 3, 5}) {
     for (const std::string nodelist : {"GOOD.122", "BAD.122"}) {
+      platform::ClearFileFaults();  // the nth write from here on
       platform::InjectFileFault({platform::FileOp::kWrite, "OUT.DAT", nth, ENOSPC});
       const auto r = Tool({"import", "nodelist", dir.File(nodelist), dir.File("OUT.DAT"), "--force"});
       platform::ClearFileFaults();
