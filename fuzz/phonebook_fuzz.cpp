@@ -41,7 +41,7 @@ std::unordered_map<std::string, size_t> ExportNames(const formats::PhonebookForm
                                                     std::string (*key)(const std::string&)) {
   std::unordered_map<std::string, size_t> names;
   for (const auto& p : format.read(format.write(Export(), nullptr, nullptr)).pieces)
-    if (p.name) ++names[key(*p.name) + '\n' + std::to_string(static_cast<int>(p.kind))];
+    if (p.name) ++names[key(std::string(*p.name)) + '\n' + std::to_string(static_cast<int>(p.kind))];
   return names;
 }
 
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const formats::EntryKind kind :
            {formats::EntryKind::kModem, formats::EntryKind::kTelnet, formats::EntryKind::kAny}) {
         if (p.kind != formats::EntryKind::kAny && kind != p.kind) continue;
-        const auto it = left.find(key(*p.name) + '\n' + std::to_string(static_cast<int>(kind)));
+        const auto it = left.find(key(std::string(*p.name)) + '\n' + std::to_string(static_cast<int>(kind)));
         if (it != left.end() && it->second > 0 && of_name == nullptr) of_name = &it->second;
       }
     if (of_name) {
