@@ -40,7 +40,8 @@ const std::vector<formats::PhonebookEntry>& Export() {
 std::unordered_map<std::string, size_t> ExportNames(const formats::PhonebookFormat& format,
                                                     std::string (*key)(const std::string&)) {
   std::unordered_map<std::string, size_t> names;
-  for (const auto& p : format.read(format.write(Export(), nullptr, nullptr)).pieces)
+  const std::string written = format.write(Export(), nullptr, nullptr);  // the pieces view it
+  for (const auto& p : format.read(written).pieces)
     if (p.name) ++names[key(std::string(*p.name)) + '\n' + std::to_string(static_cast<int>(p.kind))];
   return names;
 }
