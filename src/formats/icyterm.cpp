@@ -38,6 +38,7 @@
 #include "formats/phonebook.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/text_blocks.h"
 #include "formats/text_buffer.h"
 
 namespace formats {
@@ -134,65 +135,6 @@ unsigned Bits(Found found) {
 }
 
 #if defined(__x86_64__)
-#define ZALVOR_TOML_LETTERS 1
-// The Russian letters but Ё and ё (code page 866 0x80 to 0xAF and 0xE0 to 0xEF) are two bytes
-// each in UTF-8, D0 90 to D0 BF and D1 80 to D1 8F, which no TOML string escapes. Eight
-// characters of letters and printable ASCII go out by a byte shuffle, where the processor has
-// one: each character's lead byte (the ASCII byte itself), and a letter's second byte after
-// it, picked from the characters' two bytes side by side. For each set of letters among
-// eight: the byte each output byte is picked from, and how many bytes that makes.
-struct Spread {
-  alignas(16) uint8_t from[16];
-  uint8_t size;
-};
-constexpr std::array<Spread, 256> kSpreads = [] {
-  std::array<Spread, 256> t{};
-  for (unsigned letters = 0; letters < 256; ++letters) {
-    unsigned out = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-      t[letters].from[out++] = static_cast<uint8_t>(2 * i);
-      if (letters >> i & 1) t[letters].from[out++] = static_cast<uint8_t>(2 * i + 1);
-    }
-    t[letters].size = static_cast<uint8_t>(out);
-    while (out < 16) t[letters].from[out++] = 0x80;  // a zero; never kept
-  }
-  return t;
-}();
-
-__attribute__((target("ssse3"))) char* PutEight(char* p, __m128i pairs, unsigned letters) {
-  const Spread& spread = kSpreads[letters];
-  __m128i from;
-  std::memcpy(&from, spread.from, sizeof from);
-  const __m128i out = _mm_shuffle_epi8(pairs, from);
-  std::memcpy(p, &out, sizeof out);
-  return p + spread.size;
-}
-
-// Sixteen characters of letters (their bits in `letters`, `letter` true for them) and
-// printable ASCII as UTF-8 at p (32 bytes written at most).
-__attribute__((target("ssse3"))) char* PutLetters(char* p, Bytes16 v, Bytes16 letter, unsigned letters) {
-  const Bytes16 second_half = reinterpret_cast<Bytes16>(v >= Each(0xE0));
-  const Bytes16 lead = (letter & (Each(0xD0) - second_half)) | (~letter & v);  // D0, D1 from 0xE0 on
-  const Bytes16 trail = (second_half & (v - Each(0x60))) | (~second_half & (v + Each(0x10)));
-  __m128i l, t;
-  std::memcpy(&l, &lead, sizeof l);
-  std::memcpy(&t, &trail, sizeof t);
-  p = PutEight(p, _mm_unpacklo_epi8(l, t), letters & 0xFF);
-  return PutEight(p, _mm_unpackhi_epi8(l, t), letters >> 8);
-}
-#endif
-
-// Whether this processor has the byte shuffle.
-bool HasShuffle() {
-#ifdef ZALVOR_TOML_LETTERS
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-#else
-  return false;
-#endif
-}
-
-#if defined(__x86_64__)
 #define ZALVOR_TOML_WIDE 1
 // Where the processor has 64-byte vectors with byte permutes and compression (AVX-512 VBMI2),
 // 32 characters at a time: each byte's UTF-8 lead byte (an ASCII byte itself) and, from 0x80 on,
@@ -285,7 +227,7 @@ char* PutQuotedCp866(char* p, std::string_view cp866) {
     return p;
   }
 #endif
-  const bool shuffle = HasShuffle();
+  const bool shuffle = HasByteShuffle();
   const auto put = [&](char c) {
     const TomlChar& e = chars[static_cast<unsigned char>(c)];
     std::memcpy(p, &e, sizeof e);
@@ -304,11 +246,11 @@ char* PutQuotedCp866(char* p, std::string_view cp866) {
       p += sizeof v;
       continue;
     }
-#ifdef ZALVOR_TOML_LETTERS
+#ifdef ZALVOR_LETTER_SHUFFLE
     const auto letter = ((v - Each(0x80)) < Each(0x30)) | ((v - Each(0xE0)) < Each(0x10));
     const unsigned letters = Bits(letter);
     if (shuffle && (ascii | letters) == 0xFFFF) {
-      p = PutLetters(p, v, reinterpret_cast<Bytes16>(letter), letters);
+      p = PutLettersAsUtf8(p, v, reinterpret_cast<Block>(letter), letters, 16);
       continue;
     }
 #else
